@@ -1,0 +1,309 @@
+#ifndef SINUVANE_SOUND_RAW_FILE_HANDLER_H
+#define SINUVANE_SOUND_RAW_FILE_HANDLER_H
+
+// File holders through which every device reads and writes, and the sample
+// coding of 8-bit sound files.
+//
+// A holder's stream carries three flags: the hard-error flag (badbit), the
+// failure flag (failbit) and the end-of-file flag (eofbit). A stream is in
+// error when the hard-error or the failure flag is set. One rule governs every
+// read, skip, seek and write: when any flag is already set the operation does
+// nothing but set a flag (the failure flag on input, the hard-error flag on
+// output). Only clearState clears the flags; open and close keep them.
+//
+// The holders work on the stream's buffer directly (sbumpc, sputc, ...): the
+// buffer gives the same bytes as the formatted stream operations at a
+// fraction of the cost, and the flag rules are kept here, not by the stream.
+
+#include <cstdint>
+#include <fstream>
+#include <ios>
+#include <limits>
+#include <string>
+
+#include "sound/Sound_error.h"
+
+namespace TypeConversion_ns {
+
+// Converts between the offset-binary bytes of 8-bit sound files (0x80 is
+// silence) and signed two's-complement samples: both ways the top bit flips.
+class Conversions2sComplement {
+public:
+  // File byte to sample: the byte plus 128, modulo 256.
+  static constexpr std::int8_t toSigned(std::uint8_t byte) {
+    return static_cast<std::int8_t>(byte ^ kTopBit);
+  }
+  // Sample to file byte: the sample plus 128, modulo 256.
+  static constexpr std::uint8_t toUnsigned(std::int8_t sample) {
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(sample) ^ kTopBit);
+  }
+
+private:
+  static constexpr std::uint8_t kTopBit = 0x80;
+};
+
+} // namespace TypeConversion_ns
+
+// Message of a failed input open; the file name follows it directly.
+inline constexpr const char* couldNotOpenMessage = "Could not open ";
+// Message of a write that left the output stream in error.
+inline constexpr const char* fileWritingErrorMessage = "File writing error";
+
+// Holder of one binary input file stream.
+template <class SampleT, class ConversionT, class TraitsT, class StreamT>
+class SoundInputFileImplementation {
+public:
+  // Type of one sample as the devices deliver it.
+  using sample_type = SampleT;
+  // Conversion between file bytes and samples.
+  using conversion_type = ConversionT;
+
+  SoundInputFileImplementation() = default;
+  SoundInputFileImplementation(const SoundInputFileImplementation&) = delete;
+  SoundInputFileImplementation& operator=(const SoundInputFileImplementation&) = delete;
+  // Closes a file that is still open; never throws.
+  ~SoundInputFileImplementation() = default;
+
+  // Whether a file is open.
+  bool isOpen() const { return fileStream.is_open(); }
+
+  // Opens the named, existing file for binary reading; the flags stay as
+  // they are. Throws "Could not open <name>" (failure flag set) on failure.
+  void open(const std::string& name) {
+    // The buffer's own open: the stream's open would clear the flags.
+    if (fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
+      fileStream.setstate(std::ios::failbit);
+      throw SoundError(couldNotOpenMessage + name);
+    }
+  }
+
+  // Closes the file; false, with the failure flag set, when that failed.
+  bool close() {
+    if (fileStream.rdbuf()->close() == nullptr) {
+      fileStream.setstate(std::ios::failbit);
+      return false;
+    }
+    return true;
+  }
+
+  // Clears all three flags.
+  void clearState() { fileStream.clear(); }
+  // Whether the stream is in error (hard-error or failure flag).
+  bool failed() const { return fileStream.fail(); }
+  // Whether the hard-error flag is set.
+  bool isBad() const { return fileStream.bad(); }
+  // Whether the end-of-file flag is set.
+  bool atEndOfFile() const { return fileStream.eof(); }
+
+  // The next byte, 0 to 255, or -1 when none could be read.
+  std::int32_t readByte() {
+    if (refuseWhenFlagged()) {
+      return kNoByte;
+    }
+    const auto next = fileStream.rdbuf()->sbumpc();
+    if (TraitsT::eq_int_type(next, TraitsT::eof())) {
+      fileStream.setstate(std::ios::eofbit | std::ios::failbit);
+      return kNoByte;
+    }
+    return static_cast<std::int32_t>(static_cast<unsigned char>(TraitsT::to_char_type(next)));
+  }
+
+  // Two bytes, low byte first, modulo 65536. Meaningful only while the
+  // stream is not in error afterwards.
+  std::uint16_t readUInt16() {
+    const std::int32_t low = readByte();
+    const std::int32_t high = readByte();
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(low) +
+                                      kByteRange * static_cast<std::uint32_t>(high));
+  }
+
+  // Reads up to count bytes into buffer; returns how many were read. A short
+  // read sets the end-of-file and failure flags.
+  std::int32_t readBlock(void* buffer, std::int32_t count) {
+    if (refuseWhenFlagged()) {
+      return 0;
+    }
+    const std::streamsize wanted = count > 0 ? count : 0;
+    const std::streamsize got =
+        fileStream.rdbuf()->sgetn(static_cast<typename TraitsT::char_type*>(buffer), wanted);
+    if (got < wanted) {
+      fileStream.setstate(std::ios::eofbit | std::ios::failbit);
+    }
+    return static_cast<std::int32_t>(got);
+  }
+
+  // Reads and discards up to count bytes; meeting the end of the file sets
+  // the end-of-file flag only, so the next read fails by the rule.
+  void skipBytes(std::int32_t count) {
+    if (refuseWhenFlagged()) {
+      return;
+    }
+    auto* buffer = fileStream.rdbuf();
+    for (std::int32_t skipped = 0; skipped < count; ++skipped) {
+      if (TraitsT::eq_int_type(buffer->sbumpc(), TraitsT::eof())) {
+        fileStream.setstate(std::ios::eofbit);
+        return;
+      }
+    }
+  }
+
+  // Moves the read position to offset bytes from the start of the file.
+  void seekTo(std::int32_t offset) {
+    if (!refuseWhenFlagged()) {
+      checkSeek(fileStream.rdbuf()->pubseekpos(offset, std::ios::in));
+    }
+  }
+  // Moves the read position by offset bytes from where it stands.
+  void seekBy(std::int32_t offset) {
+    if (!refuseWhenFlagged()) {
+      checkSeek(fileStream.rdbuf()->pubseekoff(offset, std::ios::cur, std::ios::in));
+    }
+  }
+  // Moves the read position to the end of the file.
+  void seekToEnd() {
+    if (!refuseWhenFlagged()) {
+      checkSeek(fileStream.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in));
+    }
+  }
+
+  // The read position, or -1 when the stream is in error or the position
+  // lies beyond what a signed 32-bit offset can address.
+  std::int32_t tell() {
+    if (failed()) {
+      return kNoPosition;
+    }
+    const std::streamoff where =
+        fileStream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (where < 0 || where > std::numeric_limits<std::int32_t>::max()) {
+      return kNoPosition;
+    }
+    return static_cast<std::int32_t>(where);
+  }
+
+  // The binary input file stream.
+  StreamT fileStream;
+
+private:
+  static constexpr std::int32_t kNoByte = -1;
+  static constexpr std::int32_t kNoPosition = -1;
+  static constexpr std::uint32_t kByteRange = 256;
+
+  // The rule: an operation started while any flag is set fails.
+  bool refuseWhenFlagged() {
+    if (fileStream.rdstate() != std::ios::goodbit) {
+      fileStream.setstate(std::ios::failbit);
+      return true;
+    }
+    return false;
+  }
+
+  // A positioning the file refused (a closed file, before its start) fails;
+  // moving past the end is allowed and sets no flag.
+  void checkSeek(typename TraitsT::pos_type result) {
+    if (result == typename TraitsT::pos_type(typename TraitsT::off_type(-1))) {
+      fileStream.setstate(std::ios::failbit);
+    }
+  }
+};
+
+// Holder of one binary output file stream.
+template <class SampleT, class ConversionT, class TraitsT, class StreamT>
+class SoundOutputFileImplementation {
+public:
+  // Type of one sample as the devices accept it.
+  using sample_type = SampleT;
+  // Conversion between samples and file bytes.
+  using conversion_type = ConversionT;
+
+  SoundOutputFileImplementation() = default;
+  SoundOutputFileImplementation(const SoundOutputFileImplementation&) = delete;
+  SoundOutputFileImplementation& operator=(const SoundOutputFileImplementation&) = delete;
+  // Closes a file that is still open, writing out its buffer; never throws.
+  ~SoundOutputFileImplementation() = default;
+
+  // Whether a file is open.
+  bool isOpen() const { return fileStream.is_open(); }
+
+  // Opens the named file for binary writing, created or emptied; sets the
+  // failure flag when that fails. Returns whether the file is open.
+  bool open(const std::string& name) {
+    if (fileStream.rdbuf()->open(name, std::ios::out | std::ios::binary | std::ios::trunc) ==
+        nullptr) {
+      fileStream.setstate(std::ios::failbit);
+    }
+    return isOpen();
+  }
+
+  // Writes out the buffer and closes the file; false, with the failure flag
+  // set, when either failed.
+  bool close() {
+    if (fileStream.rdbuf()->close() == nullptr) {
+      fileStream.setstate(std::ios::failbit);
+      return false;
+    }
+    return true;
+  }
+
+  // Clears all three flags.
+  void clearState() { fileStream.clear(); }
+  // Whether the stream is in error (hard-error or failure flag).
+  bool failed() const { return fileStream.fail(); }
+
+  // Appends one byte; a refused byte sets the hard-error flag. Not tested.
+  void putByte(std::uint8_t byte) {
+    if (refuseWhenFlagged()) {
+      return;
+    }
+    const auto character = TraitsT::to_char_type(static_cast<typename TraitsT::int_type>(byte));
+    if (TraitsT::eq_int_type(fileStream.rdbuf()->sputc(character), TraitsT::eof())) {
+      fileStream.setstate(std::ios::badbit);
+    }
+  }
+
+  // Appends one byte; throws "File writing error" when the stream is in
+  // error afterwards.
+  void writeByte(std::uint8_t byte) {
+    putByte(byte);
+    if (failed()) {
+      throw SoundError(fileWritingErrorMessage);
+    }
+  }
+
+  // Appends count bytes from buffer; a short write sets the hard-error flag.
+  // Not tested.
+  void writeBlock(const void* buffer, std::int32_t count) {
+    if (refuseWhenFlagged()) {
+      return;
+    }
+    const std::streamsize wanted = count > 0 ? count : 0;
+    if (fileStream.rdbuf()->sputn(static_cast<const typename TraitsT::char_type*>(buffer),
+                                  wanted) != wanted) {
+      fileStream.setstate(std::ios::badbit);
+    }
+  }
+
+  // The binary output file stream.
+  StreamT fileStream;
+
+private:
+  // The rule: a write started while any flag is set writes nothing.
+  bool refuseWhenFlagged() {
+    if (fileStream.rdstate() != std::ios::goodbit) {
+      fileStream.setstate(std::ios::badbit);
+      return true;
+    }
+    return false;
+  }
+};
+
+// The one instantiation of each holder that the devices use.
+using SoundInputFile =
+    SoundInputFileImplementation<std::int8_t, TypeConversion_ns::Conversions2sComplement,
+                                 std::char_traits<char>,
+                                 std::basic_ifstream<char, std::char_traits<char>>>;
+using SoundOutputFile =
+    SoundOutputFileImplementation<std::int8_t, TypeConversion_ns::Conversions2sComplement,
+                                  std::char_traits<char>,
+                                  std::basic_ofstream<char, std::char_traits<char>>>;
+
+#endif

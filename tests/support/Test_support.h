@@ -1,0 +1,63 @@
+#ifndef SINUVANE_TESTS_SUPPORT_TEST_SUPPORT_H
+#define SINUVANE_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace test_support {
+
+// Bytes of a file, as written or read.
+using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of a text, without a terminating zero.
+Bytes bytesOf(std::string_view text);
+
+// Writes bytes to path, replacing the file; fails the test when it cannot.
+void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
+
+// The whole content of the file at path; fails the test when it cannot.
+Bytes readBytes(const std::filesystem::path& path);
+
+// A new, empty folder of its own under the system's temporary folder,
+// removed with everything in it when the object goes.
+class TempDir {
+public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // Removes the folder and its content; never throws.
+  ~TempDir();
+
+  // The folder.
+  const std::filesystem::path& path() const { return root; }
+  // The path of name inside the folder, as text.
+  std::string file(std::string_view name) const;
+  // Writes bytes to name inside the folder and returns its path.
+  std::string write(std::string_view name, const Bytes& bytes) const;
+
+private:
+  std::filesystem::path root;
+};
+
+} // namespace test_support
+
+// Checks that statement throws an exception of type exception_type whose
+// what() is exactly expected_message.
+#define EXPECT_THROW_MSG(statement, exception_type, expected_message)                              \
+  do {                                                                                             \
+    bool sinuvane_thrown = false;                                                                  \
+    try {                                                                                          \
+      statement;                                                                                   \
+    } catch (const exception_type& sinuvane_error) {                                               \
+      sinuvane_thrown = true;                                                                      \
+      EXPECT_EQ(std::string(sinuvane_error.what()), std::string(expected_message));                \
+    }                                                                                              \
+    EXPECT_TRUE(sinuvane_thrown) << #statement " did not throw " #exception_type;                  \
+  } while (false)
+
+#endif
