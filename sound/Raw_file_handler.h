@@ -172,8 +172,7 @@ public:
     if (failed()) {
       return kNoPosition;
     }
-    const std::streamoff where =
-        fileStream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    const std::streamoff where = fileStream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
     if (where < 0 || where > std::numeric_limits<std::int32_t>::max()) {
       return kNoPosition;
     }

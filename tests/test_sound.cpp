@@ -70,9 +70,17 @@ TEST(SoundBaseTest, PercentProcessedRoundsHalvesUp) {
   constexpr std::uint32_t kBeyondSigned = 2147483648U;
   constexpr std::int32_t kLargestTotal = std::numeric_limits<std::int32_t>::max();
   const std::array cases{
-      Case{0, 8, 0},      Case{8, 8, 100},      Case{1, 8, 13},      Case{3, 8, 38},
-      Case{1, 3, 33},     Case{2, 3, 67},       Case{4, 1000, 0},    Case{5, 1000, 1},
-      Case{994, 1000, 99}, Case{995, 1000, 100}, Case{kBeyondSigned, kLargestTotal, 100},
+      Case{0, 8, 0},
+      Case{8, 8, 100},
+      Case{1, 8, 13},
+      Case{3, 8, 38},
+      Case{1, 3, 33},
+      Case{2, 3, 67},
+      Case{4, 1000, 0},
+      Case{5, 1000, 1},
+      Case{994, 1000, 99},
+      Case{995, 1000, 100},
+      Case{kBeyondSigned, kLargestTotal, 100},
       // Nothing to process counts as all of it processed.
       Case{0, 0, 100},
   };
