@@ -1,0 +1,223 @@
+#include "conversion/Mainprogram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <numeric>
+#include <system_error>
+#include <utility>
+
+#include "csw/Csw_file_handler.h"
+#include "sound/Sound_error.h"
+#include "wav/Wave_file_handler.h"
+
+namespace MainProgram_ns {
+
+namespace {
+
+// The program's single devices and pulse list, made before the window and
+// destroyed after it, in reverse order.
+CSWSound cswInput;
+WAVSound wavOutput;
+dataType pulses;
+// Result of the most recent closeFiles of either device.
+bool closeFailed = false;
+// The window's progress step.
+std::function<void()> progressCallback;
+
+// pi as the synthesis has always used it: 7 units in the last place below
+// the double nearest to pi. Samples near a rounding tie depend on it.
+constexpr double pi = 3.14159265358979;
+// Peak value of a half-wave.
+constexpr double amplitude = 127.0;
+// Added before truncating, so that truncation rounds.
+constexpr double half = 0.5;
+// Pulses longer than the sample rate divided by this are drawn as silence.
+constexpr std::int64_t sineLengthDivisor = 220;
+// initialPolarity of a file whose signal starts high.
+constexpr std::uint8_t polarityHigh = 2;
+// The RIFF length, samples + 36, has to fit in 32 bits.
+constexpr std::uint64_t wavHeaderBytesCounted = 36;
+constexpr std::uint64_t maxWavSamples =
+    std::numeric_limits<std::uint32_t>::max() - wavHeaderBytesCounted;
+
+constexpr const char* couldNotCloseCswMessage = "Could not close CSW file";
+constexpr const char* couldNotCloseWavMessage = "Could not close WAV file";
+constexpr const char* samplesIncorrectMessage = "Number of samples output incorrect";
+
+void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
+
+void closeWavOutputQuietly() { closeFailed = wavOutput.closeFiles(); }
+
+void openCswInput(const std::string& inputName) {
+  try {
+    cswInput.openInputFile(inputName);
+  } catch (const ErrorFamily&) {
+    closeCswInputQuietly();
+    throw;
+  }
+}
+
+void readAllPulses() {
+  for (std::uint32_t pulse = cswInput.readPulse(); pulse != 0; pulse = cswInput.readPulse()) {
+    pulses.push_back(pulse);
+  }
+}
+
+void closeCswInput() {
+  closeFailed = cswInput.closeFiles();
+  if (closeFailed) {
+    throw SoundError(couldNotCloseCswMessage);
+  }
+}
+
+void openWavOutput(const std::string& outputName) {
+  try {
+    wavOutput.openOutputFile(outputName);
+  } catch (const ErrorFamily&) {
+    closeWavOutputQuietly();
+    throw;
+  }
+}
+
+// Whether writing outputName would replace the file inputName names: the
+// same text, or another path to the same file (a link).
+bool namesTheSameFile(const std::string& inputName, const std::string& outputName) {
+  if (inputName == outputName) {
+    return true;
+  }
+  std::error_code error;
+  return std::filesystem::equivalent(inputName, outputName, error) && !error;
+}
+
+// One pulse of n samples: a 0, then n - 1 samples of a sine half-wave on
+// the chosen side, or of silence when the pulse is too long for a sine.
+void drawPulse(std::uint32_t n, bool positive, std::int64_t maxSineLength) {
+  const double step = pi / static_cast<double>(n);
+  wavOutput.writeSample(0);
+  if (static_cast<std::int64_t>(n) > maxSineLength) {
+    for (std::uint32_t i = 1; i < n; ++i) {
+      wavOutput.writeSample(0);
+    }
+  } else if (positive) {
+    for (std::uint32_t i = 1; i < n; ++i) {
+      const double v = std::sin(static_cast<double>(i) * step);
+      wavOutput.writeSample(static_cast<std::int8_t>(amplitude * v + half));
+    }
+  } else {
+    for (std::uint32_t i = 1; i < n; ++i) {
+      const double v = std::sin(static_cast<double>(i) * step);
+      wavOutput.writeSample(static_cast<std::int8_t>((-amplitude * v - 1.0) - half));
+    }
+  }
+}
+
+} // namespace
+
+void loadPulses(std::string inputName) {
+  dataType().swap(pulses);
+  openCswInput(inputName);
+  try {
+    // The declared total is confirmed by the open's scan unless the scan
+    // stopped early, at a long pulse of length 0: never reserve more than
+    // the pulses the scan found.
+    pulses.reserve(std::min<std::size_t>(cswInput.totalPulses, cswInput.pulsesScanned));
+    readAllPulses();
+  } catch (const ErrorFamily&) {
+    closeCswInputQuietly();
+    throw;
+  }
+  closeCswInput();
+}
+
+void createOutput(std::string inputName) {
+  const std::string outputName = outputFileName(inputName);
+  if (namesTheSameFile(inputName, outputName)) {
+    throw SoundError(outputWouldReplaceInputMessage);
+  }
+  const std::uint64_t sampleCount = std::accumulate(pulses.begin(), pulses.end(), std::uint64_t{0});
+  if (sampleCount > maxWavSamples) {
+    throw SoundError(tooManySamplesMessage);
+  }
+  openWavOutput(outputName);
+  try {
+    // The header takes the count as a signed 32-bit value; its bits are
+    // written unchanged, so counts above 2^31 - 1 come out right.
+    wavOutput.writeHeader(cswInput.sampleRate,
+                          static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount)));
+  } catch (const ErrorFamily&) {
+    closeWavOutputQuietly();
+    throw;
+  }
+}
+
+void synthesiseSineWaves(bool negate) {
+  if (pulses.empty()) {
+    return;
+  }
+  try {
+    const std::int64_t maxSineLength = cswInput.sampleRate / sineLengthDivisor;
+    bool positive = (cswInput.initialPolarity == polarityHigh) != negate;
+    ProgressSchedule schedule(pulses.size());
+    std::size_t pulsesDone = 0;
+    for (const std::uint32_t n : pulses) {
+      drawPulse(n, positive, maxSineLength);
+      ++pulsesDone;
+      if (schedule.stepDue(pulsesDone, !positive) && progressCallback) {
+        progressCallback();
+      }
+      positive = !positive;
+    }
+    if (pulsesDone != cswInput.totalPulses) {
+      throw SoundError(samplesIncorrectMessage);
+    }
+  } catch (const ErrorFamily&) {
+    closeWavOutputQuietly();
+    throw;
+  }
+}
+
+void closeOutput() {
+  closeFailed = wavOutput.closeFiles();
+  if (closeFailed) {
+    throw SoundError(couldNotCloseWavMessage);
+  }
+}
+
+bool fileCloseFailed() { return closeFailed; }
+
+void registerProgressCallback(std::function<void()> callback) {
+  progressCallback = std::move(callback);
+}
+
+std::string outputFileName(const std::string& inputName) {
+  constexpr char extensionDot = '.';
+  constexpr char folderSeparator = '/';
+  const std::size_t separator = inputName.find_last_of(folderSeparator);
+  const std::size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t dot = inputName.find_last_of(extensionDot);
+  if (dot == std::string::npos || dot < fileStart) {
+    return inputName + ".wav";
+  }
+  return inputName.substr(0, dot + 1) + "wav";
+}
+
+// The progress display counts in hundredths of the pulse list.
+constexpr std::size_t progressSteps = 100;
+
+ProgressSchedule::ProgressSchedule(std::size_t pulseCount)
+    : count(pulseCount), unit(pulseCount / progressSteps) {}
+
+bool ProgressSchedule::stepDue(std::size_t pulsesDone, bool drawnNegative) {
+  if (!drawnNegative && pulsesDone != count) {
+    return false;
+  }
+  if (nextStep * unit > pulsesDone) {
+    return false;
+  }
+  ++nextStep;
+  return true;
+}
+
+} // namespace MainProgram_ns

@@ -1,0 +1,70 @@
+#ifndef SINUVANE_CONVERSION_MAINPROGRAM_H
+#define SINUVANE_CONVERSION_MAINPROGRAM_H
+
+// The conversion driver: it owns the program's one CSW input device, its one
+// WAV output device and the pulse list, and offers the steps of a conversion,
+// called in this order: loadPulses, createOutput, synthesiseSineWaves,
+// closeOutput. Every step throws the system's error on failure, after closing
+// the device concerned; fileCloseFailed tells whether that close failed.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace MainProgram_ns {
+
+// The pulse list: pulse lengths in samples, in file order.
+using dataType = std::vector<std::uint32_t>;
+
+// Message when the derived output name names the input file itself.
+inline constexpr const char* outputWouldReplaceInputMessage =
+    "The WAV file would replace the CSW file";
+// Message when the pulses add up to more samples than a WAV header can hold.
+inline constexpr const char* tooManySamplesMessage = "Too many samples for a WAV file";
+
+// Opens, validates and reads the CSW file, keeps its pulses and closes it.
+void loadPulses(std::string inputName);
+
+// Creates the WAV file beside the input and writes its header for the sum
+// of the loaded pulses at the CSW file's sample rate.
+void createOutput(std::string inputName);
+
+// Writes one sine half-wave per loaded pulse to the open WAV file; negate
+// swaps the side of the first half-wave.
+void synthesiseSineWaves(bool negate);
+
+// Closes the WAV file; throws "Could not close WAV file" when that failed.
+void closeOutput();
+
+// Whether the most recent close of either device left a stream in error.
+bool fileCloseFailed();
+
+// Sets the operation called at every progress step of the synthesis,
+// replacing any earlier one; an empty function calls nothing.
+void registerProgressCallback(std::function<void()> callback);
+
+// The output name for an input name: everything after the last dot of the
+// file part replaced by "wav"; a file part without a dot gets ".wav" added.
+std::string outputFileName(const std::string& inputName);
+
+// Decides after which pulses the synthesis signals a progress step: after
+// every pulse drawn on the negative side and after the last pulse, when the
+// pulses done have reached the next hundredth of the list.
+class ProgressSchedule {
+public:
+  // A schedule for a list of pulseCount pulses.
+  explicit ProgressSchedule(std::size_t pulseCount);
+  // Whether a step is due once pulsesDone pulses are drawn, the last of
+  // them on the negative side when drawnNegative.
+  bool stepDue(std::size_t pulsesDone, bool drawnNegative);
+
+private:
+  std::size_t count;        // pulses in the list
+  std::size_t unit;         // pulses per hundredth, rounded down
+  std::size_t nextStep = 1; // the step counter: steps signalled so far + 1
+};
+
+} // namespace MainProgram_ns
+
+#endif
