@@ -185,6 +185,8 @@ void closeOutput() {
   }
 }
 
+const dataType& loadedPulses() { return pulses; }
+
 bool fileCloseFailed() { return closeFailed; }
 
 void registerProgressCallback(std::function<void()> callback) {

@@ -37,6 +37,9 @@ void synthesiseSineWaves(bool negate);
 // Closes the WAV file; throws "Could not close WAV file" when that failed.
 void closeOutput();
 
+// The pulse list of the last load, kept until the next one.
+const dataType& loadedPulses();
+
 // Whether the most recent close of either device left a stream in error.
 bool fileCloseFailed();
 

@@ -1,0 +1,374 @@
+// The conversion driver end to end: CSW files in, WAV files out, checked
+// byte for byte, and every failure path with what it leaves behind.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion/Mainprogram.h"
+#include "sound/Sound_error.h"
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Bytes;
+using test_support::CswHeader;
+using test_support::TempDir;
+namespace driver = MainProgram_ns;
+
+constexpr std::size_t wavHeaderSize = 44;
+constexpr std::uint8_t silence = 0x80;
+constexpr std::uint8_t polarityLow = 0x00;  // flags byte: the signal starts low
+constexpr std::uint8_t polarityHigh = 0x01; // flags byte: the signal starts high
+
+// A signed sample as the byte a WAV file stores.
+std::uint8_t stored(int sample) { return static_cast<std::uint8_t>(sample + 128); }
+
+std::vector<std::uint8_t> storedAll(const std::vector<int>& samples) {
+  std::vector<std::uint8_t> bytes;
+  for (const int sample : samples) {
+    bytes.push_back(stored(sample));
+  }
+  return bytes;
+}
+
+std::uint32_t le32(const Bytes& bytes, std::size_t offset) {
+  return bytes[offset] | bytes[offset + 1] << 8U | bytes[offset + 2] << 16U |
+         static_cast<std::uint32_t>(bytes[offset + 3]) << 24U;
+}
+
+// Runs the four steps of a conversion as the window does, and checks that
+// the input is left exactly as it was, whatever happens.
+class ConversionTest : public ::testing::Test {
+protected:
+  void SetUp() override { driver::registerProgressCallback([this] { ++progressCalls; }); }
+  void TearDown() override { driver::registerProgressCallback({}); }
+
+  // Writes a CSW file of the pulses and returns its path.
+  std::string tape(const std::vector<std::uint32_t>& pulses, CswHeader header = {},
+                   const std::string& name = "tape.csw") {
+    return dir.write(name, test_support::buildCsw(header, pulses));
+  }
+
+  void convert(const std::string& input, bool negate = false) {
+    const Bytes before = test_support::readBytes(input);
+    struct InputUnchanged {
+      const std::string& path;
+      const Bytes& bytes;
+      ~InputUnchanged() { EXPECT_EQ(test_support::readBytes(path), bytes) << "input changed"; }
+    } check{input, before};
+    progressCalls = 0;
+    driver::loadPulses(input);
+    driver::createOutput(input);
+    driver::synthesiseSineWaves(negate);
+    driver::closeOutput();
+  }
+
+  // The sample bytes of the WAV file beside input, after checking that its
+  // header announces them.
+  Bytes samplesOf(const std::string& input, std::uint32_t expectedRate = 44100) {
+    const Bytes wav = test_support::readBytes(driver::outputFileName(input));
+    EXPECT_GE(wav.size(), wavHeaderSize);
+    if (wav.size() < wavHeaderSize) {
+      return {};
+    }
+    EXPECT_EQ(le32(wav, 24), expectedRate);
+    EXPECT_EQ(le32(wav, 40), wav.size() - wavHeaderSize) << "data length";
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8) << "RIFF length";
+    return Bytes(wav.begin() + wavHeaderSize, wav.end());
+  }
+
+  TempDir dir;
+  int progressCalls = 0;
+};
+
+// ---------------------------------------------------------------- synthesis
+
+TEST_F(ConversionTest, EveryLobeComesOutBitForBit) {
+  struct Case {
+    std::uint32_t n;
+    std::vector<int> positive;
+    std::vector<int> negative;
+  };
+  const std::vector<Case> cases{
+      {1, {0}, {0}},
+      {2, {0, 127}, {0, -128}},
+      {4, {0, 90, 127, 90}, {0, -91, -128, -91}},
+      {6, {0, 63, 110, 127, 110, 64}, {0, -64, -111, -128, -111, -65}},
+      {10,
+       {0, 39, 75, 103, 121, 127, 121, 103, 75, 39},
+       {0, -40, -76, -104, -122, -128, -122, -104, -76, -40}},
+      // Sample 15 is 64 while sample 3 is 63: only the pi of the synthesis
+      // gives that; the double nearest to pi gives 63 for both.
+      {18,
+       {0, 22, 43, 63, 82, 97, 110, 119, 125, 127, 125, 119, 110, 97, 82, 64, 43, 22},
+       {0, -23, -44, -64, -83, -98, -111, -120, -126, -128, -126, -120, -111, -98, -83, -65, -44,
+        -23}},
+  };
+  for (const Case& c : cases) {
+    for (const bool high : {true, false}) {
+      SCOPED_TRACE("n = " + std::to_string(c.n) + (high ? ", positive" : ", negative"));
+      CswHeader header;
+      header.flags = high ? polarityHigh : polarityLow;
+      const std::string input = tape({c.n}, header);
+      convert(input);
+      EXPECT_EQ(samplesOf(input), storedAll(high ? c.positive : c.negative));
+    }
+  }
+}
+
+TEST_F(ConversionTest, SidesAlternateAndNegateSwapsThem) {
+  CswHeader header;
+  header.flags = polarityHigh;
+  const std::string input = tape({4, 4, 2}, header);
+  convert(input);
+  EXPECT_EQ(samplesOf(input), (Bytes{0x80, 0xDA, 0xFF, 0xDA, 0x80, 0x25, 0x00, 0x25, 0x80, 0xFF}));
+  convert(input, true);
+  EXPECT_EQ(samplesOf(input), (Bytes{0x80, 0x25, 0x00, 0x25, 0x80, 0xDA, 0xFF, 0xDA, 0x80, 0x00}));
+
+  // A file starting low with negate on starts on the positive side.
+  header.flags = polarityLow;
+  const std::string low = tape({2, 2}, header, "low.csw");
+  convert(low, true);
+  EXPECT_EQ(samplesOf(low), (Bytes{0x80, 0xFF, 0x80, 0x00}));
+}
+
+TEST_F(ConversionTest, PulsesLongerThanRateOver220AreSilenceAndKeepTheirTurn) {
+  CswHeader header;
+  header.flags = polarityHigh;
+  const std::string input = tape({200, 201, 2}, header);
+  convert(input);
+  const Bytes samples = samplesOf(input);
+  ASSERT_EQ(samples.size(), 403U);
+  EXPECT_EQ(samples[0], silence);
+  EXPECT_EQ(samples[100], 0xFF) << "the middle of a 200-sample half-wave is its peak";
+  EXPECT_EQ(Bytes(samples.begin() + 200, samples.begin() + 401), Bytes(201, silence));
+  EXPECT_EQ(Bytes(samples.begin() + 401, samples.end()), (Bytes{0x80, 0xFF}))
+      << "the pulse after the silence takes the positive side again";
+}
+
+TEST_F(ConversionTest, ARateBelow220WritesOnlySilence) {
+  CswHeader header;
+  header.sampleRate = 219;
+  const std::string input = tape({4, 2, 3}, header);
+  convert(input);
+  EXPECT_EQ(samplesOf(input, 219), Bytes(9, silence));
+}
+
+TEST_F(ConversionTest, ATapeWithoutPulsesGivesAnEmptyWav) {
+  for (const std::uint8_t compression : {test_support::cswRle, test_support::cswZrle}) {
+    SCOPED_TRACE(compression);
+    CswHeader header;
+    header.compression = compression;
+    const std::string input = tape({}, header);
+    convert(input);
+    EXPECT_TRUE(samplesOf(input).empty());
+    EXPECT_EQ(progressCalls, 0);
+  }
+}
+
+TEST_F(ConversionTest, ZrleAndRleGiveTheSameWav) {
+  std::vector<std::uint32_t> pulses;
+  for (std::uint32_t i = 0; i < 5000; ++i) {
+    pulses.push_back(1 + (i * 7919U) % 300U);
+  }
+  const std::string rle = tape(pulses, {}, "rle.csw");
+  CswHeader zrleHeader;
+  zrleHeader.compression = test_support::cswZrle;
+  const std::string zrle = tape(pulses, zrleHeader, "zrle.csw");
+  convert(rle);
+  convert(zrle);
+  EXPECT_EQ(samplesOf(rle), samplesOf(zrle));
+}
+
+// A long pulse of length 0 ends the pulses before the declared total is
+// reached: every sample is written, then the count check refuses.
+TEST_F(ConversionTest, APulseTotalMismatchWritesAllSamplesThenFails) {
+  CswHeader header;
+  header.flags = polarityHigh;
+  header.totalPulses = 3;
+  const std::string input = tape({2, 0, 7}, header);
+  driver::loadPulses(input);
+  driver::createOutput(input);
+  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError,
+                   "Number of samples output incorrect");
+  EXPECT_FALSE(driver::fileCloseFailed());
+  EXPECT_EQ(samplesOf(input), (Bytes{0x80, 0xFF}));
+}
+
+// ---------------------------------------------------------------- progress
+
+TEST_F(ConversionTest, ProgressCallsFollowTheNegativePulsesAndTheLast) {
+  struct Case {
+    std::uint32_t pulses;
+    bool high;
+    int calls;
+  };
+  const std::array cases{Case{50, true, 25},  Case{50, false, 26},   Case{1000, true, 100},
+                         Case{1000, false, 100}, Case{399, true, 133}, Case{1, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pulses) + (c.high ? " starting positive" : " starting negative"));
+    CswHeader header;
+    header.flags = c.high ? polarityHigh : polarityLow;
+    convert(tape(std::vector<std::uint32_t>(c.pulses, 3), header));
+    EXPECT_EQ(progressCalls, c.calls);
+  }
+}
+
+TEST(ProgressScheduleTest, StepsFallAfterTheRightPulses) {
+  struct Case {
+    std::size_t count;
+    bool startsPositive;
+    std::vector<std::size_t> firstSteps;
+    std::size_t lastStep;
+    std::size_t steps;
+  };
+  const std::array cases{
+      Case{50, true, {2, 4, 6}, 50, 25},
+      Case{50, false, {1, 3, 5}, 50, 26},
+      Case{1000, true, {10, 20, 30}, 1000, 100},
+      Case{1000, false, {11, 21, 31}, 1000, 100},
+      Case{9999, true, {100, 198, 298}, 9999, 101},
+      Case{499, true, {4, 8, 12}, 496, 124},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + (c.startsPositive ? " positive" : " negative"));
+    MainProgram_ns::ProgressSchedule schedule(c.count);
+    std::vector<std::size_t> after;
+    bool positive = c.startsPositive;
+    for (std::size_t done = 1; done <= c.count; ++done) {
+      if (schedule.stepDue(done, !positive)) {
+        after.push_back(done);
+      }
+      positive = !positive;
+    }
+    ASSERT_EQ(after.size(), c.steps);
+    EXPECT_EQ(std::vector<std::size_t>(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(
+                                                                          c.firstSteps.size())),
+              c.firstSteps);
+    EXPECT_EQ(after.back(), c.lastStep);
+  }
+}
+
+// ---------------------------------------------------------------- naming
+
+TEST(OutputNameTest, TheExtensionAfterTheLastDotBecomesWav) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const std::array cases{
+      Case{"C:\\tapes\\game.csw", "C:\\tapes\\game.wav"},
+      Case{"game.CSW", "game.wav"},
+      Case{"game.tar.csw", "game.tar.wav"},
+      Case{"game.", "game.wav"},
+      Case{"/home/tapes/game.csw", "/home/tapes/game.wav"},
+      // No dot in the file part: the whole name gets ".wav", beside it.
+      Case{"game", "game.wav"},
+      Case{"tapes/old.dir/game", "tapes/old.dir/game.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(driver::outputFileName(c.input), c.output);
+  }
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(ConversionTest, AMissingCswCreatesNoOutput) {
+  const std::string input = dir.file("missing.csw");
+  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError, "Could not open " + input);
+  EXPECT_FALSE(driver::fileCloseFailed());
+  EXPECT_FALSE(fs::exists(dir.file("missing.wav")));
+}
+
+TEST_F(ConversionTest, ABadCswCreatesNoOutputAndTheNextConversionWorks) {
+  CswHeader header;
+  header.totalPulses = 4;
+  const std::string bad = tape({5, 6, 7}, header, "bad.csw");
+  EXPECT_THROW_MSG(driver::loadPulses(bad), SoundError, "Incorrect number of pulses by 1");
+  EXPECT_FALSE(driver::fileCloseFailed());
+  EXPECT_FALSE(fs::exists(dir.file("bad.wav")));
+
+  const std::string good = tape({2}, {}, "good.csw");
+  convert(good);
+  EXPECT_EQ(samplesOf(good).size(), 2U);
+}
+
+TEST_F(ConversionTest, AnOutputThatCannotBeCreatedIsReported) {
+  const std::string input = tape({2});
+  fs::create_directory(dir.file("tape.wav"));
+  driver::loadPulses(input);
+  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, "Could not open output WAV file");
+  EXPECT_FALSE(driver::fileCloseFailed());
+}
+
+// An output that is a link to a device that refuses every byte: a small
+// output fails at the close, a large one at a write; both leave a failed
+// close behind.
+TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
+  if (!fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  const std::string small = tape({4, 4}, {}, "small.csw");
+  fs::create_symlink("/dev/full", dir.file("small.wav"));
+  driver::loadPulses(small);
+  driver::createOutput(small);
+  driver::synthesiseSineWaves(false);
+  EXPECT_THROW_MSG(driver::closeOutput(), SoundError, "Could not close WAV file");
+  EXPECT_TRUE(driver::fileCloseFailed());
+
+  const std::string large = tape(std::vector<std::uint32_t>(20000, 100), {}, "large.csw");
+  fs::create_symlink("/dev/full", dir.file("large.wav"));
+  driver::loadPulses(large);
+  EXPECT_FALSE(driver::fileCloseFailed()) << "a successful load clears the earlier failure";
+  driver::createOutput(large);
+  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError, "File writing error");
+  EXPECT_TRUE(driver::fileCloseFailed());
+}
+
+// ---------------------------------------------------------------- mends
+
+TEST_F(ConversionTest, TheOutputNeverReplacesTheInput) {
+  // A CSW file whose name ends in ".wav" would be its own output.
+  const std::string named = tape({2, 2}, {}, "tape.wav");
+  driver::loadPulses(named);
+  EXPECT_THROW_MSG(driver::createOutput(named), SoundError, driver::outputWouldReplaceInputMessage);
+
+  // The output name is a link to the input.
+  const std::string linked = tape({2, 2}, {}, "linked.csw");
+  fs::create_symlink(linked, dir.file("linked.wav"));
+  const Bytes before = test_support::readBytes(linked);
+  driver::loadPulses(linked);
+  EXPECT_THROW_MSG(driver::createOutput(linked), SoundError,
+                   driver::outputWouldReplaceInputMessage);
+  EXPECT_EQ(test_support::readBytes(linked), before);
+  EXPECT_EQ(test_support::readBytes(named), test_support::buildCsw({}, {2, 2}));
+}
+
+TEST_F(ConversionTest, MoreSamplesThanAWavHeaderHoldsAreRefusedBeforeTheOutputExists) {
+  constexpr std::uint32_t largestSampleCount = 4294967295U - 36U;
+  const std::string input = tape({largestSampleCount, 1});
+  driver::loadPulses(input);
+  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, driver::tooManySamplesMessage);
+  EXPECT_FALSE(fs::exists(dir.file("tape.wav")));
+}
+
+// A few bytes declaring 4294967295 pulses, cut short by a long pulse of
+// length 0: the list gets room for the pulse found, not for 16 GiB.
+TEST_F(ConversionTest, ThePulseListNeverReservesMoreThanTheScanFound) {
+  CswHeader header;
+  header.totalPulses = 4294967295U;
+  const std::string input = tape({9, 0}, header);
+  driver::loadPulses(input);
+  EXPECT_EQ(driver::loadedPulses(), (driver::dataType{9}));
+  EXPECT_LE(driver::loadedPulses().capacity(), 1U);
+}
+
+} // namespace
