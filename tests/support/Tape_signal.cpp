@@ -1,6 +1,9 @@
 #include "tests/support/Tape_signal.h"
 
+#include "tests/support/Csw_builder.h"
+
 #include <cmath>
+#include <string>
 
 namespace test_support {
 
@@ -46,6 +49,46 @@ void TapeSignal::block(std::uint8_t flag, const std::vector<std::uint8_t>& paylo
 
 void TapeSignal::pause(std::uint32_t milliseconds) {
   pulse(timing.clockHz * milliseconds / millisecondsPerSecond);
+}
+
+std::vector<std::uint32_t> sampleTapePulses() {
+  constexpr std::uint32_t rate = 44100;
+  constexpr std::size_t codeLength = 256;
+  constexpr std::uint32_t pauseAfterBlock = 1000;
+  constexpr std::uint8_t headerFlag = 0x00;
+  constexpr std::uint8_t dataFlag = 0xFF;
+  constexpr std::uint8_t codeBlockType = 3;
+  constexpr std::uint16_t loadAddress = 32768;
+
+  const std::string text = "Sinuvane sample tape. ";
+  std::vector<std::uint8_t> code(codeLength);
+  for (std::size_t i = 0; i < codeLength; ++i) {
+    code[i] = static_cast<std::uint8_t>(text[i % text.size()]);
+  }
+  // Header: block type, a 10-character name, length, load address and a
+  // second parameter, both numbers little-endian.
+  std::vector<std::uint8_t> header{codeBlockType};
+  const std::string name = "SINUVANE  ";
+  header.insert(header.end(), name.begin(), name.end());
+  for (const std::uint16_t number :
+       {static_cast<std::uint16_t>(codeLength), loadAddress, loadAddress}) {
+    header.push_back(static_cast<std::uint8_t>(number & 0xFF));
+    header.push_back(static_cast<std::uint8_t>(number >> 8));
+  }
+
+  TapeSignal signal(rate);
+  signal.block(headerFlag, header);
+  signal.pause(pauseAfterBlock);
+  signal.block(dataFlag, code);
+  signal.pause(pauseAfterBlock);
+  return signal.pulses();
+}
+
+Bytes sampleTapeFile() {
+  CswHeader header;
+  header.compression = cswZrle;
+  header.application = "Sinuvane";
+  return buildCsw(header, sampleTapePulses());
 }
 
 } // namespace test_support

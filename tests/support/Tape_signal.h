@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/Bytes.h"
+
 namespace test_support {
 
 // Pulse lengths in clock cycles of the recording machine.
@@ -49,6 +51,14 @@ private:
   std::uint64_t edgeSample = 0;
   std::vector<std::uint32_t> list;
 };
+
+// The pulses of the sample tape shipped with the tool: a header block
+// naming a 256-byte code block, a pause, the code block and a pause, at
+// 44100 Hz.
+std::vector<std::uint32_t> sampleTapePulses();
+
+// The sample tape as a CSW file: Z-RLE, the signal starting low.
+Bytes sampleTapeFile();
 
 } // namespace test_support
 
