@@ -318,6 +318,10 @@ TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
   hdr1.extensionLength = 1;
   CswHeader hdr2;
   hdr2.extensionLength = 2;
+  // HDR 4 holding count 01, type 00, length 01; the file ends before the
+  // entry's data byte.
+  CswHeader skipPastEnd = versionHeader(0, 0, {1, 0, 1});
+  skipPastEnd.extensionLength = 4;
   CswHeader zrleDeclared1 = zrleHeader();
   zrleDeclared1.totalPulses = 1;
   CswHeader zrleDeclared2 = zrleDeclared1;
@@ -372,8 +376,7 @@ TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
        buildCswWithData(versionHeader(0, 0, {1, 0, 3, 0, 0}), {}), reading},
       // The skip of the last entry runs past the end of the file; the walk
       // ends normally and the seek to the pulse data fails (the hang).
-      {"entry skip past the end of the file", buildCswWithData(versionHeader(0, 0, {1, 0, 1}), {}),
-       reading},
+      {"entry skip past the end of the file", buildCswWithData(skipPastEnd, {}), reading},
       {"RLE long pulse cut after 00 10", buildCswWithData(CswHeader{}, {0x00, 0x10}, 1), reading},
       {"RLE long pulse cut after 3 length bytes",
        buildCswWithData(CswHeader{}, {0x05, 0x00, 0x10, 0x27, 0x00}, 2), reading},
