@@ -54,7 +54,7 @@ void CSWSound::resetReadState() {
   compressedDataEnded = false;
 }
 
-bool CSWSound::closeFiles() {
+bool CSWSound::closeFiles() noexcept {
   inputFile.clearState();
   if (!inputFile.isOpen()) {
     return false;

@@ -30,7 +30,7 @@ public:
   void openInputFile(const std::string& name) override;
   // Clears the stream, ends the inflation and closes the file; true when the
   // stream was left in error. Never throws.
-  bool closeFiles() override;
+  bool closeFiles() noexcept override;
   // Back to the first pulse of the open file.
   void rewind() override;
   // The next pulse length in samples, 0 when there are no more pulses.

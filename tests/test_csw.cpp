@@ -7,9 +7,11 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
