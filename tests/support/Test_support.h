@@ -9,10 +9,9 @@
 
 #include <gtest/gtest.h>
 
-namespace test_support {
+#include "tests/support/Bytes.h"
 
-// Bytes of a file, as written or read.
-using Bytes = std::vector<std::uint8_t>;
+namespace test_support {
 
 // The bytes of a text, without a terminating zero.
 Bytes bytesOf(std::string_view text);

@@ -1,0 +1,425 @@
+#include "csw/Csw_file_handler.h"
+
+#include <algorithm>
+#include <string>
+
+#include "sound/Sound_error.h"
+
+namespace {
+
+using namespace csw_format;
+
+// Texts of the CSW device's errors.
+constexpr const char* alreadyOpenMessage = "A CSW file is already open";
+constexpr const char* fileReadingErrorMessage = "File reading error";
+constexpr const char* notCswMessage = "Doesn't appear to be a valid CSW file";
+constexpr const char* unsupportedVersionMessage = "Not a supported version of CSW file format";
+constexpr const char* sampleRateZeroMessage = "Sampling rate is 0";
+constexpr const char* unsupportedCompressionMessage = "Not a supported compression type";
+constexpr const char* reservedFlagsMessage = "Flags bits 1 to 7 are not 0";
+constexpr const char* badExtensionMessage = "Doesn't appear to have a valid header extention";
+constexpr const char* cswReadingErrorMessage = "CSW file reading error";
+constexpr const char* majorReadingErrorMessage = "Major CSW file reading error";
+constexpr const char* decompressingErrorMessage = "Decompressing CSW file error";
+constexpr const char* zstreamInitMessage = "Zstream not initialising";
+constexpr const char* unexpectedEndMessage = "Unexpected end of file";
+constexpr const char* wrongTotalMessage = "Incorrect number of pulses by ";
+
+// Value of the high 16-bit word of a 32-bit number.
+constexpr std::uint32_t wordRange = 65536;
+// Bits per byte, for assembling a long pulse's length.
+constexpr unsigned bitsPerByte = 8;
+// Output room given to every inflate call: never more than expandedBuffer.
+constexpr uInt inflateRoom = static_cast<uInt>(cswBufferSize);
+// Bytes asked of the file for one compressed chunk.
+constexpr std::int32_t chunkSize = static_cast<std::int32_t>(cswBufferSize);
+
+// A single byte read from the file, stored into an 8-bit field: a read at
+// the end of the file (-1) gives 255.
+std::uint8_t toByteField(std::int32_t value) { return static_cast<std::uint8_t>(value); }
+
+} // namespace
+
+CSWSound::~CSWSound() { CSWSound::closeFiles(); }
+
+void CSWSound::resetReadState() {
+  compressedBuffer.fill(0);
+  expandedBuffer.fill(0);
+  // No inflated byte is available until the next refill.
+  expandedNext = 0;
+  expandedEnd = 0;
+  endFlag = false;
+  pulsesRead = 0;
+  position = 0;
+  compressedDataEnded = false;
+}
+
+bool CSWSound::closeFiles() noexcept {
+  inputFile.clearState();
+  if (!inputFile.isOpen()) {
+    return false;
+  }
+  CSWSound::resetReadState();
+  if (inflationActive) {
+    inflateEnd(&inflateStream);
+    inflationActive = false;
+  }
+  inputFile.close();
+  return inputFile.failed();
+}
+
+void CSWSound::failureTest() const {
+  if (inputFile.failed()) {
+    throw SoundError(fileReadingErrorMessage);
+  }
+}
+
+void CSWSound::openInputFile(const std::string& name) {
+  if (inputFile.isOpen()) {
+    throw SoundError(alreadyOpenMessage);
+  }
+  pulsesScanned = 0;
+  inputFile.open(name);
+  if (!inputFile.isOpen()) {
+    throw SoundError(couldNotOpenMessage + name);
+  }
+
+  // clearHeaderState
+  sampleRate = 0;
+  totalPulses = 0;
+  totalCount = 0;
+  dataStart = 0;
+  std::fill(encodingApplication.begin(), encodingApplication.end(), std::uint8_t{0});
+  versionMajor = 0;
+  versionMinor = 0;
+  compressionType = 0;
+  extensionLength = 0;
+  initialPolarity = 0;
+  flagBit2 = false;
+  sawExtensionEntry1 = false;
+  extensionEntryData.assign(1, 0);
+
+  readHeader();
+  dataStart = inputFile.tell();
+
+  if (compressionType == compressionZrle) {
+    startInflation();
+  }
+
+  // The scan: only the sum of the pulses is kept.
+  std::uint32_t sum = 0;
+  for (std::uint32_t pulse = CSWSound::readPulse(); pulse != 0; pulse = CSWSound::readPulse()) {
+    sum += pulse;
+    ++pulsesScanned;
+  }
+  totalCount = static_cast<std::int32_t>(sum);
+
+  CSWSound::rewind();
+  // A Z-RLE file declaring no pulses ends at once, but only when the scan
+  // found none: pulses before a long pulse of length 0 must not be lost.
+  if (totalPulses == 0 && compressionType == compressionZrle && pulsesScanned == 0) {
+    compressedDataEnded = true;
+  }
+}
+
+void CSWSound::readHeader() {
+  std::array<char, signatureSize> signature{};
+  inputFile.readBlock(signature.data(), signatureSize);
+  failureTest();
+  if (std::string_view(signature.data(), signature.size()) != cswSignature) {
+    throw SoundError(notCswMessage);
+  }
+
+  if (inputFile.readByte() != cswSignatureEnd) {
+    failureTest();
+    throw SoundError(notCswMessage);
+  }
+
+  versionMajor = toByteField(inputFile.readByte());
+  versionMinor = toByteField(inputFile.readByte());
+  if (versionMajor != supportedMajorVersion) {
+    throw SoundError(unsupportedVersionMessage);
+  }
+
+  const auto readUInt32 = [this] {
+    const std::uint32_t low = inputFile.readUInt16();
+    failureTest();
+    const std::uint32_t high = inputFile.readUInt16();
+    failureTest();
+    return high * wordRange + low;
+  };
+  sampleRate = static_cast<std::int32_t>(readUInt32());
+  totalPulses = readUInt32();
+  if (sampleRate == 0) {
+    throw SoundError(sampleRateZeroMessage);
+  }
+
+  compressionType = toByteField(inputFile.readByte());
+  failureTest();
+  if (compressionType != compressionRle && compressionType != compressionZrle) {
+    throw SoundError(unsupportedCompressionMessage);
+  }
+
+  const std::uint8_t flags = toByteField(inputFile.readByte());
+  failureTest();
+  initialPolarity = (flags & flagInitialPolarity) != 0 ? polarityBitSet : polarityBitClear;
+  if ((flags & flagsReservedInV200) != 0) {
+    if (versionMinor == 0) {
+      throw SoundError(reservedFlagsMessage);
+    }
+    flagBit2 = (flags & csw_format::flagBit2) != 0;
+  }
+
+  extensionLength = toByteField(inputFile.readByte());
+  encodingApplication.resize(encodingApplicationSize);
+  inputFile.readBlock(encodingApplication.data(), encodingApplicationSize);
+  failureTest();
+  encodingApplication.push_back(0);
+
+  if (extensionLength != 0) {
+    readExtension();
+  }
+
+  // The pulse data starts right after the extension, whatever the walk
+  // consumed. A skip that ran past the end of the file makes this seek fail;
+  // a data start of -1 would make every later read fail, so it is an error.
+  inputFile.seekTo(headerSizeV2 + extensionLength);
+  failureTest();
+}
+
+void CSWSound::readExtension() {
+  if (extensionLength < minimumExtensionLength) {
+    throw SoundError(badExtensionMessage);
+  }
+  // Extension bytes not yet accounted for, modulo 256 as the format counts.
+  auto remaining = extensionLength;
+  std::uint32_t entries = 0;
+  const std::uint8_t count = toByteField(inputFile.readByte());
+  --remaining;
+  // A type 2 entry of length 0 leaves extensionEntryData a single zero
+  // byte, so a second type 2 entry is refused by this flag instead.
+  bool sawEntry2 = false;
+  do {
+    const std::uint8_t type = toByteField(inputFile.readByte());
+    const std::uint8_t length = toByteField(inputFile.readByte());
+    failureTest();
+    remaining = static_cast<std::uint8_t>(remaining - (length + extensionEntryHeaderSize));
+    if (type == extensionEntryType1) {
+      inputFile.skipBytes(length);
+      failureTest();
+      sawExtensionEntry1 = true;
+    } else if (type == extensionEntryType2) {
+      if (sawEntry2 || extensionEntryData.size() != 1 || !flagBit2) {
+        throw SoundError(badExtensionMessage);
+      }
+      sawEntry2 = true;
+      extensionEntryData.resize(length);
+      inputFile.readBlock(extensionEntryData.data(), length);
+      failureTest();
+      extensionEntryData.push_back(0);
+    } else {
+      inputFile.skipBytes(length);
+      failureTest();
+    }
+    ++entries;
+  } while (remaining != 0);
+  if (entries != count) {
+    throw SoundError(badExtensionMessage);
+  }
+}
+
+void CSWSound::rewind() {
+  inputFile.clearState();
+  inputFile.seekTo(dataStart);
+  CSWSound::resetReadState();
+  if (compressionType == compressionZrle) {
+    startInflation();
+  }
+}
+
+std::uint32_t CSWSound::readPulse() {
+  return compressionType == compressionZrle ? readZrlePulse() : readRlePulse();
+}
+
+std::uint32_t CSWSound::readRlePulse() {
+  if (endFlag) {
+    return 0;
+  }
+  const std::int32_t byte = inputFile.readByte();
+  if (inputFile.isBad()) {
+    throw SoundError(cswReadingErrorMessage);
+  }
+  if (inputFile.atEndOfFile()) {
+    onDataExhausted();
+    return 0;
+  }
+  // A read that failed without meeting the end of the file is no pulse
+  // byte: taken as one it would give 4294967295 for ever.
+  if (byte < 0) {
+    throw SoundError(cswReadingErrorMessage);
+  }
+  if (byte != longPulseMarker) {
+    const auto pulse = static_cast<std::uint32_t>(byte);
+    ++pulsesRead;
+    position += pulse;
+    return pulse;
+  }
+  const std::uint32_t low = inputFile.readUInt16();
+  if (inputFile.failed()) {
+    throw SoundError(fileReadingErrorMessage);
+  }
+  const std::uint32_t high = inputFile.readUInt16();
+  if (inputFile.failed()) {
+    throw SoundError(fileReadingErrorMessage);
+  }
+  const std::uint32_t pulse = high * wordRange + low;
+  ++pulsesRead;
+  position += pulse;
+  return pulse;
+}
+
+std::uint32_t CSWSound::readZrlePulse() {
+  if (compressedDataEnded) {
+    endFlag = true;
+  }
+  if (endFlag) {
+    return 0;
+  }
+  // After resetReadState alone no inflated byte is available yet.
+  if (expandedNext >= expandedEnd) {
+    refillExpanded();
+    if (compressedDataEnded) {
+      endFlag = true;
+      return 0;
+    }
+  }
+  const std::uint8_t byte = expandedBuffer[expandedNext];
+  if (byte != longPulseMarker) {
+    // Counted before the consume, whose refill may find the end of the data
+    // and check the total.
+    ++pulsesRead;
+    consumeExpandedByte();
+    position += byte;
+    return byte;
+  }
+  consumeExpandedByte();
+  std::uint32_t pulse = 0;
+  for (int index = 0; index < longPulseLengthBytes; ++index) {
+    if (compressedDataEnded) {
+      throw SoundError(unexpectedEndMessage);
+    }
+    pulse |= static_cast<std::uint32_t>(expandedBuffer[expandedNext])
+             << (bitsPerByte * static_cast<unsigned>(index));
+    if (index + 1 < longPulseLengthBytes) {
+      consumeExpandedByte();
+    }
+  }
+  ++pulsesRead;
+  consumeExpandedByte();
+  position += pulse;
+  return pulse;
+}
+
+void CSWSound::consumeExpandedByte() {
+  if (endFlag) {
+    return;
+  }
+  ++expandedNext;
+  if (expandedNext >= expandedEnd) {
+    refillExpanded();
+  }
+}
+
+// Leaves either at least one inflated byte at expandedNext or the data
+// ended (compressedDataEnded). An inflate call that writes nothing hands out
+// nothing; the next chunk of the file follows. Every pass of the loop either
+// reads file bytes or makes inflate consume input, so it ends with the file.
+void CSWSound::refillExpanded() {
+  for (;;) {
+    if (inflateStream.avail_in == 0 || zlibStreamEnded) {
+      // Bytes after the end of the zlib stream are read and ignored: the
+      // data ends at the end of the file.
+      inflateStream.avail_in = 0;
+      const std::int32_t got = inputFile.readBlock(compressedBuffer.data(), chunkSize);
+      if (inputFile.isBad()) {
+        throw SoundError(majorReadingErrorMessage);
+      }
+      if (got <= 0) {
+        // Nothing read without meeting the end of the file is a failed
+        // stream, not the end of the data.
+        if (!inputFile.atEndOfFile()) {
+          throw SoundError(majorReadingErrorMessage);
+        }
+        expandedNext = 0;
+        expandedEnd = 0;
+        onDataExhausted();
+        return;
+      }
+      if (zlibStreamEnded) {
+        continue;
+      }
+      inflateStream.next_in = compressedBuffer.data();
+      inflateStream.avail_in = static_cast<uInt>(got);
+    }
+    inflateStream.next_out = expandedBuffer.data();
+    inflateStream.avail_out = inflateRoom;
+    expandedNext = 0;
+    expandedEnd = 0;
+    const uInt inputBefore = inflateStream.avail_in;
+    const int result = inflate(&inflateStream, Z_SYNC_FLUSH);
+    if (result != Z_OK && result != Z_STREAM_END) {
+      throw SoundError(decompressingErrorMessage);
+    }
+    expandedEnd = inflateRoom - inflateStream.avail_out;
+    if (result == Z_STREAM_END) {
+      zlibStreamEnded = true;
+    }
+    if (expandedEnd > 0) {
+      return;
+    }
+    // Input left, nothing consumed, nothing written: inflate can make no
+    // progress, which it reports as an error in every other case.
+    if (result == Z_OK && inflateStream.avail_in == inputBefore) {
+      throw SoundError(decompressingErrorMessage);
+    }
+  }
+}
+
+void CSWSound::startInflation() {
+  if (inflationActive) {
+    inflateEnd(&inflateStream);
+    inflationActive = false;
+  }
+  inflateStream.zalloc = Z_NULL;
+  inflateStream.zfree = Z_NULL;
+  inflateStream.opaque = Z_NULL;
+  inflateStream.next_in = compressedBuffer.data();
+  inflateStream.avail_in = 0;
+  inflateStream.next_out = expandedBuffer.data();
+  inflateStream.avail_out = inflateRoom;
+  if (inflateInit(&inflateStream) != Z_OK) {
+    throw SoundError(zstreamInitMessage);
+  }
+  inflationActive = true;
+  zlibStreamEnded = false;
+  expandedNext = 0;
+  expandedEnd = 0;
+  refillExpanded();
+}
+
+void CSWSound::onDataExhausted() {
+  if (compressionType == compressionZrle) {
+    compressedDataEnded = true;
+  } else {
+    endFlag = true;
+  }
+  checkPulseTotal();
+}
+
+void CSWSound::checkPulseTotal() const {
+  if (totalPulses == pulsesRead) {
+    return;
+  }
+  const auto difference = static_cast<std::int32_t>(totalPulses - pulsesRead);
+  throw SoundError(wrongTotalMessage + std::to_string(difference));
+}

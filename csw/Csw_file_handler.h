@@ -1,0 +1,109 @@
+#ifndef SINUVANE_CSW_CSW_FILE_HANDLER_H
+#define SINUVANE_CSW_CSW_FILE_HANDLER_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "csw/Csw_format.h"
+#include "sound/Raw_file_handler.h"
+#include "sound/Sound_device_base.h"
+
+// The sound device that reads CSW tape images: it validates the header and
+// every pulse when the file is opened, then hands out the pulses one at a
+// time. Input only; every output operation keeps its SoundBase default.
+class CSWSound : public SoundBase {
+public:
+  CSWSound() = default;
+  CSWSound(const CSWSound&) = delete;
+  CSWSound& operator=(const CSWSound&) = delete;
+
+  // Forgets what has been read; the file position and the header stay.
+  void resetReadState() override;
+  // Closes the file through closeFiles.
+  ~CSWSound() override;
+  // Opens, validates and scans the named CSW file; ready at its first pulse.
+  void openInputFile(const std::string& name) override;
+  // Clears the stream, ends the inflation and closes the file; true when the
+  // stream was left in error. Never throws.
+  bool closeFiles() noexcept override;
+  // Back to the first pulse of the open file.
+  void rewind() override;
+  // The next pulse length in samples, 0 when there are no more pulses.
+  std::uint32_t readPulse() override;
+
+  // Holder of the binary input stream of the CSW file.
+  SoundInputFile inputFile;
+  // Inflation state of Z-RLE data.
+  z_stream inflateStream{};
+  // 1 when flags bit 0 is clear, 2 when set, 0 until the flags are read.
+  std::uint8_t initialPolarity = 0;
+  // The 16-byte encoding application field followed by one zero byte.
+  std::vector<std::uint8_t> encodingApplication{0};
+  // Data of the type 2 extension entry followed by one zero byte.
+  std::vector<std::uint8_t> extensionEntryData{0};
+  // Compressed bytes read from the file (Z-RLE).
+  std::array<std::uint8_t, cswBufferSize> compressedBuffer{};
+  // Inflated pulse bytes (Z-RLE).
+  std::array<std::uint8_t, cswBufferSize> expandedBuffer{};
+  // File offset of the first pulse-data byte; rewind seeks back to it.
+  std::int32_t dataStart = 0;
+  // Index in expandedBuffer of the next inflated byte not yet consumed.
+  std::size_t expandedNext = 0;
+  // Pulse total declared by the header.
+  std::uint32_t totalPulses = 0;
+  // Pulses handed out since the last resetReadState.
+  std::uint32_t pulsesRead = 0;
+  // Major version byte of the header.
+  std::uint8_t versionMajor = 0;
+  // Minor version byte of the header.
+  std::uint8_t versionMinor = 0;
+  // 1 RLE, 2 Z-RLE.
+  std::uint8_t compressionType = 0;
+  // Header-extension length byte.
+  std::uint8_t extensionLength = 0;
+  // The file holds no more compressed input; the next readPulse ends.
+  bool compressedDataEnded = false;
+  // Flags bit 2 of a file whose minor version is not 0.
+  bool flagBit2 = false;
+  // The header extension held an entry of type 1.
+  bool sawExtensionEntry1 = false;
+  // Pulses of length > 0 that the scan at open found before it ended.
+  std::uint32_t pulsesScanned = 0;
+
+private:
+  // Ends a running inflation, starts a new one and inflates the first chunk.
+  void startInflation();
+  // Inflates the next inflated bytes into expandedBuffer, reading the file
+  // as needed; ends the data when the file holds no more.
+  void refillExpanded();
+  // Consumes the inflated byte at expandedNext; refills when all are used.
+  void consumeExpandedByte();
+  // Marks the end of the data and checks the pulse total.
+  void onDataExhausted();
+  // Throws "Incorrect number of pulses by <difference>" on a mismatch.
+  void checkPulseTotal() const;
+  // readPulse for RLE data read straight from the file.
+  std::uint32_t readRlePulse();
+  // readPulse for Z-RLE data taken from expandedBuffer.
+  std::uint32_t readZrlePulse();
+  // Reads and checks the header, leaving the file at the pulse data.
+  void readHeader();
+  // Walks and checks the header extension.
+  void readExtension();
+  // Throws "File reading error" when the input stream is in error.
+  void failureTest() const;
+
+  // Index in expandedBuffer one past the last byte the last inflate wrote.
+  std::size_t expandedEnd = 0;
+  // inflateInit succeeded and inflateEnd has not yet been called.
+  bool inflationActive = false;
+  // inflate reported the end of the zlib stream; later bytes are ignored.
+  bool zlibStreamEnded = false;
+};
+
+#endif

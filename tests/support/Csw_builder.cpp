@@ -1,0 +1,100 @@
+#include "tests/support/Csw_builder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <zlib.h>
+
+namespace test_support {
+
+namespace {
+
+// Length of the signature field.
+constexpr std::size_t signatureSize = 22;
+// Length of the encoding application field.
+constexpr std::size_t applicationSize = 16;
+// Largest pulse held by a single RLE byte.
+constexpr std::uint32_t largestShortPulse = 255;
+// Bits per byte.
+constexpr unsigned bitsPerByte = 8;
+// Mask of the low byte.
+constexpr std::uint32_t lowByte = 0xFF;
+// Fixed part of a version 2 header.
+constexpr std::size_t fixedHeaderSize = 52;
+
+// Appends value as four little-endian bytes.
+void appendUInt32(Bytes& out, std::uint32_t value) {
+  for (unsigned shift = 0; shift < 4 * bitsPerByte; shift += bitsPerByte) {
+    out.push_back(static_cast<std::uint8_t>((value >> shift) & lowByte));
+  }
+}
+
+// Appends text cut or padded with zeros to size bytes.
+void appendField(Bytes& out, const std::string& text, std::size_t size) {
+  for (std::size_t index = 0; index < size; ++index) {
+    out.push_back(index < text.size() ? static_cast<std::uint8_t>(text[index]) : std::uint8_t{0});
+  }
+}
+
+} // namespace
+
+Bytes encodeRle(const std::vector<std::uint32_t>& pulses) {
+  Bytes out;
+  out.reserve(pulses.size() + pulses.size() / 4);
+  for (const std::uint32_t pulse : pulses) {
+    if (pulse >= 1 && pulse <= largestShortPulse) {
+      out.push_back(static_cast<std::uint8_t>(pulse));
+    } else {
+      out.push_back(0);
+      appendUInt32(out, pulse);
+    }
+  }
+  return out;
+}
+
+Bytes zlibCompress(const Bytes& data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK) {
+    throw std::runtime_error("zlib compression failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+Bytes cswHeaderBytes(const CswHeader& header, std::uint32_t realPulseCount) {
+  Bytes out;
+  out.reserve(fixedHeaderSize + header.extension.size());
+  appendField(out, header.signature, signatureSize);
+  out.push_back(header.terminator);
+  out.push_back(header.major);
+  out.push_back(header.minor);
+  appendUInt32(out, header.sampleRate);
+  appendUInt32(out, header.totalPulses.value_or(realPulseCount));
+  out.push_back(header.compression);
+  out.push_back(header.flags);
+  out.push_back(
+      header.extensionLength.value_or(static_cast<std::uint8_t>(header.extension.size())));
+  appendField(out, header.application, applicationSize);
+  out.insert(out.end(), header.extension.begin(), header.extension.end());
+  return out;
+}
+
+Bytes buildCsw(const CswHeader& header, const std::vector<std::uint32_t>& pulses) {
+  const Bytes rle = encodeRle(pulses);
+  return buildCswWithData(header, header.compression == cswZrle ? zlibCompress(rle) : rle,
+                          static_cast<std::uint32_t>(pulses.size()));
+}
+
+Bytes buildCswWithData(const CswHeader& header, const Bytes& pulseData, std::uint32_t pulseCount) {
+  Bytes out = cswHeaderBytes(header, pulseCount);
+  out.insert(out.end(), pulseData.begin(), pulseData.end());
+  return out;
+}
+
+Bytes truncated(Bytes bytes, std::size_t count) {
+  bytes.resize(bytes.size() - std::min(count, bytes.size()));
+  return bytes;
+}
+
+} // namespace test_support

@@ -1,0 +1,77 @@
+#ifndef SINUVANE_TESTS_SUPPORT_CSW_BUILDER_H
+#define SINUVANE_TESTS_SUPPORT_CSW_BUILDER_H
+
+// Builds CSW files byte by byte for tests, benchmarks and tools. Written
+// from the file layout alone, independent of the reader, and free of any
+// test framework. Every field can be given a value the reader must refuse.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/Bytes.h"
+
+namespace test_support {
+
+// Compression type byte of RLE pulse data.
+inline constexpr std::uint8_t cswRle = 1;
+// Compression type byte of Z-RLE (zlib-compressed RLE) pulse data.
+inline constexpr std::uint8_t cswZrle = 2;
+// zlib level meaning "the library's default".
+inline constexpr int zlibDefaultLevel = -1;
+
+// Every field of a CSW version 2 header as the builder writes it.
+struct CswHeader {
+  // The first 22 bytes; written as given, cut or padded with zeros to 22.
+  std::string signature = "Compressed Square Wave";
+  // Byte after the signature.
+  std::uint8_t terminator = 0x1A;
+  // Major version byte.
+  std::uint8_t major = 2;
+  // Minor version byte.
+  std::uint8_t minor = 0;
+  // Samples per second.
+  std::uint32_t sampleRate = 44100;
+  // Declared pulse total; unset means the number of pulses really written.
+  std::optional<std::uint32_t> totalPulses;
+  // Compression type byte: cswRle, cswZrle, or anything else.
+  std::uint8_t compression = cswRle;
+  // Flags byte.
+  std::uint8_t flags = 0;
+  // Header-extension length byte; unset means extension.size().
+  std::optional<std::uint8_t> extensionLength;
+  // The raw header-extension bytes (entry count, entries).
+  Bytes extension;
+  // Encoding application text, cut or padded with zeros to 16 bytes.
+  std::string application = "Sinuvane tests";
+};
+
+// RLE encoding: 1..255 as one byte, every other length (0 included) as 00
+// followed by the four length bytes, little-endian.
+Bytes encodeRle(const std::vector<std::uint32_t>& pulses);
+
+// The zlib stream (header, deflate data, Adler-32) of data, at level 0..9
+// or zlibDefaultLevel.
+Bytes zlibCompress(const Bytes& data, int level = zlibDefaultLevel);
+
+// The header bytes alone (52 + extension); an unset total becomes
+// realPulseCount.
+Bytes cswHeaderBytes(const CswHeader& header, std::uint32_t realPulseCount);
+
+// A whole file of the pulses, RLE-encoded, and zlib-compressed when the
+// header's compression type is cswZrle (any other type writes RLE).
+Bytes buildCsw(const CswHeader& header, const std::vector<std::uint32_t>& pulses);
+
+// A whole file whose pulse data are the given bytes, written as they stand
+// (for broken data); an unset total becomes pulseCount.
+Bytes buildCswWithData(const CswHeader& header, const Bytes& pulseData,
+                       std::uint32_t pulseCount = 0);
+
+// bytes without their last count bytes (all of them when count is larger).
+Bytes truncated(Bytes bytes, std::size_t count);
+
+} // namespace test_support
+
+#endif

@@ -1,0 +1,695 @@
+// The CSW device: header validation, RLE and Z-RLE pulse decoding, the pulse
+// total, rewind and the open / close sequences. Every file is built here.
+
+#include <array>
+#include <cstdint>
+#include <ios>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "csw/Csw_file_handler.h"
+#include "sound/Sound_error.h"
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Test_support.h"
+
+namespace {
+
+using test_support::buildCsw;
+using test_support::buildCswWithData;
+using test_support::Bytes;
+using test_support::CswHeader;
+using test_support::cswZrle;
+using test_support::encodeRle;
+using test_support::TempDir;
+using test_support::truncated;
+using test_support::zlibCompress;
+using Pulses = std::vector<std::uint32_t>;
+
+// The pulses 5, 10000 and 255: RLE bytes 05 00 10 27 00 00 FF.
+const Pulses threePulses{5, 10000, 255};
+// More calls of readPulse than any file here holds pulses: a reader that
+// still returns pulses after this many never ends.
+constexpr std::size_t readPulseLimit = 20'000'000;
+// zlib level that writes stored (uncompressed) blocks.
+constexpr int storedLevel = 0;
+
+// A header of a Z-RLE file, everything else at its default.
+CswHeader zrleHeader() {
+  CswHeader header;
+  header.compression = cswZrle;
+  return header;
+}
+
+// A header with the given version and flags.
+CswHeader versionHeader(std::uint8_t minor, std::uint8_t flags, Bytes extension = {}) {
+  CswHeader header;
+  header.minor = minor;
+  header.flags = flags;
+  header.extension = std::move(extension);
+  return header;
+}
+
+// A file of the header alone, the pulse data missing, declaring count pulses.
+Bytes headerOnly(CswHeader header, std::uint32_t count = 0) {
+  header.totalPulses = count;
+  return buildCswWithData(header, {});
+}
+
+// Pulses 1..251 in turn: no long pulse, every byte different from its neighbour.
+Pulses shortPulses(std::size_t count) {
+  constexpr std::uint32_t kCycle = 251;
+  Pulses pulses(count);
+  for (std::size_t index = 0; index < count; ++index) {
+    pulses[index] = static_cast<std::uint32_t>(index % kCycle) + 1;
+  }
+  return pulses;
+}
+
+// Many pseudo-random pulses, one in about 40 long, a few of them 256 and
+// 65536 and the largest length.
+Pulses mixedPulses(std::size_t count) {
+  constexpr std::uint32_t kMultiplier = 1103515245U;
+  constexpr std::uint32_t kIncrement = 12345U;
+  constexpr unsigned kShift = 8;
+  constexpr std::uint32_t kShortRange = 255;
+  constexpr std::uint32_t kLongEvery = 40;
+  std::uint32_t state = 1;
+  Pulses pulses(count);
+  for (std::size_t index = 0; index < count; ++index) {
+    state = state * kMultiplier + kIncrement;
+    const std::uint32_t value = state >> kShift;
+    pulses[index] = value % kLongEvery == 0 ? value : value % kShortRange + 1;
+  }
+  pulses.push_back(256);
+  pulses.push_back(65536);
+  pulses.push_back(0xFFFFFFFFU);
+  pulses.push_back(1);
+  return pulses;
+}
+
+// Short pulses whose stored zlib stream is exactly size bytes long.
+Pulses pulsesForStoredStream(std::size_t size) {
+  for (std::size_t count = size; count > 0; --count) {
+    const Pulses pulses = shortPulses(count);
+    if (zlibCompress(encodeRle(pulses), storedLevel).size() == size) {
+      return pulses;
+    }
+  }
+  ADD_FAILURE() << "no stored stream of " << size << " bytes";
+  return {};
+}
+
+// Sum of pulse lengths, modulo 2^32.
+std::uint32_t sumOf(const Pulses& pulses) {
+  return std::accumulate(pulses.begin(), pulses.end(), std::uint32_t{0});
+}
+
+class CswTest : public ::testing::Test {
+protected:
+  // Writes bytes to a new file and returns its path.
+  std::string write(const Bytes& bytes) {
+    return dir.write("tape" + std::to_string(++files) + ".csw", bytes);
+  }
+  // Opens a new file holding bytes.
+  void open(const Bytes& bytes) { csw.openInputFile(write(bytes)); }
+
+  // Calls readPulse until it returns 0 and returns the pulses before it.
+  Pulses readAll() {
+    Pulses pulses;
+    for (std::size_t call = 0; call < readPulseLimit; ++call) {
+      const std::uint32_t pulse = csw.readPulse();
+      if (pulse == 0) {
+        return pulses;
+      }
+      pulses.push_back(pulse);
+    }
+    ADD_FAILURE() << "readPulse does not end";
+    return pulses;
+  }
+
+  // Opens bytes and expects exactly pulses, then the end of the data.
+  void expectPulses(const Bytes& bytes, const Pulses& pulses) {
+    ASSERT_NO_THROW(open(bytes));
+    EXPECT_EQ(csw.pulsesScanned, pulses.size());
+    EXPECT_EQ(static_cast<std::uint32_t>(csw.totalCount), sumOf(pulses));
+    EXPECT_EQ(csw.position, 0U);
+    EXPECT_EQ(csw.pulsesRead, 0U);
+    EXPECT_FALSE(csw.endReached());
+    EXPECT_EQ(readAll(), pulses);
+    EXPECT_TRUE(csw.endReached());
+    EXPECT_EQ(csw.position, sumOf(pulses));
+    EXPECT_EQ(csw.readPulse(), 0U);
+    EXPECT_FALSE(csw.closeFiles());
+  }
+
+  TempDir dir;
+  CSWSound csw;
+  int files = 0;
+};
+
+// ---------------------------------------------------------------- builder
+
+TEST(CswBuilderTest, WritesTheLayoutByteForByte) {
+  EXPECT_EQ(encodeRle(threePulses), (Bytes{0x05, 0x00, 0x10, 0x27, 0x00, 0x00, 0xFF}));
+  EXPECT_EQ(encodeRle({0, 256}), (Bytes{0, 0, 0, 0, 0, 0, 0x00, 0x01, 0, 0}));
+
+  CswHeader header;
+  header.extension = {0x01, 0x00, 0x00};
+  const Bytes file = buildCsw(header, threePulses);
+  ASSERT_EQ(file.size(), 52U + 3U + 7U);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 22),
+            test_support::bytesOf("Compressed Square Wave"));
+  const Bytes rest(file.begin() + 22, file.begin() + 36);
+  EXPECT_EQ(rest, (Bytes{0x1A, 2, 0, 0x44, 0xAC, 0, 0, 3, 0, 0, 0, 1, 0, 3}));
+  EXPECT_EQ(file[36], 'S');
+  EXPECT_EQ(file[51], 0);
+  EXPECT_EQ(truncated(file, 7).size(), 55U);
+
+  const Bytes compressed = zlibCompress(encodeRle(threePulses));
+  Bytes back(16);
+  uLongf size = back.size();
+  ASSERT_EQ(uncompress(back.data(), &size, compressed.data(), compressed.size()), Z_OK);
+  back.resize(size);
+  EXPECT_EQ(back, encodeRle(threePulses));
+}
+
+// ---------------------------------------------------------------- object
+
+TEST_F(CswTest, NewObjectStartsEmptyAndClosed) {
+  EXPECT_FALSE(csw.inputFile.isOpen());
+  EXPECT_EQ(csw.sampleRate, 0);
+  EXPECT_EQ(csw.totalCount, 0);
+  EXPECT_EQ(csw.totalPulses, 0U);
+  EXPECT_EQ(csw.pulsesRead, 0U);
+  EXPECT_EQ(csw.pulsesScanned, 0U);
+  EXPECT_EQ(csw.initialPolarity, 0);
+  EXPECT_EQ(csw.encodingApplication, Bytes{0});
+  EXPECT_EQ(csw.extensionEntryData, Bytes{0});
+  EXPECT_FALSE(csw.endReached());
+  EXPECT_FALSE(csw.closeFiles());
+}
+
+TEST_F(CswTest, OpenReadsTheHeaderAndScansThePulses) {
+  open(buildCsw(CswHeader{}, threePulses));
+  EXPECT_EQ(csw.sampleRate, 44100);
+  EXPECT_EQ(csw.totalPulses, 3U);
+  EXPECT_EQ(csw.totalCount, 10260);
+  EXPECT_EQ(csw.pulsesScanned, 3U);
+  EXPECT_EQ(csw.position, 0U);
+  EXPECT_EQ(csw.pulsesRead, 0U);
+  EXPECT_FALSE(csw.endReached());
+  EXPECT_EQ(csw.versionMajor, 2);
+  EXPECT_EQ(csw.versionMinor, 0);
+  EXPECT_EQ(csw.compressionType, 1);
+  EXPECT_EQ(csw.initialPolarity, 1);
+  EXPECT_EQ(csw.dataStart, 52);
+  Bytes application = test_support::bytesOf("Sinuvane tests");
+  application.resize(17, 0);
+  EXPECT_EQ(csw.encodingApplication, application);
+
+  EXPECT_EQ(csw.readPulse(), 5U);
+  EXPECT_EQ(csw.readPulse(), 10000U);
+  EXPECT_EQ(csw.readPulse(), 255U);
+  EXPECT_EQ(csw.readPulse(), 0U);
+  EXPECT_TRUE(csw.endReached());
+  EXPECT_EQ(csw.pulsesRead, 3U);
+  EXPECT_EQ(csw.position, 10260U);
+}
+
+TEST_F(CswTest, AcceptedHeaderVariants) {
+  struct Case {
+    const char* name;
+    CswHeader header;
+    std::uint8_t polarity;
+    bool flagBit2;
+    bool sawEntry1;
+    Bytes entryData;
+    std::int32_t dataStart;
+    Pulses pulses = threePulses;
+  };
+  Pulses wrapPulses = shortPulses(256);
+  wrapPulses[1] = 5;
+  wrapPulses[2] = 253;
+  const std::array cases{
+      Case{"2.00 flags 01", versionHeader(0, 0x01), 2, false, false, {0}, 52},
+      Case{"2.01 flags 04", versionHeader(1, 0x04), 1, true, false, {0}, 52},
+      Case{"2.01 flags FB", versionHeader(1, 0xFB), 2, false, false, {0}, 52},
+      Case{"minor version 255", versionHeader(255, 0x00), 1, false, false, {0}, 52},
+      Case{"one entry of type 0, length 0",
+           versionHeader(0, 0, {1, 0, 0}),
+           1,
+           false,
+           false,
+           {0},
+           0x37},
+      Case{"entry of type 1", versionHeader(0, 0, {1, 1, 2, 9, 9}), 1, false, true, {0}, 57},
+      Case{"entry of type 2 with bit 2",
+           versionHeader(1, 0x04, {2, 2, 2, 'a', 'b', 7, 1, 0}),
+           1,
+           true,
+           false,
+           {'a', 'b', 0},
+           60},
+      // The 8-bit counter wraps: HDR 5 holds count 02, an entry of type 0
+      // whose 3 data bytes run one byte into the pulse data, and the second
+      // entry header (type 5, length 253) is read from the pulse data; the
+      // counter then reaches 0 and the pulses are read from 52 + 5.
+      Case{"counter wraps",
+           versionHeader(0, 0, {2, 0, 3, 0xAA, 0xBB}),
+           1,
+           false,
+           false,
+           {0},
+           57,
+           wrapPulses},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_THROW(open(buildCsw(c.header, c.pulses)));
+    EXPECT_EQ(csw.initialPolarity, c.polarity);
+    EXPECT_EQ(csw.flagBit2, c.flagBit2);
+    EXPECT_EQ(csw.sawExtensionEntry1, c.sawEntry1);
+    EXPECT_EQ(csw.extensionEntryData, c.entryData);
+    EXPECT_EQ(csw.dataStart, c.dataStart);
+    EXPECT_EQ(readAll(), c.pulses);
+    EXPECT_FALSE(csw.closeFiles());
+  }
+}
+
+// Every error text, each with the smallest file that raises it.
+TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string message;
+  };
+  const std::string notCsw = "Doesn't appear to be a valid CSW file";
+  const std::string reading = "File reading error";
+  const std::string version = "Not a supported version of CSW file format";
+  const std::string compression = "Not a supported compression type";
+  const std::string flags = "Flags bits 1 to 7 are not 0";
+  const std::string extension = "Doesn't appear to have a valid header extention";
+  const std::string decompressing = "Decompressing CSW file error";
+  const std::string unexpectedEnd = "Unexpected end of file";
+  const std::string total = "Incorrect number of pulses by ";
+
+  const Bytes valid = buildCsw(CswHeader{}, threePulses);
+  CswHeader lowerCase;
+  lowerCase.signature = "compressed Square Wave";
+  CswHeader badTerminator;
+  badTerminator.terminator = 0x1B;
+  CswHeader version101;
+  version101.major = 1;
+  version101.minor = 1;
+  CswHeader version300;
+  version300.major = 3;
+  CswHeader rateZero;
+  rateZero.sampleRate = 0;
+  rateZero.compression = 7;
+  CswHeader compression0;
+  compression0.compression = 0;
+  CswHeader compression3;
+  compression3.compression = 3;
+  CswHeader hdr1;
+  hdr1.extensionLength = 1;
+  CswHeader hdr2;
+  hdr2.extensionLength = 2;
+  // HDR 4 holding count 01, type 00, length 01; the file ends before the
+  // entry's data byte.
+  CswHeader skipPastEnd = versionHeader(0, 0, {1, 0, 1});
+  skipPastEnd.extensionLength = 4;
+  CswHeader zrleDeclared1 = zrleHeader();
+  zrleDeclared1.totalPulses = 1;
+  CswHeader zrleDeclared2 = zrleDeclared1;
+  zrleDeclared2.totalPulses = 2;
+  CswHeader declared4;
+  declared4.totalPulses = 4;
+  CswHeader declared2;
+  declared2.totalPulses = 2;
+  CswHeader zrleDeclared4 = zrleHeader();
+  zrleDeclared4.totalPulses = 4;
+  CswHeader declared0;
+  declared0.totalPulses = 0;
+  CswHeader zrleDeclared0 = zrleHeader();
+  zrleDeclared0.totalPulses = 0;
+  const Bytes threeRle = encodeRle(threePulses);
+  Bytes badChecksum = zlibCompress(threeRle);
+  badChecksum.back() ^= 1;
+
+  const std::vector<Case> cases{
+      {"signature in another case", buildCsw(lowerCase, threePulses), notCsw},
+      {"file shorter than the signature", truncated(valid, valid.size() - 10), reading},
+      {"terminator 1B", buildCsw(badTerminator, threePulses), notCsw},
+      {"file ends after the signature", truncated(valid, valid.size() - 22), reading},
+      // Both version bytes read past the end of the file and become 255.
+      {"file ends after the terminator", truncated(valid, valid.size() - 23), version},
+      {"version 1.01", buildCsw(version101, threePulses), version},
+      {"version 3.00", buildCsw(version300, threePulses), version},
+      {"file ends inside the sample rate", truncated(valid, valid.size() - 27), reading},
+      {"file ends inside the pulse total", truncated(valid, valid.size() - 31), reading},
+      // The sample rate is tested before the compression type.
+      {"sample rate 0, compression 7", buildCsw(rateZero, threePulses), "Sampling rate is 0"},
+      {"compression type 0", buildCsw(compression0, threePulses), compression},
+      {"compression type 3", buildCsw(compression3, threePulses), compression},
+      {"2.00 with flags 04", buildCsw(versionHeader(0, 0x04), threePulses), flags},
+      {"2.00 with flags 80", buildCsw(versionHeader(0, 0x80), threePulses), flags},
+      {"file ends inside the application field", truncated(valid, valid.size() - 40), reading},
+      {"HDR 1", buildCsw(hdr1, threePulses), extension},
+      {"HDR 2", buildCsw(hdr2, threePulses), extension},
+      // The counter reaches 0 after one entry; the count says two.
+      {"entry count 2, one entry", buildCsw(versionHeader(0, 0, {2, 0, 0}), {}), extension},
+      {"type 2 entry in 2.00", buildCsw(versionHeader(0, 0, {1, 2, 0}), {}), extension},
+      {"type 2 entry in 2.01 without bit 2", buildCsw(versionHeader(1, 0, {1, 2, 0}), {}),
+       extension},
+      {"second type 2 entry", buildCsw(versionHeader(1, 4, {2, 2, 1, 9, 2, 1, 9}), {}), extension},
+      // An empty first type 2 entry leaves the kept data a single zero byte;
+      // the second entry is refused all the same.
+      {"second type 2 entry after an empty one", buildCsw(versionHeader(1, 4, {2, 2, 0, 2, 0}), {}),
+       extension},
+      // HDR 5 with one entry of length 3: the counter wraps to 255 and the
+      // walk reads entry headers past the end of the file.
+      {"counter wraps past the end of the file",
+       buildCswWithData(versionHeader(0, 0, {1, 0, 3, 0, 0}), {}), reading},
+      // The skip of the last entry runs past the end of the file; the walk
+      // ends normally and the seek to the pulse data fails (the hang).
+      {"entry skip past the end of the file", buildCswWithData(skipPastEnd, {}), reading},
+      {"RLE long pulse cut after 00 10", buildCswWithData(CswHeader{}, {0x00, 0x10}, 1), reading},
+      {"RLE long pulse cut after 3 length bytes",
+       buildCswWithData(CswHeader{}, {0x05, 0x00, 0x10, 0x27, 0x00}, 2), reading},
+      {"Z-RLE long pulse cut after 00 10",
+       buildCswWithData(zrleDeclared1, zlibCompress({0x05, 0x00, 0x10})), unexpectedEnd},
+      // The total check of the exhaustion runs before the cut is noticed.
+      {"Z-RLE long pulse cut, 2 declared",
+       buildCswWithData(zrleDeclared2, zlibCompress({0x05, 0x00, 0x10})), total + "1"},
+      {"Z-RLE long pulse cut after its marker",
+       buildCswWithData(zrleDeclared1, zlibCompress({0x05, 0x00})), unexpectedEnd},
+      {"RLE one pulse fewer than declared", buildCsw(declared4, threePulses), total + "1"},
+      {"RLE one pulse more than declared", buildCsw(declared2, threePulses), total + "-1"},
+      {"Z-RLE one pulse fewer than declared", buildCsw(zrleDeclared4, threePulses), total + "1"},
+      {"RLE 3 pulses, 0 declared", buildCsw(declared0, threePulses), total + "-3"},
+      {"Z-RLE no pulses, FFFFFFFF declared", headerOnly(zrleHeader(), 0xFFFFFFFFU), total + "-1"},
+      {"RLE no pulses, 80000000 declared", headerOnly(CswHeader{}, 0x80000000U),
+       total + "-2147483648"},
+      // A long pulse of length 0 that ends the Z-RLE data: its last consume
+      // finds the end of the data, so the total check runs and counts it.
+      {"Z-RLE ending in a pulse of length 0, 0 declared",
+       buildCswWithData(zrleDeclared0, zlibCompress({0x05, 0, 0, 0, 0, 0})), total + "-2"},
+      {"RLE bytes marked as Z-RLE", buildCswWithData(zrleHeader(), threeRle, 3), decompressing},
+      {"zlib stream with a wrong Adler-32", buildCswWithData(zrleHeader(), badChecksum, 3),
+       decompressing},
+      // FDICT set: inflate asks for a preset dictionary.
+      {"zlib stream needing a dictionary",
+       buildCswWithData(zrleHeader(), {0x78, 0xBB, 0, 0, 0, 1, 0x63, 0x05, 0x00}, 1),
+       decompressing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW_MSG(open(c.file), SoundError, c.message);
+    EXPECT_FALSE(csw.closeFiles());
+  }
+  // After all those failures the object still opens a good file.
+  expectPulses(valid, threePulses);
+}
+
+// ---------------------------------------------------------------- decoding
+
+TEST_F(CswTest, RleAndZrleGiveTheSamePulses) {
+  struct Case {
+    const char* name;
+    Pulses pulses;
+  };
+  const std::array cases{
+      Case{"three pulses", threePulses},
+      Case{"one pulse", {1}},
+      Case{"short and long form side by side", {255, 256, 1, 254}},
+      Case{"largest lengths", {0xFFFFFFFFU, 65536, 65535, 0x01000000U, 7}},
+      Case{"many chunks of data", mixedPulses(300'000)},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint8_t type : {test_support::cswRle, cswZrle}) {
+      SCOPED_TRACE(std::string(c.name) + (type == cswZrle ? ", Z-RLE" : ", RLE"));
+      CswHeader header;
+      header.compression = type;
+      expectPulses(buildCsw(header, c.pulses), c.pulses);
+    }
+  }
+}
+
+TEST_F(CswTest, LongPulseStraddlingAnInflatedBlockBoundary) {
+  constexpr std::uint32_t kLongPulse = 70000;
+  constexpr std::size_t kBlock = cswBufferSize;
+  // The five bytes of the long pulse start 0..5 bytes before the boundary.
+  for (std::size_t before = 0; before <= 5; ++before) {
+    SCOPED_TRACE(std::to_string(before) + " bytes before the boundary");
+    Pulses pulses(kBlock - before, 3);
+    pulses.push_back(kLongPulse);
+    pulses.push_back(9);
+    pulses.push_back(8);
+    open(buildCsw(zrleHeader(), pulses));
+    for (std::size_t index = 0; index < kBlock - before; ++index) {
+      ASSERT_EQ(csw.readPulse(), 3U);
+    }
+    // The first inflate filled the whole buffer, so the boundary sits at
+    // 2048 inflated bytes.
+    EXPECT_EQ(csw.expandedNext, (kBlock - before) % kBlock);
+    EXPECT_EQ(csw.readPulse(), kLongPulse);
+    EXPECT_EQ(csw.readPulse(), 9U);
+    EXPECT_EQ(csw.readPulse(), 8U);
+    EXPECT_EQ(csw.readPulse(), 0U);
+    EXPECT_FALSE(csw.closeFiles());
+  }
+}
+
+// zlib streams whose end falls oddly against the 2048-byte reads of the file,
+// and bytes after the end of the stream: an inflate call that writes nothing
+// hands out nothing, and the data ends at the end of the file.
+TEST_F(CswTest, ZrleDataEndsAtTheEndOfTheFile) {
+  struct Case {
+    const char* name;
+    Pulses pulses;
+    Bytes data;
+  };
+  const Bytes junk1{0x00};
+  const Bytes junk3000(3000, 0x5A);
+  // Appends tail to stream.
+  const auto with = [](Bytes stream, const Bytes& tail) {
+    stream.insert(stream.end(), tail.begin(), tail.end());
+    return stream;
+  };
+  // Short pulses and their stored zlib stream of exactly size bytes.
+  const auto stored = [](std::size_t size) {
+    const Pulses pulses = pulsesForStoredStream(size);
+    return std::pair{pulses, zlibCompress(encodeRle(pulses), storedLevel)};
+  };
+  const auto [pulses2048, stream2048] = stored(2048);
+  const auto [pulses2049, stream2049] = stored(2049);
+  const auto [pulses2050, stream2050] = stored(2050);
+  const auto [pulses2051, stream2051] = stored(2051);
+  const auto [pulses2052, stream2052] = stored(2052);
+  ASSERT_EQ(stream2048.size(), 2048U);
+  ASSERT_EQ(stream2050.size(), 2050U);
+  const Pulses many = mixedPulses(5000);
+
+  const std::vector<Case> cases{
+      // Only the first byte of a zlib header: inflate takes it, writes nothing.
+      {"a lone zlib header byte", {}, {0x78}},
+      {"an empty zlib stream", {}, zlibCompress({})},
+      {"an empty zlib stream and one byte after it", {}, with(zlibCompress({}), junk1)},
+      {"one pulse and one byte after the stream", {5}, with(zlibCompress({5}), junk1)},
+      {"bytes after the stream over two reads", many,
+       with(zlibCompress(encodeRle(many)), junk3000)},
+      {"stream ends exactly on a 2048-byte read", pulses2048, stream2048},
+      {"stream ends on a 2048-byte read, one byte after", pulses2048, with(stream2048, junk1)},
+      {"last read holds 1 trailer byte", pulses2049, stream2049},
+      {"last read holds 2 trailer bytes", pulses2050, stream2050},
+      {"last read holds 3 trailer bytes", pulses2051, stream2051},
+      {"last read holds the whole trailer", pulses2052, stream2052},
+      {"file ends inside the trailer, 1 byte in the last read", pulses2050,
+       truncated(stream2050, 1)},
+      {"file ends inside the trailer of a small stream", threePulses,
+       truncated(zlibCompress(encodeRle(threePulses)), 2)},
+      {"file ends after the deflate data", threePulses,
+       truncated(zlibCompress(encodeRle(threePulses)), 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CswHeader header = zrleHeader();
+    header.totalPulses = static_cast<std::uint32_t>(c.pulses.size());
+    expectPulses(buildCswWithData(header, c.data), c.pulses);
+  }
+}
+
+TEST_F(CswTest, PulseOfLengthZeroEndsTheData) {
+  // RLE: 5, a long pulse of length 0, 7; the total check never runs.
+  open(buildCswWithData(CswHeader{}, {0x05, 0, 0, 0, 0, 0, 0x07}, 99));
+  EXPECT_EQ(csw.pulsesScanned, 1U);
+  EXPECT_EQ(csw.totalCount, 5);
+  EXPECT_EQ(readAll(), Pulses{5});
+  EXPECT_EQ(csw.pulsesRead, 2U);
+  EXPECT_FALSE(csw.closeFiles());
+
+  // Z-RLE declaring 0 pulses: the pulse before the length 0 is not dropped
+  // (an empty result would be reported as a success).
+  CswHeader header = zrleHeader();
+  header.totalPulses = 0;
+  open(buildCswWithData(header, zlibCompress({0x05, 0, 0, 0, 0, 0, 0x01})));
+  EXPECT_EQ(csw.pulsesScanned, 1U);
+  EXPECT_EQ(readAll(), Pulses{5});
+  EXPECT_FALSE(csw.closeFiles());
+
+  // With no pulse before it the data ends at once.
+  open(buildCswWithData(header, zlibCompress({0, 0, 0, 0, 0, 0x01})));
+  EXPECT_EQ(csw.pulsesScanned, 0U);
+  EXPECT_TRUE(csw.compressedDataEnded);
+  EXPECT_EQ(csw.readPulse(), 0U);
+  EXPECT_TRUE(csw.endReached());
+}
+
+TEST_F(CswTest, ZrleFileWithoutPulses) {
+  for (const Bytes& data : {Bytes{}, zlibCompress({})}) {
+    SCOPED_TRACE(data.empty() ? "no data bytes" : "empty zlib stream");
+    CswHeader header = zrleHeader();
+    header.totalPulses = 0;
+    open(buildCswWithData(header, data));
+    EXPECT_EQ(csw.totalCount, 0);
+    EXPECT_EQ(csw.readPulse(), 0U);
+    EXPECT_TRUE(csw.endReached());
+    EXPECT_FALSE(csw.closeFiles());
+  }
+}
+
+// A stream in error is never read as pulse data.
+TEST_F(CswTest, StreamErrorsWhileReadingPulses) {
+  struct Case {
+    const char* name;
+    std::uint8_t compression;
+    std::ios::iostate state;
+    const char* message;
+  };
+  const std::array cases{
+      Case{"RLE, hard error", test_support::cswRle, std::ios::badbit, "CSW file reading error"},
+      // A failed read that did not meet the end of the file: taken as a pulse
+      // byte it would give 4294967295 for ever.
+      Case{"RLE, failed", test_support::cswRle, std::ios::failbit, "CSW file reading error"},
+      Case{"Z-RLE, hard error", cswZrle, std::ios::badbit, "Major CSW file reading error"},
+      Case{"Z-RLE, failed", cswZrle, std::ios::failbit, "Major CSW file reading error"},
+  };
+  const Pulses pulses = mixedPulses(20'000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CswHeader header;
+    header.compression = c.compression;
+    open(buildCsw(header, pulses));
+    csw.inputFile.fileStream.setstate(c.state);
+    EXPECT_THROW_MSG(readAll(), SoundError, c.message);
+    EXPECT_FALSE(csw.closeFiles());
+  }
+  // A data start the stream cannot seek to.
+  open(buildCsw(CswHeader{}, pulses));
+  csw.dataStart = -1;
+  csw.rewind();
+  EXPECT_THROW_MSG(csw.readPulse(), SoundError, "CSW file reading error");
+}
+
+// ---------------------------------------------------------------- rewind
+
+TEST_F(CswTest, RewindRestartsFromTheFirstPulse) {
+  const Pulses pulses = mixedPulses(20'000);
+  for (const std::uint8_t type : {test_support::cswRle, cswZrle}) {
+    SCOPED_TRACE(type == cswZrle ? "Z-RLE" : "RLE");
+    CswHeader header;
+    header.compression = type;
+    open(buildCsw(header, pulses));
+    for (std::size_t index = 0; index < 9000; ++index) {
+      ASSERT_EQ(csw.readPulse(), pulses[index]);
+    }
+    csw.rewind();
+    EXPECT_EQ(csw.position, 0U);
+    EXPECT_EQ(csw.pulsesRead, 0U);
+    EXPECT_EQ(readAll(), pulses);
+    // Also from the end of the data.
+    csw.rewind();
+    EXPECT_FALSE(csw.endReached());
+    EXPECT_EQ(readAll(), pulses);
+    EXPECT_EQ(csw.pulsesRead, pulses.size());
+    EXPECT_FALSE(csw.closeFiles());
+  }
+}
+
+TEST_F(CswTest, ResetReadStateKeepsTheFilePosition) {
+  CswHeader header;
+  header.totalPulses = 4;
+  open(buildCsw(header, {5, 10000, 255, 7}));
+  EXPECT_EQ(csw.readPulse(), 5U);
+  EXPECT_EQ(csw.readPulse(), 10000U);
+  csw.endFlag = true;
+  csw.resetReadState();
+  EXPECT_EQ(csw.position, 0U);
+  EXPECT_EQ(csw.pulsesRead, 0U);
+  EXPECT_FALSE(csw.endReached());
+  EXPECT_EQ(csw.readPulse(), 255U);
+  EXPECT_EQ(csw.position, 255U);
+  EXPECT_EQ(csw.pulsesRead, 1U);
+}
+
+// ---------------------------------------------------------------- open and close
+
+TEST_F(CswTest, SecondOpenIsRefusedAndTheFirstFileStaysUsable) {
+  const std::string first = write(buildCsw(zrleHeader(), threePulses));
+  csw.openInputFile(first);
+  EXPECT_THROW_MSG(csw.openInputFile(write(buildCsw(CswHeader{}, {1, 2}))), SoundError,
+                   "A CSW file is already open");
+  EXPECT_EQ(csw.pulsesScanned, 3U);
+  EXPECT_EQ(readAll(), threePulses);
+  EXPECT_FALSE(csw.closeFiles());
+  EXPECT_FALSE(csw.inputFile.isOpen());
+  EXPECT_FALSE(csw.closeFiles());
+}
+
+TEST_F(CswTest, FailedOpensThenAGoodOne) {
+  const std::string missing = dir.file("missing.csw");
+  EXPECT_THROW_MSG(csw.openInputFile(missing), SoundError, "Could not open " + missing);
+  EXPECT_FALSE(csw.closeFiles());
+  EXPECT_THROW_MSG(open(buildCsw(versionHeader(0, 0x04), threePulses)), SoundError,
+                   "Flags bits 1 to 7 are not 0");
+  EXPECT_FALSE(csw.closeFiles());
+  expectPulses(buildCsw(CswHeader{}, threePulses), threePulses);
+}
+
+TEST_F(CswTest, CloseKeepsTheHeaderAndTheNextOpenClearsIt) {
+  CswHeader first = versionHeader(1, 0x05, {1, 2, 1, 'x'});
+  first.compression = cswZrle;
+  first.sampleRate = 22050;
+  open(buildCsw(first, threePulses));
+  EXPECT_FALSE(csw.closeFiles());
+  EXPECT_EQ(csw.sampleRate, 22050);
+  EXPECT_EQ(csw.totalPulses, 3U);
+  EXPECT_EQ(csw.extensionEntryData, (Bytes{'x', 0}));
+
+  open(buildCsw(CswHeader{}, {1, 2}));
+  EXPECT_EQ(csw.sampleRate, 44100);
+  EXPECT_EQ(csw.totalPulses, 2U);
+  EXPECT_EQ(csw.pulsesScanned, 2U);
+  EXPECT_EQ(csw.initialPolarity, 1);
+  EXPECT_FALSE(csw.flagBit2);
+  EXPECT_EQ(csw.compressionType, 1);
+  EXPECT_EQ(csw.extensionEntryData, Bytes{0});
+  EXPECT_EQ(csw.encodingApplication.size(), 17U);
+  EXPECT_EQ(readAll(), (Pulses{1, 2}));
+}
+
+TEST_F(CswTest, DestroyingAnOpenZrleDeviceReleasesEverything) {
+  // The sanitize build reports a leaked inflation state.
+  const std::string path = write(buildCsw(zrleHeader(), mixedPulses(5000)));
+  CSWSound device;
+  device.openInputFile(path);
+  EXPECT_NE(device.readPulse(), 0U);
+}
+
+} // namespace
