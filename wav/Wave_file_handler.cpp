@@ -1,0 +1,377 @@
+#include "wav/Wave_file_handler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "sound/Sound_error.h"
+
+using namespace WaveFormat_ns;
+
+namespace {
+
+// Messages of the WAV device.
+constexpr const char* outputAlreadyOpenMessage = "A WAV output file is already open";
+constexpr const char* outputNotOpenedMessage = "Could not open output WAV file";
+constexpr const char* fileReadingErrorMessage = "File reading error";
+constexpr const char* inputAlreadyOpenMessage = "A WAV input file is already open";
+constexpr const char* notAWaveFileMessage = "Doesn't appear to be a valid WAV file";
+constexpr const char* headerLengthMessage = "WAV file has incorrect length in header";
+constexpr const char* chunkLengthMessage = "WAV file has incorrect length in chunk identifier";
+constexpr const char* unsupportedFormatMessage = "WAV file uses unsupported data format";
+constexpr const char* channelsMessage = "WAV file neither stereo nor mono";
+constexpr const char* sampleRateMessage = "Sampling rate more than 2147483647";
+constexpr const char* sampleBitsMessage = "WAV file neither 8 bit nor 16 bit";
+constexpr const char* secondDataChunkMessage = "More than 1 data chunk";
+constexpr const char* stereoMessage = "Stereo samples not supported";
+constexpr const char* sixteenBitMessage = "16 bit samples not supported";
+constexpr const char* stereoSixteenBitMessage = "Stereo and 16 bit samples not supported";
+constexpr const char* noDataChunkMessage = "WAV file hasn't a data chunk";
+constexpr const char* noFormatChunkMessage = "WAV file hasn't a format chunk";
+constexpr const char* sampleReadingErrorMessage = "WAV file reading error";
+
+// The phase at which polarity 1 draws the upper half-wave. Deliberately this
+// decimal literal, which is not the double nearest to -pi/2.
+constexpr double upperPhaseOfPolarityOne = -1.5707963267949;
+// The phase at which polarity 0 draws the upper half-wave: the double
+// nearest to -3pi/2.
+constexpr double upperPhaseOfPolarityZero = -4.71238898038469;
+// Peak value of a half-wave before rounding.
+constexpr double sineAmplitude = 127.0;
+// Added to an upper half-wave's value before truncation toward zero.
+constexpr double upperRounding = 0.5;
+// Subtracted from a lower half-wave's negated value before truncation.
+constexpr double lowerRounding = 1.5;
+// A 32-bit number is two 16-bit words, the high word weighing this much.
+constexpr std::uint32_t wordRange = 65536;
+// Bits of one byte, to take numbers apart lowest byte first.
+constexpr unsigned bitsPerByte = 8;
+// Mask of the lowest byte of a number.
+constexpr unsigned lowByteMask = 0xFF;
+// Bytes of a 32-bit number.
+constexpr int longWordBytes = 4;
+// Progress once nothing is left to read.
+constexpr std::int32_t completePercentage = 100;
+
+} // namespace
+
+// ---------------------------------------------------------------- both sides
+
+void WAVSound::resetReadState() {
+  endFlag = false;
+  position = 0;
+}
+
+WAVSound::~WAVSound() { closeFiles(); }
+
+bool WAVSound::closeFiles() noexcept {
+  inputFile.clearState();
+  outputFile.clearState();
+  if (inputFile.isOpen()) {
+    resetReadState();
+    inputFile.close();
+  }
+  if (outputFile.isOpen()) {
+    outputFile.close();
+  }
+  return inputFile.failed() || outputFile.failed();
+}
+
+// ---------------------------------------------------------------- output side
+
+void WAVSound::openOutputFile(const std::string& name) {
+  if (outputFile.isOpen()) {
+    throw SoundError(outputAlreadyOpenMessage);
+  }
+  if (!outputFile.open(name)) {
+    throw SoundError(outputNotOpenedMessage);
+  }
+}
+
+void WAVSound::writeHeader(std::int32_t rate, std::int32_t sampleCount) {
+  // Unsigned, so that the sum wraps in 32 bits instead of overflowing.
+  const auto count = static_cast<std::uint32_t>(sampleCount);
+  const auto samplesPerSecond = static_cast<std::uint32_t>(rate);
+  // Each group is tested once; a stream in error takes no further bytes.
+  putTag(riffTag);
+  putLongWord(count + riffLengthBase);
+  checkOutput();
+  putTag(waveTag);
+  putTag(fmtTag);
+  putLongWord(fmtChunkLength);
+  checkOutput();
+  putWord(pcmFormat);
+  checkOutput();
+  putWord(monoChannels);
+  checkOutput();
+  putLongWord(samplesPerSecond);
+  checkOutput();
+  putLongWord(samplesPerSecond * bytesPerFrame);
+  checkOutput();
+  putWord(bytesPerFrame);
+  checkOutput();
+  putWord(bitsPerSample);
+  checkOutput();
+  putTag(dataTag);
+  putLongWord(count);
+  checkOutput();
+}
+
+void WAVSound::writeSineSample(double x, double phase, std::uint8_t polarity) {
+  // Outside [-1, 1] asin has no value: such an x counts as the nearest end.
+  const double t = std::asin(std::clamp(x, -1.0, 1.0)) + phase;
+  double v = std::fabs(std::sin(t)) * sineAmplitude;
+  if (std::isnan(v)) {
+    // A phase without a sine (infinite or not a number) draws the zero line.
+    v = 0.0;
+  }
+  const bool upper = (polarity == 1 && phase == upperPhaseOfPolarityOne) ||
+                     (polarity == 0 && phase == upperPhaseOfPolarityZero);
+  const double r = upper ? v + upperRounding : -v - lowerRounding;
+  // The cast truncates toward zero: 0 to 127 above, -1 to -128 below.
+  writeSample(static_cast<std::int8_t>(static_cast<std::int32_t>(r)));
+}
+
+void WAVSound::writeHeaderFromInput() {
+  inputFile.seekToEnd();
+  const std::int64_t inputLength = inputFile.tell();
+  // Bytes after the data chunk's samples: further chunks, left out of the copy.
+  const std::int64_t trailing =
+      inputLength - (static_cast<std::int64_t>(dataStart) + static_cast<std::int64_t>(totalCount));
+  inputFile.seekTo(0);
+  copyInputBytes(tagSize);
+  const std::uint32_t riffLength = readLongWord();
+  // A data chunk that runs past the end of the input makes trailing negative
+  // and the length larger: it fits a file holding the whole chunk. Both ends
+  // of the range fit 32 unsigned bits for every input that opened.
+  putLongWord(static_cast<std::uint32_t>(static_cast<std::int64_t>(riffLength) - trailing));
+  checkOutput();
+  // Everything from "WAVE" up to the first sample, the data chunk's tag and
+  // length included. The count is 32 bits wide so that inputs with long
+  // chunks before their samples keep them too.
+  copyInputBytes(dataStart > riffPreambleSize ? dataStart - riffPreambleSize : 0);
+}
+
+void WAVSound::copyInputBytes(std::int32_t count) {
+  std::int32_t left = std::max(count, 0);
+  while (left > 0) {
+    const std::int32_t block = std::min(left, copyBlockSize);
+    inputFile.readBlock(copyBuffer.data(), block);
+    outputFile.writeBlock(copyBuffer.data(), block);
+    left -= block;
+  }
+  if (inputFile.failed()) {
+    throw SoundError(fileReadingErrorMessage);
+  }
+  checkOutput();
+}
+
+void WAVSound::putTag(const WaveTag& tag) { outputFile.writeBlock(tag.data(), tagSize); }
+
+void WAVSound::putWord(std::uint16_t value) {
+  outputFile.putByte(static_cast<std::uint8_t>(value & lowByteMask));
+  outputFile.putByte(static_cast<std::uint8_t>(value >> bitsPerByte));
+}
+
+void WAVSound::putLongWord(std::uint32_t value) {
+  for (int byte = 0; byte < longWordBytes; ++byte) {
+    outputFile.putByte(static_cast<std::uint8_t>(value & lowByteMask));
+    value >>= bitsPerByte;
+  }
+}
+
+void WAVSound::checkOutput() const {
+  if (outputFile.failed()) {
+    throw SoundError(fileWritingErrorMessage);
+  }
+}
+
+// ---------------------------------------------------------------- input side
+
+void WAVSound::openInputFile(const std::string& name) {
+  if (inputFile.isOpen()) {
+    throw SoundError(inputAlreadyOpenMessage);
+  }
+  inputFile.open(name);
+  clearInputInfo();
+
+  if (readTag() != riffTag) {
+    throw SoundError(notAWaveFileMessage);
+  }
+  const std::uint32_t riffLength = readLongWord();
+  // 64 bits: the sum must not wrap around to a small length.
+  const std::int64_t fileLength = std::int64_t{riffLength} + riffPreambleSize;
+  if (fileLength > largestOffset) {
+    throw SoundError(headerLengthMessage);
+  }
+  inputFile.seekToEnd();
+  if (inputFile.tell() != fileLength) {
+    throw SoundError(headerLengthMessage);
+  }
+  inputFile.seekTo(formTypeOffset);
+  if (readTag() != waveTag) {
+    throw SoundError(notAWaveFileMessage);
+  }
+
+  // The chunks follow one another without pad bytes, in any order, up to the
+  // end of the file. Every chunk moves the walk on by at least its 8-byte
+  // header, so the walk ends.
+  bool stereo = false;
+  bool sixteenBit = false;
+  bool formatFound = false;
+  while (true) {
+    const std::int32_t chunkStart = inputFile.tell();
+    if (chunkStart < 0 && !inputFile.failed()) {
+      // A chunk length carried the walk beyond what a position addresses,
+      // and so beyond the end of the file.
+      break;
+    }
+    if (chunkStart > std::int64_t{riffLength}) {
+      // Fewer than 8 bytes are left: no further chunk.
+      break;
+    }
+    const WaveTag tag = readTag();
+    const std::uint32_t chunkLength = readLongWord();
+    if (chunkLength >= static_cast<std::uint32_t>(largestOffset)) {
+      throw SoundError(chunkLengthMessage);
+    }
+    // Fits: chunkLength is below the largest offset.
+    const auto length = static_cast<std::int32_t>(chunkLength);
+    std::int32_t skip = length;
+    if (tag == fmtTag) {
+      if (readWord() != pcmFormat) {
+        throw SoundError(unsupportedFormatMessage);
+      }
+      const std::uint16_t channels = readWord();
+      if (channels != monoChannels && channels != stereoChannels) {
+        throw SoundError(channelsMessage);
+      }
+      stereo = channels == stereoChannels;
+      const std::uint32_t rate = readLongWord();
+      if (rate > static_cast<std::uint32_t>(largestOffset)) {
+        throw SoundError(sampleRateMessage);
+      }
+      sampleRate = static_cast<std::int32_t>(rate);
+      inputFile.skipBytes(unreadFmtBytes);
+      const std::uint16_t bits = readWord();
+      if (bits != bitsPerSample && bits != sixteenBitsPerSample) {
+        throw SoundError(sampleBitsMessage);
+      }
+      sixteenBit = bits == sixteenBitsPerSample;
+      formatFound = true;
+      // Negative for a chunk shorter than the fields just read: the walk
+      // goes back to just past the chunk's own length.
+      skip = length - fmtChunkLength;
+    } else if (tag == dataTag) {
+      // dataStart, not totalCount, tells whether a data chunk was met: an
+      // empty first data chunk must not let a second one through.
+      if (dataStart != 0) {
+        throw SoundError(secondDataChunkMessage);
+      }
+      dataStart = chunkStart + chunkHeaderSize;
+      totalCount = length;
+      // A length running past the end of the file is accepted; one running
+      // past the largest offset ends there, where no read can stand either.
+      dataEnd = static_cast<std::int32_t>(
+          std::min(std::int64_t{dataStart} + std::int64_t{length}, largestOffset));
+    }
+    if (skip != 0) {
+      inputFile.seekBy(skip);
+    }
+    if (inputFile.atEndOfFile()) {
+      break;
+    }
+  }
+
+  if (stereo && sixteenBit) {
+    throw SoundError(stereoSixteenBitMessage);
+  }
+  if (stereo) {
+    throw SoundError(stereoMessage);
+  }
+  if (sixteenBit) {
+    throw SoundError(sixteenBitMessage);
+  }
+  if (dataStart == 0) {
+    throw SoundError(noDataChunkMessage);
+  }
+  if (!formatFound) {
+    // Without a format there is no sample rate to play the samples at.
+    throw SoundError(noFormatChunkMessage);
+  }
+  inputFile.seekTo(dataStart);
+  if (inputFile.failed()) {
+    throw SoundError(fileReadingErrorMessage);
+  }
+}
+
+std::int8_t WAVSound::readSample() {
+  const std::int32_t byte = inputFile.readByte();
+  if (checkReadState()) {
+    return 0;
+  }
+  ++position;
+  return TypeConversion_ns::Conversions2sComplement::toSigned(static_cast<std::uint8_t>(byte));
+}
+
+bool WAVSound::checkReadState() {
+  if (inputFile.isBad()) {
+    throw SoundError(sampleReadingErrorMessage);
+  }
+  // A read refused for an earlier failure delivered no byte either: that is
+  // the end as well, never a sample.
+  if (inputFile.atEndOfFile() || inputFile.failed()) {
+    endFlag = true;
+    return true;
+  }
+  return false;
+}
+
+bool WAVSound::atDataEnd() { return inputFile.tell() == dataEnd; }
+
+std::int32_t WAVSound::percentProcessed() {
+  const std::int32_t where = inputFile.tell();
+  if (where < 0) {
+    // The position is lost only after a read met the end of the file (or with
+    // no file open): reading has come as far as it can.
+    return completePercentage;
+  }
+  return roundedPercentage(static_cast<double>(where) - static_cast<double>(dataStart),
+                           static_cast<double>(totalCount));
+}
+
+void WAVSound::rewind() {
+  inputFile.clearState();
+  inputFile.seekTo(dataStart);
+  resetReadState();
+}
+
+void WAVSound::clearInputInfo() {
+  sampleRate = 0;
+  totalCount = 0;
+  dataStart = 0;
+  dataEnd = 0;
+}
+
+WaveTag WAVSound::readTag() {
+  WaveTag tag{};
+  inputFile.readBlock(tag.data(), tagSize);
+  if (inputFile.failed()) {
+    throw SoundError(fileReadingErrorMessage);
+  }
+  return tag;
+}
+
+std::uint16_t WAVSound::readWord() {
+  const std::uint16_t word = inputFile.readUInt16();
+  if (inputFile.failed()) {
+    throw SoundError(fileReadingErrorMessage);
+  }
+  return word;
+}
+
+std::uint32_t WAVSound::readLongWord() {
+  const std::uint32_t low = readWord();
+  const std::uint32_t high = readWord();
+  return low + wordRange * high;
+}

@@ -1,0 +1,100 @@
+#ifndef SINUVANE_WAV_WAVE_FILE_HANDLER_H
+#define SINUVANE_WAV_WAVE_FILE_HANDLER_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sound/Raw_file_handler.h"
+#include "sound/Sound_device_base.h"
+#include "wav/Wave_format.h"
+
+// The WAV device: writes 8-bit mono PCM WAV files (a 44-byte header, then one
+// byte per sample) and reads RIFF/WAVE files of 8-bit mono PCM sample by
+// sample. The input and the output side open and close independently;
+// closeFiles closes both.
+class WAVSound : public SoundBase {
+public:
+  WAVSound() = default;
+  WAVSound(const WAVSound&) = delete;
+  WAVSound& operator=(const WAVSound&) = delete;
+
+  // Forgets what has been read: endFlag false, position 0.
+  void resetReadState() override;
+  // Closes both files through closeFiles, ignoring its result.
+  ~WAVSound() override;
+  // Opens the named WAV file, checks its structure and stands at its first sample.
+  void openInputFile(const std::string& name) override;
+  // Clears both streams' flags and closes what is open; true when a close failed.
+  bool closeFiles() noexcept override;
+  // Back to the first sample, flags cleared and read state reset.
+  void rewind() override;
+  // Share of the data chunk read so far, in percent, rounded half up; 100
+  // when the data chunk is empty or a read has met the end of the file.
+  std::int32_t percentProcessed() override;
+  // The next sample; 0, with endFlag set, when the file has no further byte.
+  std::int8_t readSample() override;
+  // Whether the input stands just past the data chunk.
+  bool atDataEnd() override;
+  // Opens (creates or empties) the named file as output.
+  void openOutputFile(const std::string& name) override;
+  // Writes the 44-byte header of sampleCount samples at the given rate.
+  void writeHeader(std::int32_t rate, std::int32_t sampleCount) override;
+  // Writes the input's header up to its first sample, RIFF length adjusted
+  // to a file that ends with the data chunk; the input then stands at dataStart.
+  void writeHeaderFromInput() override;
+  // Appends one sample; throws "File writing error" when the output is in
+  // error afterwards. Inline so that a call on a WAVSound object compiles
+  // down to the stream buffer's own put.
+  void writeSample(std::int8_t sample) override {
+    outputFile.writeByte(TypeConversion_ns::Conversions2sComplement::toUnsigned(sample));
+  }
+  // Appends the sample of a sine shape at asin(x) + phase (the upper or the
+  // lower half-wave, chosen by phase and polarity) through writeSample.
+  void writeSineSample(double x, double phase, std::uint8_t polarity) override;
+
+  // Copies count bytes (none when count is below 1) from the input to the
+  // output in blocks; afterwards throws "File reading error" when the input
+  // is in error, else "File writing error" when the output is.
+  void copyInputBytes(std::int32_t count);
+  // Forgets the input's description: sampleRate, totalCount, dataStart and
+  // dataEnd become 0.
+  void clearInputInfo();
+  // After a read: throws "WAV file reading error" on a hard error; true, with
+  // endFlag set, when the read delivered no byte.
+  bool checkReadState();
+
+  // Stream of the WAV file being read.
+  SoundInputFile inputFile;
+  // Stream of the WAV file being written.
+  SoundOutputFile outputFile;
+  // Offset of the first sample of the input's data chunk; 0 when none was found.
+  std::int32_t dataStart = 0;
+  // Offset just past the input's data chunk, dataStart plus its length; a
+  // chunk claiming more than a file can hold ends at the largest offset.
+  std::int32_t dataEnd = 0;
+
+private:
+  // Bytes that copyInputBytes moves at a time.
+  static constexpr std::int32_t copyBlockSize = 1000;
+
+  // Reads a 4-byte tag; throws "File reading error" when the read failed.
+  WaveTag readTag();
+  // Reads a 16-bit number; throws "File reading error" when the read failed.
+  std::uint16_t readWord();
+  // Reads a 32-bit number as two words, low word first, each one tested.
+  std::uint32_t readLongWord();
+  // Appends a tag as one block, untested.
+  void putTag(const WaveTag& tag);
+  // Appends a 16-bit number, lowest byte first, untested.
+  void putWord(std::uint16_t value);
+  // Appends a 32-bit number, lowest byte first, untested.
+  void putLongWord(std::uint32_t value);
+  // Throws "File writing error" when the output is in error.
+  void checkOutput() const;
+
+  // Work buffer of copyInputBytes.
+  std::array<char, copyBlockSize> copyBuffer{};
+};
+
+#endif
