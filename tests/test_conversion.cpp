@@ -47,7 +47,12 @@ std::uint32_t le32(const Bytes& bytes, std::size_t offset) {
 // the input is left exactly as it was, whatever happens.
 class ConversionTest : public ::testing::Test {
 protected:
-  void SetUp() override { driver::registerProgressCallback([this] { ++progressCalls; }); }
+  void SetUp() override {
+    driver::registerProgressCallback([this] { ++progressCalls; });
+    // A failed close leaves its stream flagged; closing again with nothing
+    // open clears it, so every test starts from the program's first state.
+    driver::closeOutput();
+  }
   void TearDown() override { driver::registerProgressCallback({}); }
 
   // Writes a CSW file of the pulses and returns its path.
@@ -323,6 +328,7 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::synthesiseSineWaves(false);
   EXPECT_THROW_MSG(driver::closeOutput(), SoundError, "Could not close WAV file");
   EXPECT_TRUE(driver::fileCloseFailed());
+  driver::closeOutput();
 
   const std::string large = tape(std::vector<std::uint32_t>(20000, 100), {}, "large.csw");
   fs::create_symlink("/dev/full", dir.file("large.wav"));

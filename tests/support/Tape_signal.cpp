@@ -2,6 +2,8 @@
 
 #include "tests/support/Csw_builder.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -67,13 +69,16 @@ std::vector<std::uint32_t> sampleTapePulses() {
   }
   // Header: block type, a 10-character name, length, load address and a
   // second parameter, both numbers little-endian.
-  std::vector<std::uint8_t> header{codeBlockType};
   const std::string name = "SINUVANE  ";
-  header.insert(header.end(), name.begin(), name.end());
-  for (const std::uint16_t number :
-       {static_cast<std::uint16_t>(codeLength), loadAddress, loadAddress}) {
-    header.push_back(static_cast<std::uint8_t>(number & 0xFF));
-    header.push_back(static_cast<std::uint8_t>(number >> 8));
+  const std::array<std::uint16_t, 3> numbers{static_cast<std::uint16_t>(codeLength), loadAddress,
+                                             loadAddress};
+  std::vector<std::uint8_t> header(1 + name.size() + 2 * numbers.size());
+  header[0] = codeBlockType;
+  std::copy(name.begin(), name.end(), header.begin() + 1);
+  std::size_t at = 1 + name.size();
+  for (const std::uint16_t number : numbers) {
+    header[at++] = static_cast<std::uint8_t>(number & 0xFF);
+    header[at++] = static_cast<std::uint8_t>(number >> 8);
   }
 
   TapeSignal signal(rate);
