@@ -12,6 +12,7 @@
 #include "conversion/Mainprogram.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Tape_signal.h"
 #include "tests/support/Test_support.h"
 
 namespace {
@@ -375,6 +376,27 @@ TEST_F(ConversionTest, ThePulseListNeverReservesMoreThanTheScanFound) {
   driver::loadPulses(input);
   EXPECT_EQ(driver::loadedPulses(), (driver::dataType{9}));
   EXPECT_LE(driver::loadedPulses().capacity(), 1U);
+}
+
+} // namespace
+
+namespace {
+
+// The sample tape in samples/ is the one its generator makes, and it
+// converts into a WAV of exactly its samples.
+TEST_F(ConversionTest, TheShippedSampleTapeConverts) {
+  const Bytes shipped =
+      test_support::readBytes(fs::path(SINUVANE_SOURCE_DIR) / "samples" / "sample-tape.csw");
+  ASSERT_EQ(shipped, test_support::sampleTapeFile())
+      << "regenerate it: make_sample_tape samples/sample-tape.csw";
+  const std::string input = dir.write("sample-tape.csw", shipped);
+  convert(input);
+  std::uint64_t samples = 0;
+  for (const std::uint32_t pulse : test_support::sampleTapePulses()) {
+    samples += pulse;
+  }
+  EXPECT_EQ(samplesOf(input).size(), samples);
+  EXPECT_EQ(progressCalls, 100);
 }
 
 } // namespace
