@@ -40,8 +40,11 @@ std::vector<std::uint8_t> storedAll(const std::vector<int>& samples) {
 }
 
 std::uint32_t le32(const Bytes& bytes, std::size_t offset) {
-  return bytes[offset] | bytes[offset + 1] << 8U | bytes[offset + 2] << 16U |
-         static_cast<std::uint32_t>(bytes[offset + 3]) << 24U;
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) {
+    value = value << 8U | bytes[offset + i];
+  }
+  return value;
 }
 
 // Runs the four steps of a conversion as the window does, and checks that
