@@ -674,12 +674,9 @@ void TApplication::Initialize() {
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
-void TApplication::setTitle(const std::string& newTitle) {
-  title = newTitle;
-  if (QApplication::instance() != nullptr) {
-    QApplication::setApplicationDisplayName(toQString(title));
-  }
-}
+// Qt's display name is not set from the title: Qt would append it to every
+// window caption.
+void TApplication::setTitle(const std::string& newTitle) { title = newTitle; }
 
 void TApplication::Run() {
   if (QApplication::instance() == nullptr) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QPointer>
@@ -398,7 +399,7 @@ public:
   // Creates the Qt application unless one exists; the program's command line
   // is not passed on.
   void Initialize();
-  // Sets the title of the boxes and the task bar.
+  // Sets the title that captions the message boxes.
   void setTitle(const std::string& title);
   // The title.
   const std::string& Title() const { return title; }
