@@ -1,0 +1,579 @@
+// Tests of the window layer: event dispatch and exceptions, the boxes and the
+// beep through the dialog seam, the controls, the open dialog's filter, the
+// event loop and the font that must fit every caption of the main window.
+
+#include "tests/support/Test_support.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Scripted_dialogs.h"
+#include "toolkit/Toolkit.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace toolkit;
+
+static_assert(!std::is_base_of_v<std::exception, Exception>,
+              "the UI's exception must not be caught as the core's error family");
+
+namespace {
+
+// The application title the boxes must carry.
+constexpr const char* applicationTitle = "Sinuvane";
+// How long a test waits for Qt to do something before it fails, in ms.
+constexpr int patienceMs = 5000;
+// The face that stands in for "MS Sans Serif".
+constexpr const char* substituteFace = "Liberation Sans Narrow";
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+  // The number of paint events seen.
+  int paints = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// An object whose handler of user events throws, as a faulty handler would.
+class ThrowingObject : public QObject {
+protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) {
+      throw std::runtime_error("posted handler failed");
+    }
+    return QObject::event(event);
+  }
+};
+
+// What OnException received.
+struct Received {
+  TObject* sender = nullptr; // the sender passed on
+  std::string message;       // the exception's message
+  int calls = 0;             // how often the handler ran
+};
+
+class ToolkitTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Application->Initialize();
+    Application->setTitle(applicationTitle);
+    Application->OnException = nullptr;
+  }
+  void TearDown() override { Application->OnException = nullptr; }
+
+  // Installs a handler that records into received.
+  void recordExceptions() {
+    Application->OnException = [this](TObject* sender, Exception& e) {
+      received.sender = sender;
+      received.message = e.Message();
+      ++received.calls;
+    };
+  }
+
+  // A form like the main window: fixed 610 x 250, no maximize, centred.
+  static std::unique_ptr<TForm> makeForm() {
+    auto form = std::make_unique<TForm>(nullptr);
+    form->setName("form");
+    form->setCaption("Test form");
+    form->setBounds(0, 0, 610, 250);
+    form->setConstraints(TSizeConstraints{610, 250, 610, 250});
+    form->setBorderIcons({biSystemMenu, biMinimize});
+    form->setPosition(poScreenCenter);
+    return form;
+  }
+
+  // Finds the widget of class W named name inside form.
+  template <class W> static W* find(const TForm& form, const char* name) {
+    return form.widget()->findChild<W*>(name);
+  }
+
+  ScriptedDialogs scripted; // records boxes and beeps, answers the open dialog
+  Received received;        // what OnException got
+};
+
+TEST_F(ToolkitTest, ClickOnButtonRunsOnClickWithTheButtonAsSender) {
+  auto form = makeForm();
+  auto* button = new TButton(form.get(), form.get());
+  button->setName("goButton");
+  button->setBounds(10, 10, 100, 25);
+  button->setCaption("Go");
+  std::vector<TObject*> senders;
+  button->OnClick = [&](TObject* sender) { senders.push_back(sender); };
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+
+  auto* pushButton = find<QPushButton>(*form, "goButton");
+  ASSERT_NE(pushButton, nullptr);
+  EXPECT_EQ(pushButton->text(), "Go");
+  QTest::mouseClick(pushButton, Qt::LeftButton);
+  button->Click();
+  EXPECT_EQ(senders, (std::vector<TObject*>{button, button}));
+
+  // Click acts as the user: a disabled button does nothing.
+  form->setEnabled(false);
+  button->Click();
+  EXPECT_EQ(senders.size(), 2U);
+}
+
+TEST_F(ToolkitTest, ExceptionOfOnClickReachesOnExceptionAndTheLoopGoesOn) {
+  struct Case {
+    const char* name;            // what the handler throws
+    std::function<void()> raise; // throws it
+    std::string expected;        // the message OnException must get
+  };
+  const std::vector<Case> cases{
+      {"toolkit Exception", [] { throw Exception("Could not close WAV file"); },
+       "Could not close WAV file"},
+      {"std::exception", [] { throw std::runtime_error("Header is too short"); },
+       "Header is too short"},
+      {"anything else", [] { throw 42; }, TApplication::unknownExceptionText},
+  };
+  auto form = makeForm();
+  auto* button = new TButton(form.get(), form.get());
+  button->setName("failingButton");
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  recordExceptions();
+
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    received = Received{};
+    button->OnClick = [&](TObject*) { row.raise(); };
+    // Clicked from inside the running event loop, as the user would.
+    QTimer::singleShot(
+        0, [&] { QTest::mouseClick(find<QPushButton>(*form, "failingButton"), Qt::LeftButton); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.calls == 1; }, patienceMs));
+    EXPECT_EQ(received.message, row.expected);
+    EXPECT_EQ(received.sender, button);
+    // The loop still dispatches.
+    bool later = false;
+    QTimer::singleShot(0, [&] { later = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, patienceMs));
+  }
+  EXPECT_TRUE(scripted.boxes.empty());
+}
+
+TEST_F(ToolkitTest, EventsOutsideButtonsAreCaughtBeforeTheyLeaveTheLoop) {
+  recordExceptions();
+  ThrowingObject target;
+  QEvent sent(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&target, &sent));
+  EXPECT_EQ(received.message, "posted handler failed");
+  EXPECT_EQ(received.calls, 1);
+
+  QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received.calls == 2; }, patienceMs));
+  EXPECT_EQ(received.message, "posted handler failed");
+}
+
+TEST_F(ToolkitTest, WithoutOnExceptionOrWhenItThrowsTheErrorBoxIsShown) {
+  auto form = makeForm();
+  auto* button = new TButton(form.get(), form.get());
+  button->OnClick = [](TObject*) { throw Exception("Could not open game.csw"); };
+
+  button->Click();
+  ASSERT_EQ(scripted.boxes.size(), 1U);
+  EXPECT_EQ(scripted.boxes[0].text, "Could not open game.csw.");
+
+  // A handler that fails itself: its own message is shown, nothing escapes.
+  Application->OnException = [](TObject*, Exception&) { throw std::logic_error("handler broke"); };
+  EXPECT_NO_THROW(button->Click());
+  ASSERT_EQ(scripted.boxes.size(), 2U);
+  EXPECT_EQ(scripted.boxes[1].kind, MessageBoxKind::error);
+  EXPECT_EQ(scripted.boxes[1].text, "handler broke.");
+}
+
+TEST_F(ToolkitTest, ShowExceptionAddsAFullStopAfterCharactersSortingAfterIt) {
+  struct Case {
+    std::string message; // the exception's message
+    std::string shown;   // the box's text
+  };
+  const std::vector<Case> cases{
+      {"Could not close WAV file", "Could not close WAV file."},
+      {"Incorrect number of pulses by -3", "Incorrect number of pulses by -3."},
+      {"x.", "x."},
+      {"x!", "x!"},
+      {"x,", "x,"},  // ',' (0x2C) sorts before '.'
+      {"x-", "x-"},  // '-' (0x2D) sorts before '.'
+      {"x/", "x/."}, // '/' (0x2F) sorts after '.'
+      {"a?", "a?."},
+      {"", ""},
+      {"caf\xC3\xA9", "caf\xC3\xA9."}, // the last byte of a UTF-8 letter sorts after '.'
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE("message \"" + row.message + "\"");
+    scripted.boxes.clear();
+    Application->ShowException(Exception(row.message));
+    ASSERT_EQ(scripted.boxes.size(), 1U);
+    EXPECT_EQ(scripted.boxes[0].kind, MessageBoxKind::error);
+    EXPECT_EQ(scripted.boxes[0].caption, applicationTitle);
+    EXPECT_EQ(scripted.boxes[0].text, row.shown);
+  }
+}
+
+TEST_F(ToolkitTest, ShowMessageAndMessageBeepGoThroughTheSeam) {
+  ShowMessage("A file has not closed.");
+  ShowMessage("no full stop added");
+  ASSERT_EQ(scripted.boxes.size(), 2U);
+  EXPECT_EQ(scripted.boxes[0].kind, MessageBoxKind::information);
+  EXPECT_EQ(scripted.boxes[0].caption, applicationTitle);
+  EXPECT_EQ(scripted.boxes[0].text, "A file has not closed.");
+  EXPECT_EQ(scripted.boxes[1].text, "no full stop added");
+  EXPECT_EQ(scripted.beeps, 0);
+
+  EXPECT_TRUE(MessageBeep(MB_OK));
+  EXPECT_EQ(scripted.beeps, 1);
+  EXPECT_EQ(scripted.boxes.size(), 2U);
+}
+
+TEST_F(ToolkitTest, ProgressBarStepsAndStopsAtItsLimits) {
+  auto form = makeForm();
+  auto* bar = new TProgressBar(form.get(), form.get());
+  bar->setName("bar");
+  EXPECT_EQ(bar->Min(), 0);
+  EXPECT_EQ(bar->Max(), 100);
+  EXPECT_EQ(bar->Position(), 0);
+  auto* qtBar = find<QProgressBar>(*form, "bar");
+  ASSERT_NE(qtBar, nullptr);
+  EXPECT_EQ(qtBar->value(), 0);
+
+  bar->setMin(0);
+  bar->setMax(100);
+  bar->setStep(1);
+  bar->setSmooth(true);
+  EXPECT_TRUE(bar->Smooth());
+  for (int i = 0; i < 37; ++i) {
+    bar->StepIt();
+  }
+  EXPECT_EQ(bar->Position(), 37);
+  EXPECT_EQ(qtBar->value(), 37);
+  // The driver may signal a few more steps than 100: the bar stays full.
+  for (int i = 0; i < 70; ++i) {
+    bar->StepIt();
+  }
+  EXPECT_EQ(bar->Position(), 100);
+  EXPECT_EQ(qtBar->value(), 100);
+
+  bar->setPosition(0);
+  EXPECT_EQ(qtBar->value(), 0);
+  bar->setPosition(150);
+  EXPECT_EQ(bar->Position(), 100);
+  bar->setPosition(-5);
+  EXPECT_EQ(bar->Position(), 0);
+  bar->setStep(-3);
+  bar->StepIt();
+  EXPECT_EQ(bar->Position(), 0);
+  bar->setPosition(60);
+  bar->setMax(50);
+  EXPECT_EQ(bar->Position(), 50);
+  EXPECT_EQ(qtBar->maximum(), 50);
+}
+
+TEST_F(ToolkitTest, FormHasItsFixedSizeNoMaximizeButtonAndAppearsCentred) {
+  auto form = makeForm();
+  EXPECT_FALSE(form->Visible());
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  QWidget* window = form->widget();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(window->windowTitle(), "Test form");
+  EXPECT_EQ(window->size(), QSize(610, 250));
+  EXPECT_EQ(window->minimumSize(), QSize(610, 250));
+  EXPECT_EQ(window->maximumSize(), QSize(610, 250));
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+
+  const QPoint screenCentre = window->screen()->availableGeometry().center();
+  const QPoint formCentre = window->frameGeometry().center();
+  EXPECT_LE((screenCentre - formCentre).manhattanLength(), 2)
+      << "screen " << screenCentre.x() << "," << screenCentre.y() << " form " << formCentre.x()
+      << "," << formCentre.y() << " " << window->screen()->availableGeometry().width();
+
+  form->Close();
+  EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(ToolkitTest, RepaintDrawsAtOnceWhatWasJustShownWhileDisabled) {
+  auto form = makeForm();
+  auto* button = new TButton(form.get(), form.get());
+  auto* panel = new TPanel(form.get(), form.get());
+  panel->setBounds(16, 128, 577, 81);
+  panel->setVisible(false);
+  auto* label = new TLabel(form.get(), panel);
+  label->setBounds(8, 9, 185, 24);
+  label->setCaption("CONVERTING FILE");
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  EXPECT_FALSE(panel->Visible());
+  EXPECT_TRUE(label->Visible()); // its own flag; only the panel is hidden
+
+  // As a conversion starts: disable, show the panel, repaint, no event loop.
+  PaintCounter labelPaints(label->widget());
+  form->setEnabled(false);
+  panel->setVisible(true);
+  form->Repaint();
+  EXPECT_GE(labelPaints.paints, 1);
+  EXPECT_FALSE(form->Enabled());
+  EXPECT_TRUE(button->Enabled()); // its own state
+  EXPECT_FALSE(button->widget()->isEnabled());
+
+  const int before = labelPaints.paints;
+  form->Repaint();
+  EXPECT_GT(labelPaints.paints, before);
+
+  form->setEnabled(true);
+  EXPECT_TRUE(form->Enabled());
+  EXPECT_TRUE(button->widget()->isEnabled());
+}
+
+TEST_F(ToolkitTest, ActiveControlGetsTheFocusAlsoWhenSetWhileDisabled) {
+  auto form = makeForm();
+  auto* button = new TButton(form.get(), form.get());
+  button->setName("button");
+  auto* check = new TCheckBox(form.get(), form.get());
+  check->setName("check");
+  form->setActiveControl(button);
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  EXPECT_EQ(form->widget()->focusWidget(), button->widget());
+
+  form->setActiveControl(check);
+  EXPECT_EQ(form->widget()->focusWidget(), check->widget());
+  EXPECT_EQ(form->ActiveControl(), check);
+
+  // The error path: disabled window, focus set, then enabled again.
+  form->setEnabled(false);
+  form->setActiveControl(button);
+  form->setEnabled(true);
+  EXPECT_EQ(form->widget()->focusWidget(), button->widget());
+  EXPECT_EQ(form->ActiveControl(), button);
+}
+
+TEST_F(ToolkitTest, TabOrderIsKeptPerParentAndAppliedToTheFocusChain) {
+  auto form = makeForm();
+  auto* button = new TButton(form.get(), form.get());
+  auto* check = new TCheckBox(form.get(), form.get());
+  auto* panel = new TPanel(form.get(), form.get());
+  auto* bar = new TProgressBar(form.get(), panel);
+  auto* panelButton = new TButton(form.get(), panel);
+  panelButton->setTabOrder(0);
+  check->setTabOrder(0);
+  EXPECT_EQ(check->TabOrder(), 0);
+  EXPECT_EQ(button->TabOrder(), 1);
+  EXPECT_EQ(panel->TabOrder(), 2);
+  EXPECT_EQ(panelButton->TabOrder(), 0);
+  EXPECT_EQ(bar->TabOrder(), 1);
+
+  // The panel and the bar take no focus, so Tab passes them by.
+  const std::vector<QWidget*> expected{check->widget(), button->widget(), panelButton->widget()};
+  std::vector<QWidget*> chain;
+  for (QWidget* w = form->widget()->nextInFocusChain(); w != form->widget();
+       w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+      chain.push_back(w);
+    }
+  }
+  EXPECT_EQ(chain, expected);
+}
+
+TEST_F(ToolkitTest, OwnerDeletesItsComponentsAndForgetsThoseDeletedBefore) {
+  auto form = makeForm();
+  auto* panel = new TPanel(form.get(), form.get());
+  auto* label = new TLabel(form.get(), panel);
+  auto* dialog = new TOpenDialog(form.get());
+  QPointer<QWidget> panelWidget = panel->widget();
+  QPointer<QWidget> labelWidget = label->widget();
+  delete dialog;
+  delete panel; // its widget takes the label's widget along
+  EXPECT_TRUE(panelWidget.isNull());
+  EXPECT_TRUE(labelWidget.isNull());
+  EXPECT_EQ(label->Parent(), nullptr);
+  form.reset(); // deletes the label; a double delete would show under ASan
+}
+
+TEST_F(ToolkitTest, OpenDialogPassesItsRequestAndKeepsTheNameOnCancel) {
+  TOpenDialog dialog(nullptr);
+  dialog.setFilter("CSW Audio|*.csw");
+  dialog.setOptions({ofReadOnly, ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
+  scripted.chosenFiles = {std::string("/tapes/game.CSW"), std::nullopt};
+
+  EXPECT_EQ(dialog.FileName(), "");
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), "/tapes/game.CSW");
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), "/tapes/game.CSW");
+
+  ASSERT_EQ(scripted.requests.size(), 2U);
+  const OpenFileRequest& request = scripted.requests[0];
+  EXPECT_EQ(request.nameFilters, std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
+  EXPECT_TRUE(request.fileMustExist);
+  EXPECT_TRUE(request.readOnly);
+  EXPECT_TRUE(scripted.boxes.empty());
+  EXPECT_EQ(scripted.beeps, 0);
+}
+
+TEST(ToolkitFilter, FiltersBecomeCaseInsensitiveQtNameFilters) {
+  struct Case {
+    const char* filter;                // the filter as the window gives it
+    std::vector<std::string> expected; // the Qt name filters
+  };
+  const std::vector<Case> cases{
+      {"CSW Audio|*.csw", {"CSW Audio (*.[cC][sS][wW])"}},
+      {"Sound|*.csw;*.wav|All files|*.*",
+       {"Sound (*.[cC][sS][wW] *.[wW][aA][vV])", "All files (*.*)"}},
+      {"Tape 1|tape?1.[ct]zx", {"Tape 1 ([tT][aA][pP][eE]?1.[ct][zZ][xX])"}},
+      {"", {}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.filter);
+    EXPECT_EQ(qtNameFilters(row.filter), row.expected);
+  }
+}
+
+TEST_F(ToolkitTest, QtFileDialogListsCswFilesWhateverTheirCase) {
+  test_support::TempDir folder;
+  for (const char* name : {"game.csw", "game.CSW", "other.Csw", "game.wav", "gamecsw"}) {
+    folder.write(name, test_support::bytesOf("x"));
+  }
+  TOpenDialog openDialog(nullptr);
+  openDialog.setFilter("CSW Audio|*.csw");
+  openDialog.setOptions({ofFileMustExist});
+  openDialog.Execute();
+  ASSERT_EQ(scripted.requests.size(), 1U);
+
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  prepareFileDialog(dialog, scripted.requests[0]);
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+  const QString path = QString::fromStdString(folder.path().string());
+  dialog.setDirectory(path);
+  ASSERT_TRUE(loaded.count() > 0 || loaded.wait(patienceMs));
+
+  const auto listed = [&] {
+    QStringList names;
+    const QModelIndex root = model->index(path);
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      names.append(model->fileName(model->index(row, 0, root)));
+    }
+    names.sort();
+    return names;
+  };
+  const QStringList expected{"game.CSW", "game.csw", "other.Csw"};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == expected; }, patienceMs))
+      << listed().join(", ").toStdString();
+}
+
+TEST_F(ToolkitTest, TerminateEndsRun) {
+  TForm* mainForm = nullptr;
+  Application->CreateForm(mainForm);
+  ASSERT_EQ(Application->MainForm(), mainForm);
+  TForm* second = nullptr;
+  Application->CreateForm(second);
+  EXPECT_EQ(Application->MainForm(), mainForm);
+
+  bool shownWhileRunning = false;
+  QTimer::singleShot(0, [&] {
+    shownWhileRunning = mainForm->Visible();
+    Application->Terminate();
+  });
+  Application->Run();
+  EXPECT_TRUE(shownWhileRunning);
+  EXPECT_TRUE(Application->Terminated());
+  // Once terminated, Run returns at once.
+  Application->Run();
+}
+
+TEST_F(ToolkitTest, SubstituteFontFitsEveryCaptionOfTheMainWindow) {
+  // The main window's captions, fonts and boxes.
+  auto form = makeForm();
+  form->setFont(TFont{"MS Sans Serif", -11, false, clWindowText});
+  auto* button = new TButton(form.get(), form.get());
+  button->setBounds(40, 18, 225, 25);
+  button->setCaption("Select a CSW file to convert to a WAV file");
+  auto* check = new TCheckBox(form.get(), form.get());
+  check->setBounds(40, 64, 113, 17);
+  check->setCaption("Negate the signal");
+  auto* version = new TLabel(form.get(), form.get());
+  version->setBounds(568, 8, 16, 13);
+  version->setCaption("V 2");
+  auto* panel = new TPanel(form.get(), form.get());
+  panel->setBounds(16, 128, 577, 81);
+  auto* converting = new TLabel(form.get(), panel);
+  converting->setBounds(8, 9, 185, 24);
+  converting->setCaption("CONVERTING FILE");
+  converting->setFont(TFont{"MS Sans Serif", -19, true, clRed});
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+
+  // The room each control leaves for its text.
+  QStyleOptionButton buttonOption;
+  buttonOption.initFrom(button->widget());
+  const QRect buttonArea = button->widget()->style()->subElementRect(
+      QStyle::SE_PushButtonContents, &buttonOption, button->widget());
+  QStyleOptionButton checkOption;
+  checkOption.initFrom(check->widget());
+  const QRect checkArea = check->widget()->style()->subElementRect(QStyle::SE_CheckBoxContents,
+                                                                   &checkOption, check->widget());
+
+  struct Case {
+    const char* name; // the control
+    QWidget* widget;  // its widget
+    std::string text; // its caption
+    QRect area;       // the room for the caption
+    int pixelSize;    // the font's pixel height
+    bool bold;        // bold face
+  };
+  const std::vector<Case> cases{
+      {"button", button->widget(), button->Caption(), buttonArea, 11, false},
+      {"check box", check->widget(), check->Caption(), checkArea, 11, false},
+      {"version label", version->widget(), version->Caption(), version->widget()->contentsRect(),
+       11, false},
+      {"converting label", converting->widget(), converting->Caption(),
+       converting->widget()->contentsRect(), 19, true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const QFont font = row.widget->font();
+    EXPECT_EQ(QFontInfo(font).family().toStdString(), substituteFace);
+    EXPECT_EQ(font.pixelSize(), row.pixelSize);
+    EXPECT_EQ(font.bold(), row.bold);
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.boundingRect(QString::fromStdString(row.text));
+    EXPECT_LE(ink.width(), row.area.width())
+        << "text " << ink.width() << " in " << row.area.width();
+    EXPECT_LE(metrics.height(), row.area.height());
+  }
+  EXPECT_EQ(converting->widget()->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+} // namespace

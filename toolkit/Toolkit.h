@@ -1,0 +1,461 @@
+#ifndef SINUVANE_TOOLKIT_TOOLKIT_H
+#define SINUVANE_TOOLKIT_TOOLKIT_H
+
+// A small window layer over Qt 6 Widgets: the application object, a form and
+// the few controls the main window uses, under the names the window uses.
+// Texts are UTF-8; file names are in the file system's encoding.
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+class QApplication;
+class QFont;
+
+namespace toolkit {
+
+// The UI's exception: one message text. It is deliberately not a
+// std::exception, so that code catching the core's error family lets it pass.
+class Exception {
+public:
+  // An exception carrying message.
+  explicit Exception(std::string message) : text(std::move(message)) {}
+  virtual ~Exception() = default;
+  Exception(const Exception&) = default;
+  Exception& operator=(const Exception&) = default;
+
+  // The message text.
+  const std::string& Message() const { return text; }
+
+private:
+  std::string text; // the message text
+};
+
+// Base of every object of the layer.
+class TObject {
+public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+};
+
+// An object with a name that may own other components; an owner deletes what
+// it owns, the last created first.
+class TComponent : public TObject {
+public:
+  // A component owned by owner (nullptr: owned by nobody).
+  explicit TComponent(TComponent* owner);
+  // Deletes the owned components and leaves the owner's list.
+  ~TComponent() override;
+
+  // Sets the component's name.
+  virtual void setName(const std::string& name);
+  // The component's name.
+  const std::string& Name() const { return name; }
+  // The owner, or nullptr.
+  TComponent* Owner() const { return ownerComponent; }
+
+protected:
+  // Deletes the owned components, the last created first; safe to repeat.
+  void destroyComponents() noexcept;
+
+private:
+  TComponent* ownerComponent;          // the component that deletes this one
+  std::vector<TComponent*> components; // the components this one owns
+  std::string name;                    // the component's name
+};
+
+// Colours the window uses.
+enum TColor {
+  clBtnFace,    // the desktop's face colour of buttons and dialogs
+  clWindowText, // the desktop's text colour
+  clRed,        // pure red
+};
+
+// A font as the window describes it.
+struct TFont {
+  // Face name; faces missing on this desktop are substituted.
+  std::string Name = "MS Sans Serif";
+  // Negative: character height in pixels; positive: cell height in pixels.
+  int Height = -11;
+  // True for a bold face.
+  bool Bold = false;
+  // Text colour.
+  TColor Color = clWindowText;
+};
+
+// The installed face used for name: the substitute when name is a face that
+// Linux desktops lack ("MS Sans Serif"), else name itself.
+std::string substituteFontName(const std::string& name);
+
+// The Qt font for font, after substitution.
+QFont toQFont(const TFont& font);
+
+class TWinControl;
+
+// A control with a Qt widget: name, bounds, visibility, font and state.
+class TControl : public TComponent {
+public:
+  // Deletes the owned components, then the widget; leaves the parent.
+  ~TControl() override;
+
+  // Sets the name; the widget's objectName follows it.
+  void setName(const std::string& name) override;
+  // Places the control at left, top (in its parent) with the given size.
+  void setBounds(int left, int top, int width, int height);
+  // Position and size.
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  // Shows or hides the control.
+  virtual void setVisible(bool visible);
+  // The control's own visibility (a shown control in a hidden parent is visible).
+  virtual bool Visible() const;
+  // Enables or disables the control and everything in it.
+  virtual void setEnabled(bool enabled);
+  // The control's own enabled state.
+  bool Enabled() const;
+  // Sets the control's font and text colour.
+  void setFont(const TFont& font);
+  // The control's font as set.
+  const TFont& Font() const { return font; }
+  // Paints the control and its children now, without the event loop.
+  void Repaint();
+  // The parent control, or nullptr.
+  TWinControl* Parent() const { return parentControl; }
+  // The underlying widget (for tests and pictures).
+  QWidget* widget() const { return qtWidget; }
+
+protected:
+  // A control owned by owner inside parent, shown by widget (which the
+  // control deletes; created with the parent's widget as its parent).
+  TControl(TComponent* owner, TWinControl* parent, QWidget* widget);
+  // The parent's widget, or nullptr.
+  static QWidget* widgetOf(TWinControl* parent);
+
+private:
+  friend class TWinControl;
+  TWinControl* parentControl; // the control this one sits in
+  QWidget* qtWidget;          // the widget
+  QPointer<QWidget> alive;    // the widget while Qt has not deleted it with its parent
+  TFont font;                 // the font as set
+  bool visible = true;        // the own visibility flag
+};
+
+// A control that can hold the focus and contain other controls; its
+// children's tab order is kept per parent.
+class TWinControl : public TControl {
+public:
+  // Leaves the parent's tab list; the children forget this parent.
+  ~TWinControl() override;
+
+  // Moves the control to position order (0 first) in its parent's tab list.
+  void setTabOrder(int order);
+  // The control's position in its parent's tab list.
+  int TabOrder() const;
+
+protected:
+  // As TControl; joins the end of the parent's tab list.
+  TWinControl(TComponent* owner, TWinControl* parent, QWidget* widget);
+  // Applies the tab lists of the whole window to Qt's focus chain.
+  void applyTabChain();
+  // The control of widget among this control's descendants, or nullptr.
+  TWinControl* findControl(const QWidget* widget) const;
+
+private:
+  friend class TControl;
+  // Appends this control's children, in tab order, each followed by its own.
+  void collectTabChain(std::vector<QWidget*>& chain) const;
+  std::vector<TWinControl*> tabList; // the child controls that take part in tabbing, in tab order
+  std::vector<TControl*> children;   // every child control
+};
+
+// The width and height limits of a form; 0 means no limit.
+struct TSizeConstraints {
+  int MinWidth = 0;  // smallest width
+  int MinHeight = 0; // smallest height
+  int MaxWidth = 0;  // largest width
+  int MaxHeight = 0; // largest height
+};
+
+// The buttons of a form's title bar.
+enum TBorderIcon {
+  biSystemMenu, // the window menu and the close button
+  biMinimize,   // the minimize button
+  biMaximize,   // the maximize button
+};
+// A set of title bar buttons.
+using TBorderIcons = std::set<TBorderIcon>;
+
+// Where a form appears when shown.
+enum TPosition {
+  poDesigned,     // at its bounds
+  poScreenCenter, // centred on the screen
+};
+
+// A top-level window.
+class TForm : public TWinControl {
+public:
+  // A hidden form owned by owner.
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  // Sets the title bar text.
+  void setCaption(const std::string& caption);
+  // The title bar text.
+  std::string Caption() const;
+  // Limits the size; equal limits fix it.
+  void setConstraints(const TSizeConstraints& constraints);
+  // The size limits.
+  const TSizeConstraints& Constraints() const { return constraints; }
+  // Chooses the title bar buttons.
+  void setBorderIcons(const TBorderIcons& icons);
+  // The title bar buttons.
+  const TBorderIcons& BorderIcons() const { return borderIcons; }
+  // Chooses where the form appears when shown.
+  void setPosition(TPosition where) { position = where; }
+  // Where the form appears when shown.
+  TPosition Position() const { return position; }
+  // Sets the background colour.
+  void setColor(TColor color);
+  // The background colour.
+  TColor Color() const { return color; }
+  // Enables or disables the form; enabling focuses the active control.
+  void setEnabled(bool enabled) override;
+  // Shows (true) or hides (false) the form.
+  void setVisible(bool visible) override;
+  // True while the form is shown.
+  bool Visible() const override;
+  // Gives control the focus, now or as soon as the form can take it.
+  void setActiveControl(TWinControl* control);
+  // The control with the focus, else the one last made active.
+  TWinControl* ActiveControl() const;
+  // Shows the form (centred if so positioned), brings it to the front and
+  // focuses the active control.
+  void Show();
+  // Closes the form; closing the main form ends the application's Run.
+  void Close();
+
+private:
+  // Moves the window so that its frame is centred on its screen.
+  void centreOnScreen();
+  TSizeConstraints constraints;                                   // the size limits
+  TBorderIcons borderIcons{biSystemMenu, biMinimize, biMaximize}; // title bar buttons
+  TPosition position = poDesigned;                                // where it appears
+  TColor color = clBtnFace;                                       // background colour
+  TWinControl* activeControl = nullptr;                           // the control to focus
+  bool focusPending = false; // true when the active control could not take the focus yet
+};
+
+// A push button.
+class TButton : public TWinControl {
+public:
+  // A button owned by owner inside parent.
+  TButton(TComponent* owner, TWinControl* parent);
+  // Sets the button's text.
+  void setCaption(const std::string& caption);
+  // The button's text.
+  std::string Caption() const;
+  // Clicks the button as the user would: nothing when disabled, and an
+  // exception of OnClick goes to the application's exception handler.
+  void Click();
+
+  // Runs when the button is clicked, with the button as sender.
+  std::function<void(TObject*)> OnClick;
+};
+
+// A check box.
+class TCheckBox : public TWinControl {
+public:
+  // An unchecked box owned by owner inside parent.
+  TCheckBox(TComponent* owner, TWinControl* parent);
+  // Sets the text beside the box.
+  void setCaption(const std::string& caption);
+  // The text beside the box.
+  std::string Caption() const;
+  // Ticks or clears the box.
+  void setChecked(bool checked);
+  // True when the box is ticked.
+  bool Checked() const;
+};
+
+// A raised panel that holds other controls, with an optional centred caption.
+class TPanel : public TWinControl {
+public:
+  // A panel owned by owner inside parent.
+  TPanel(TComponent* owner, TWinControl* parent);
+  // Sets the centred text; empty for none.
+  void setCaption(const std::string& caption);
+  // The centred text.
+  std::string Caption() const;
+};
+
+// A line of text at the top left of its bounds, clipped to them.
+class TLabel : public TControl {
+public:
+  // A label owned by owner inside parent.
+  TLabel(TComponent* owner, TWinControl* parent);
+  // Sets the text.
+  void setCaption(const std::string& caption);
+  // The text.
+  std::string Caption() const;
+};
+
+// A horizontal progress bar without text. StepIt stops at Max.
+class TProgressBar : public TWinControl {
+public:
+  // A bar from 0 to 100 at 0, step 10, owned by owner inside parent.
+  TProgressBar(TComponent* owner, TWinControl* parent);
+  // Sets the lowest position; the position is kept in range.
+  void setMin(int minimum);
+  // The lowest position.
+  int Min() const { return minimum; }
+  // Sets the highest position; the position is kept in range.
+  void setMax(int maximum);
+  // The highest position.
+  int Max() const { return maximum; }
+  // Sets the amount StepIt advances by.
+  void setStep(int step) { stepSize = step; }
+  // The amount StepIt advances by.
+  int Step() const { return stepSize; }
+  // Moves the bar to position, kept between Min and Max.
+  void setPosition(int position);
+  // The bar's position.
+  int Position() const { return current; }
+  // Advances the position by Step, stopping at Max (at Min for a negative step).
+  void StepIt();
+  // Asks for a continuous bar rather than blocks (Qt bars are continuous).
+  void setSmooth(bool smooth) { smoothBar = smooth; }
+  // True when a continuous bar was asked for.
+  bool Smooth() const { return smoothBar; }
+
+private:
+  // Passes range and position to the widget.
+  void apply();
+  int minimum = 0;        // lowest position
+  int maximum = 100;      // highest position
+  int stepSize = 10;      // amount of one StepIt
+  int current = 0;        // position
+  bool smoothBar = false; // continuous bar asked for
+};
+
+// Options of an open dialog.
+enum TOpenOption {
+  ofReadOnly,      // the file is opened for reading only
+  ofHideReadOnly,  // no read-only choice in the dialog
+  ofPathMustExist, // only existing folders
+  ofFileMustExist, // only existing files
+  ofEnableSizing,  // the dialog can be resized
+};
+// A set of open dialog options.
+using TOpenOptions = std::set<TOpenOption>;
+
+// The file-open dialog. Its patterns match whatever the case of the names.
+class TOpenDialog : public TComponent {
+public:
+  // A dialog owned by owner.
+  explicit TOpenDialog(TComponent* owner);
+  // Sets the filter: "Description|pattern;pattern|Description|pattern...".
+  void setFilter(const std::string& filter) { filterText = filter; }
+  // The filter as set.
+  const std::string& Filter() const { return filterText; }
+  // Sets the options.
+  void setOptions(const TOpenOptions& options) { openOptions = options; }
+  // The options.
+  const TOpenOptions& Options() const { return openOptions; }
+  // Lets the user choose a file; true when one was chosen (then FileName is
+  // it); false on cancel, leaving FileName as it was.
+  bool Execute();
+  // The chosen file, empty before the first choice.
+  const std::string& FileName() const { return fileName; }
+
+private:
+  std::string filterText;   // the filter as set
+  TOpenOptions openOptions; // the options
+  std::string fileName;     // the chosen file
+};
+
+// The Qt name filters of a "Description|pattern;pattern|..." filter, each
+// pattern made case-insensitive ("*.csw" lists as "*.[cC][sS][wW]").
+std::vector<std::string> qtNameFilters(const std::string& filter);
+
+// The message with a full stop added when its last character sorts after the
+// full stop ("Could not close WAV file" -> "Could not close WAV file.").
+std::string withFullStop(const std::string& message);
+
+// The application: title, forms, exception handling and the event loop.
+class TApplication : public TComponent {
+public:
+  TApplication();
+  ~TApplication() override;
+
+  // Creates the Qt application unless one exists; the program's command line
+  // is not passed on.
+  void Initialize();
+  // Sets the title that captions the message boxes.
+  void setTitle(const std::string& title);
+  // The title.
+  const std::string& Title() const { return title; }
+  // Creates a form of class FormClass owned by the application and stores it
+  // in reference; the first form created is the main form.
+  template <class FormClass> void CreateForm(FormClass*& reference) {
+    reference = new FormClass(this);
+    if (mainForm == nullptr) {
+      mainForm = reference;
+    }
+  }
+  // The main form, or nullptr.
+  TForm* MainForm() const { return mainForm; }
+  // Shows the main form and runs the event loop until the main form is
+  // closed or Terminate is called. Returns at once when already terminated
+  // or without a main form.
+  void Run();
+  // Shows the standard error box with the exception's message.
+  void ShowException(const Exception& e);
+  // Hands the exception being handled to OnException (ShowException when
+  // none is set); call it only inside a catch block. Never throws.
+  void HandleException(TObject* sender) noexcept;
+  // Raises the main form above other windows.
+  void BringToFront();
+  // Ends the event loop when control returns to it; Run will not run again.
+  void Terminate();
+  // True once Terminate was called or the main form closed.
+  bool Terminated() const { return terminated; }
+
+  // Receives every exception that an event handler lets through.
+  std::function<void(TObject*, Exception&)> OnException;
+
+  // The message of an exception that is neither an Exception nor a
+  // std::exception.
+  static constexpr const char* unknownExceptionText = "An unexpected error occurred";
+
+private:
+  // Passes e to OnException or ShowException, swallowing what they throw.
+  void deliver(TObject* sender, Exception& e) noexcept;
+  std::string title;                      // title of the boxes and the task bar
+  TForm* mainForm = nullptr;              // the first form created
+  bool terminated = false;                // Terminate was called
+  QApplication* ownApplication = nullptr; // the Qt application Initialize created
+};
+
+// The program's application object; it lives until the process ends.
+extern TApplication* const Application;
+
+// Shows an information box captioned with the application's title.
+void ShowMessage(const std::string& text);
+
+// The beep type of a plain beep.
+constexpr unsigned MB_OK = 0;
+// Sounds the desktop's beep; always true.
+bool MessageBeep(unsigned type);
+
+} // namespace toolkit
+
+#endif
