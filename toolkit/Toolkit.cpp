@@ -9,6 +9,10 @@
 #include <exception>
 #include <string_view>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QWidget>
 
 namespace toolkit {
@@ -678,6 +683,41 @@ void TApplication::Initialize() {
 // window caption.
 void TApplication::setTitle(const std::string& newTitle) { title = newTitle; }
 
+namespace {
+
+// Both ends of the pipe through which a termination signal reaches the
+// event loop: a signal handler may only write to a file descriptor.
+std::array<int, 2> signalPipe{-1, -1};
+
+extern "C" void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Makes SIGTERM, SIGINT and SIGHUP end the event loop as Terminate does, so
+// that the program quits cleanly when the session ends or it is asked to.
+void terminateOnSignals(TApplication& application) {
+  if (signalPipe[0] >= 0 || ::pipe2(signalPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    return;
+  }
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&application] {
+    char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) > 0) {
+    }
+    application.Terminate();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+} // namespace
+
 void TApplication::Run() {
   if (QApplication::instance() == nullptr) {
     Initialize();
@@ -685,6 +725,7 @@ void TApplication::Run() {
   if (terminated || mainForm == nullptr) {
     return;
   }
+  terminateOnSignals(*this);
   mainForm->Show();
   if (!terminated) {
     QApplication::exec();

@@ -44,7 +44,7 @@ template <class Control> void place(Control* control, const char* name, Bounds b
 
 } // namespace
 
-TuserInterface::TuserInterface(TObject* owner) : TForm(owner) {
+TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
   setName("userInterface");
   setCaption("Sinuvane.  CSW file to sine waves WAV file converter.");
   setBounds(formBounds.left, formBounds.top, formBounds.width, formBounds.height);

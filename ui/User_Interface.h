@@ -10,7 +10,7 @@
 class TuserInterface : public toolkit::TForm {
 public:
   // Builds the window and registers progressStep with the conversion driver.
-  explicit TuserInterface(toolkit::TObject* owner);
+  explicit TuserInterface(toolkit::TComponent* owner);
 
   toolkit::TOpenDialog* cSWFileOpenDialog;       // picks the CSW file
   toolkit::TButton* openCSWFileButton;           // starts a conversion

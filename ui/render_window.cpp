@@ -1,0 +1,33 @@
+// Renders the main window to PNG files, idle and while converting:
+//   sinuvane-render-window OUTPUT_FOLDER
+// Run it with QT_QPA_PLATFORM=offscreen to render without a display.
+
+#include <cstdio>
+#include <string>
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "ui/User_Interface.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: sinuvane-render-window OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  constexpr int convertingPosition = 42;
+
+  toolkit::Application->Initialize();
+  toolkit::Application->setTitle("Sinuvane");
+  toolkit::Application->CreateForm(userInterface);
+  userInterface->Show();
+  const bool idleSaved =
+      userInterface->widget()->grab().save(QString::fromStdString(folder + "/window-idle.png"));
+
+  userInterface->beginConversionDisplay();
+  userInterface->convertingProgressBar->setPosition(convertingPosition);
+  const bool convertingSaved = userInterface->widget()->grab().save(
+      QString::fromStdString(folder + "/window-converting.png"));
+  return idleSaved && convertingSaved ? 0 : 1;
+}
