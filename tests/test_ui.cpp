@@ -1,0 +1,247 @@
+// The main window driven as a user drives it: the open dialog scripted, the
+// boxes and the beep recorded, the widgets found by their object names.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Test_support.h"
+#include "toolkit/Scripted_dialogs.h"
+#include "toolkit/Toolkit.h"
+#include "ui/User_Interface.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Bytes;
+using test_support::TempDir;
+using toolkit::Application;
+using toolkit::MessageBoxKind;
+using toolkit::ScriptedDialogs;
+
+constexpr std::size_t wavHeaderSize = 44;
+constexpr std::uint8_t polarityHigh = 0x01;
+
+// What the window shows at one moment of a conversion.
+struct Snapshot {
+  bool windowEnabled;
+  bool panelVisible;
+  int barPosition;
+};
+
+// Records the window's state at every paint of the progress bar: the
+// conversion repaints at its start and at every progress step.
+class PaintRecorder : public QObject {
+public:
+  explicit PaintRecorder(QWidget* bar) { bar->installEventFilter(this); }
+  std::vector<Snapshot> seen;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      seen.push_back(Snapshot{userInterface->widget()->isEnabled(),
+                              userInterface->progressPanel->Visible(),
+                              userInterface->convertingProgressBar->Position()});
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// Starts the program as its entry does, without running the event loop: the
+// tests click and read the window themselves.
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Application->Initialize();
+    Application->setTitle("Sinuvane");
+    Application->CreateForm(userInterface);
+    Application->OnException = [](toolkit::TObject* sender, toolkit::Exception& error) {
+      userInterface->applicationException(sender, error);
+    };
+    userInterface->Show();
+  }
+
+  // The widget of the window named name.
+  template <class Widget> Widget* find(const char* name) {
+    auto* widget = userInterface->widget()->findChild<Widget*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  // Clicks the button as a user does, with the next dialog answering choice.
+  void clickWith(std::optional<std::string> choice) {
+    dialogs.chosenFiles.push_back(std::move(choice));
+    QTest::mouseClick(find<QPushButton>("openCSWFileButton"), Qt::LeftButton);
+  }
+
+  void expectIdle() {
+    EXPECT_TRUE(userInterface->widget()->isEnabled());
+    EXPECT_FALSE(find<QWidget>("progressPanel")->isVisible());
+    EXPECT_EQ(userInterface->convertingProgressBar->Position(), 0);
+  }
+
+  Bytes samples(const std::string& wav) {
+    const Bytes bytes = test_support::readBytes(wav);
+    return bytes.size() < wavHeaderSize ? Bytes{} : Bytes(bytes.begin() + wavHeaderSize, bytes.end());
+  }
+
+  TempDir dir;
+  ScriptedDialogs dialogs;
+};
+
+TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
+  EXPECT_EQ(userInterface->Caption(), "Sinuvane.  CSW file to sine waves WAV file converter.");
+  EXPECT_EQ(userInterface->widget()->size(), QSize(610, 250));
+  EXPECT_FALSE(userInterface->widget()->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+  struct Control {
+    const char* name;
+    QRect bounds;
+    QString caption;
+  };
+  const std::array controls{
+      Control{"Label1", {568, 8, 16, 13}, "V 2"},
+      Control{"openCSWFileButton", {40, 18, 225, 25}, "Select a CSW file to convert to a WAV file"},
+      Control{"negateCheckBox", {40, 64, 113, 17}, "Negate the signal"},
+      Control{"progressPanel", {16, 128, 577, 81}, ""},
+      Control{"convertingFileLabel", {8, 9, 185, 24}, "CONVERTING FILE"},
+      Control{"convertingProgressBar", {8, 49, 561, 16}, ""},
+  };
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.name);
+    QWidget* widget = find<QWidget>(control.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), control.bounds);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_EQ(label->text(), control.caption);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      EXPECT_EQ(button->text(), control.caption);
+    }
+  }
+  EXPECT_EQ(find<QWidget>("convertingFileLabel")->parentWidget(), find<QWidget>("progressPanel"));
+  EXPECT_EQ(find<QWidget>("convertingProgressBar")->parentWidget(),
+            find<QWidget>("progressPanel"));
+
+  EXPECT_FALSE(find<QWidget>("progressPanel")->isVisible());
+  EXPECT_FALSE(find<QCheckBox>("negateCheckBox")->isChecked());
+  const QFont labelFont = find<QLabel>("convertingFileLabel")->font();
+  EXPECT_TRUE(labelFont.bold());
+  EXPECT_EQ(find<QLabel>("convertingFileLabel")->palette().color(QPalette::WindowText),
+            QColor(Qt::red));
+  auto* bar = find<QProgressBar>("convertingProgressBar");
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 100);
+  EXPECT_EQ(userInterface->convertingProgressBar->Step(), 1);
+  EXPECT_EQ(userInterface->ActiveControl(), userInterface->openCSWFileButton);
+  EXPECT_EQ(QApplication::focusWidget(), find<QWidget>("openCSWFileButton"));
+  EXPECT_EQ(find<QWidget>("openCSWFileButton")->nextInFocusChain(),
+            find<QWidget>("negateCheckBox"));
+}
+
+TEST_F(WindowTest, TheDialogAsksForExistingCswFiles) {
+  clickWith(std::nullopt);
+  ASSERT_EQ(dialogs.requests.size(), 1U);
+  EXPECT_EQ(dialogs.requests[0].nameFilters, std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
+  EXPECT_TRUE(dialogs.requests[0].fileMustExist);
+}
+
+TEST_F(WindowTest, CancellingChangesNothing) {
+  PaintRecorder recorder(find<QWidget>("convertingProgressBar"));
+  clickWith(std::nullopt);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(dialogs.beeps, 0);
+  EXPECT_TRUE(recorder.seen.empty());
+  expectIdle();
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(WindowTest, ASuccessfulConversionShowsItsProgressThenBeeps) {
+  const std::string input =
+      dir.write("tape.csw", test_support::buildCsw({}, std::vector<std::uint32_t>(1000, 4)));
+  PaintRecorder recorder(find<QWidget>("convertingProgressBar"));
+  clickWith(input);
+
+  ASSERT_GE(recorder.seen.size(), 101U) << "one repaint at the start and one per step";
+  EXPECT_EQ(recorder.seen.front().barPosition, 0);
+  EXPECT_EQ(recorder.seen.back().barPosition, 100);
+  for (const Snapshot& snapshot : recorder.seen) {
+    EXPECT_FALSE(snapshot.windowEnabled);
+    EXPECT_TRUE(snapshot.panelVisible);
+  }
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(dialogs.beeps, 1);
+  expectIdle();
+  EXPECT_EQ(samples(dir.file("tape.wav")).size(), 4000U);
+}
+
+TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
+  const std::string input = dir.write("bad.csw", test_support::bytesOf("Not a tape at all, sorry"));
+  std::vector<Snapshot> whileShown;
+  dialogs.onMessageBox = [&](const ScriptedDialogs::Box&) {
+    whileShown.push_back(Snapshot{userInterface->widget()->isEnabled(),
+                                  userInterface->progressPanel->Visible(),
+                                  userInterface->convertingProgressBar->Position()});
+  };
+  clickWith(input);
+
+  ASSERT_EQ(dialogs.boxes.size(), 1U);
+  EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
+  EXPECT_EQ(dialogs.boxes[0].caption, "Sinuvane");
+  EXPECT_EQ(dialogs.boxes[0].text, "Doesn't appear to be a valid CSW file.");
+  ASSERT_EQ(whileShown.size(), 1U);
+  EXPECT_FALSE(whileShown[0].windowEnabled) << "the window waits behind the box";
+  EXPECT_TRUE(whileShown[0].panelVisible);
+  EXPECT_EQ(dialogs.beeps, 0);
+  expectIdle();
+  EXPECT_EQ(QApplication::focusWidget(), find<QWidget>("openCSWFileButton"));
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_FALSE(fs::exists(dir.file("bad.wav")));
+}
+
+TEST_F(WindowTest, AFailedCloseIsReportedAndEndsTheProgram) {
+  if (!fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {4, 4}));
+  fs::create_symlink("/dev/full", dir.file("tape.wav"));
+  clickWith(input);
+
+  ASSERT_EQ(dialogs.boxes.size(), 2U);
+  EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
+  EXPECT_EQ(dialogs.boxes[0].text, "Could not close WAV file.");
+  EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
+  EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
+  EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(dialogs.beeps, 0);
+}
+
+TEST_F(WindowTest, EachConversionUsesTheNegateBoxAsItStandsThen) {
+  test_support::CswHeader header;
+  header.flags = polarityHigh;
+  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {2, 2}));
+  clickWith(input);
+  EXPECT_EQ(samples(dir.file("tape.wav")), (Bytes{0x80, 0xFF, 0x80, 0x00}));
+
+  QTest::mouseClick(find<QCheckBox>("negateCheckBox"), Qt::LeftButton, {},
+                    find<QCheckBox>("negateCheckBox")->rect().bottomLeft() + QPoint(2, -2));
+  ASSERT_TRUE(userInterface->negateCheckBox->Checked());
+  clickWith(input);
+  EXPECT_EQ(samples(dir.file("tape.wav")), (Bytes{0x80, 0x00, 0x80, 0xFF}));
+  EXPECT_EQ(dialogs.beeps, 2);
+}
+
+} // namespace
