@@ -200,8 +200,15 @@ TEST(WavWriterTest, OpenRefusalsLeaveTheDeviceUsable) {
   EXPECT_EQ(readBytes(path), (Bytes{0x81}));
 }
 
-TEST(WavWriterTest, NothingOpenRefusesEveryWrite) {
+TEST(WavWriterTest, NewDeviceHasNothingOpenAndRefusesEveryWrite) {
   WAVSound device;
+  EXPECT_EQ(device.sampleRate, 0);
+  EXPECT_EQ(device.totalCount, 0);
+  EXPECT_EQ(device.position, 0U);
+  EXPECT_EQ(device.dataStart, 0);
+  EXPECT_EQ(device.dataEnd, 0);
+  EXPECT_FALSE(device.endReached());
+  EXPECT_FALSE(device.inputFile.isOpen() || device.outputFile.isOpen());
   EXPECT_THROW_MSG(device.writeSample(0), SoundError, "File writing error");
   EXPECT_FALSE(device.closeFiles());
   EXPECT_THROW_MSG(device.writeHeader(44100, 0), SoundError, "File writing error");

@@ -36,6 +36,9 @@ constexpr double upperPhaseOfPolarityOne = -1.5707963267949;
 // The phase at which polarity 0 draws the upper half-wave: the double
 // nearest to -3pi/2.
 constexpr double upperPhaseOfPolarityZero = -4.71238898038469;
+// The ends of the range in which asin has a value.
+constexpr double asinLowest = -1.0;
+constexpr double asinHighest = 1.0;
 // Peak value of a half-wave before rounding.
 constexpr double sineAmplitude = 127.0;
 // Added to an upper half-wave's value before truncation toward zero.
@@ -119,7 +122,7 @@ void WAVSound::writeHeader(std::int32_t rate, std::int32_t sampleCount) {
 
 void WAVSound::writeSineSample(double x, double phase, std::uint8_t polarity) {
   // Outside [-1, 1] asin has no value: such an x counts as the nearest end.
-  const double t = std::asin(std::clamp(x, -1.0, 1.0)) + phase;
+  const double t = std::asin(std::clamp(x, asinLowest, asinHighest)) + phase;
   double v = std::fabs(std::sin(t)) * sineAmplitude;
   if (std::isnan(v)) {
     // A phase without a sine (infinite or not a number) draws the zero line.
