@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Test_support.h"
 #include "toolkit/Scripted_dialogs.h"
@@ -65,6 +66,9 @@ protected:
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // A failed close of an earlier test leaves its stream flagged; closing
+    // with nothing open clears it.
+    MainProgram_ns::closeOutput();
     Application->Initialize();
     Application->setTitle("Sinuvane");
     Application->CreateForm(userInterface);
@@ -72,6 +76,10 @@ protected:
       userInterface->applicationException(sender, error);
     };
     userInterface->Show();
+    QWidget* window = userInterface->widget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
 
   // The widget of the window named name.
