@@ -49,35 +49,26 @@ inline constexpr const char* couldNotOpenMessage = "Could not open ";
 // Message of a write that left the output stream in error.
 inline constexpr const char* fileWritingErrorMessage = "File writing error";
 
-// Holder of one binary input file stream.
-template <class SampleT, class ConversionT, class TraitsT, class StreamT>
-class SoundInputFileImplementation {
+// What both holders share: the stream, its state flags and closing.
+template <class SampleT, class ConversionT, class StreamT> class SoundFileHolder {
 public:
-  // Type of one sample as the devices deliver it.
+  // Type of one sample as the devices deliver and accept it.
   using sample_type = SampleT;
   // Conversion between file bytes and samples.
   using conversion_type = ConversionT;
 
-  SoundInputFileImplementation() = default;
-  SoundInputFileImplementation(const SoundInputFileImplementation&) = delete;
-  SoundInputFileImplementation& operator=(const SoundInputFileImplementation&) = delete;
-  // Closes a file that is still open; never throws.
-  ~SoundInputFileImplementation() = default;
+  SoundFileHolder() = default;
+  SoundFileHolder(const SoundFileHolder&) = delete;
+  SoundFileHolder& operator=(const SoundFileHolder&) = delete;
+  // Closes a file that is still open (an output's buffer written out first);
+  // never throws.
+  ~SoundFileHolder() = default;
 
   // Whether a file is open.
   bool isOpen() const { return fileStream.is_open(); }
 
-  // Opens the named, existing file for binary reading; the flags stay as
-  // they are. Throws "Could not open <name>" (failure flag set) on failure.
-  void open(const std::string& name) {
-    // The buffer's own open: the stream's open would clear the flags.
-    if (fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
-      fileStream.setstate(std::ios::failbit);
-      throw SoundError(couldNotOpenMessage + name);
-    }
-  }
-
-  // Closes the file; false, with the failure flag set, when that failed.
+  // Closes the file, writing out an output's buffer first; false, with the
+  // failure flag set, when that failed.
   bool close() {
     if (fileStream.rdbuf()->close() == nullptr) {
       fileStream.setstate(std::ios::failbit);
@@ -90,6 +81,41 @@ public:
   void clearState() { fileStream.clear(); }
   // Whether the stream is in error (hard-error or failure flag).
   bool failed() const { return fileStream.fail(); }
+
+  // The binary file stream.
+  StreamT fileStream;
+
+protected:
+  // The rule: an operation started while any flag is set does nothing but
+  // set refusalFlag. Returns whether the operation is refused.
+  bool refuseWhenFlagged(std::ios::iostate refusalFlag) {
+    if (fileStream.rdstate() != std::ios::goodbit) {
+      fileStream.setstate(refusalFlag);
+      return true;
+    }
+    return false;
+  }
+};
+
+// Holder of one binary input file stream.
+template <class SampleT, class ConversionT, class TraitsT, class StreamT>
+class SoundInputFileImplementation : public SoundFileHolder<SampleT, ConversionT, StreamT> {
+  using Base = SoundFileHolder<SampleT, ConversionT, StreamT>;
+
+public:
+  using Base::failed;
+  using Base::fileStream;
+
+  // Opens the named, existing file for binary reading; the flags stay as
+  // they are. Throws "Could not open <name>" (failure flag set) on failure.
+  void open(const std::string& name) {
+    // The buffer's own open: the stream's open would clear the flags.
+    if (fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
+      fileStream.setstate(std::ios::failbit);
+      throw SoundError(couldNotOpenMessage + name);
+    }
+  }
+
   // Whether the hard-error flag is set.
   bool isBad() const { return fileStream.bad(); }
   // Whether the end-of-file flag is set.
@@ -179,22 +205,13 @@ public:
     return static_cast<std::int32_t>(where);
   }
 
-  // The binary input file stream.
-  StreamT fileStream;
-
 private:
   static constexpr std::int32_t kNoByte = -1;
   static constexpr std::int32_t kNoPosition = -1;
   static constexpr std::uint32_t kByteRange = 256;
 
   // The rule: an operation started while any flag is set fails.
-  bool refuseWhenFlagged() {
-    if (fileStream.rdstate() != std::ios::goodbit) {
-      fileStream.setstate(std::ios::failbit);
-      return true;
-    }
-    return false;
-  }
+  bool refuseWhenFlagged() { return Base::refuseWhenFlagged(std::ios::failbit); }
 
   // A positioning the file refused (a closed file, before its start) fails;
   // moving past the end is allowed and sets no flag.
@@ -207,21 +224,13 @@ private:
 
 // Holder of one binary output file stream.
 template <class SampleT, class ConversionT, class TraitsT, class StreamT>
-class SoundOutputFileImplementation {
+class SoundOutputFileImplementation : public SoundFileHolder<SampleT, ConversionT, StreamT> {
+  using Base = SoundFileHolder<SampleT, ConversionT, StreamT>;
+
 public:
-  // Type of one sample as the devices accept it.
-  using sample_type = SampleT;
-  // Conversion between samples and file bytes.
-  using conversion_type = ConversionT;
-
-  SoundOutputFileImplementation() = default;
-  SoundOutputFileImplementation(const SoundOutputFileImplementation&) = delete;
-  SoundOutputFileImplementation& operator=(const SoundOutputFileImplementation&) = delete;
-  // Closes a file that is still open, writing out its buffer; never throws.
-  ~SoundOutputFileImplementation() = default;
-
-  // Whether a file is open.
-  bool isOpen() const { return fileStream.is_open(); }
+  using Base::failed;
+  using Base::fileStream;
+  using Base::isOpen;
 
   // Opens the named file for binary writing, created or emptied; sets the
   // failure flag when that fails. Returns whether the file is open.
@@ -232,21 +241,6 @@ public:
     }
     return isOpen();
   }
-
-  // Writes out the buffer and closes the file; false, with the failure flag
-  // set, when either failed.
-  bool close() {
-    if (fileStream.rdbuf()->close() == nullptr) {
-      fileStream.setstate(std::ios::failbit);
-      return false;
-    }
-    return true;
-  }
-
-  // Clears all three flags.
-  void clearState() { fileStream.clear(); }
-  // Whether the stream is in error (hard-error or failure flag).
-  bool failed() const { return fileStream.fail(); }
 
   // Appends one byte; a refused byte sets the hard-error flag. Not tested.
   void putByte(std::uint8_t byte) {
@@ -281,18 +275,10 @@ public:
     }
   }
 
-  // The binary output file stream.
-  StreamT fileStream;
-
 private:
-  // The rule: a write started while any flag is set writes nothing.
-  bool refuseWhenFlagged() {
-    if (fileStream.rdstate() != std::ios::goodbit) {
-      fileStream.setstate(std::ios::badbit);
-      return true;
-    }
-    return false;
-  }
+  // The rule: a write started while any flag is set writes nothing and sets
+  // the hard-error flag.
+  bool refuseWhenFlagged() { return Base::refuseWhenFlagged(std::ios::badbit); }
 };
 
 // The one instantiation of each holder that the devices use.
