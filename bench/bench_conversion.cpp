@@ -86,10 +86,11 @@ int main(int argc, char** argv) {
     header.flags = 0x01;
     const test_support::Bytes file = test_support::buildCsw(header, pulses);
     std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     std::printf("tape: %zu pulses, %llu samples (%.1f s at %u Hz), %zu bytes Z-RLE\n", pulseCount,
-                static_cast<unsigned long long>(samples),
-                static_cast<double>(samples) / sampleRate, sampleRate, file.size());
+                static_cast<unsigned long long>(samples), static_cast<double>(samples) / sampleRate,
+                sampleRate, file.size());
   }
 
   resetPeakMemory();
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
     MainProgram_ns::createOutput(input);
     MainProgram_ns::synthesiseSineWaves(false);
     MainProgram_ns::closeOutput();
-    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   const std::uint64_t peak = statusBytes("VmHWM");
   const std::uint64_t written = std::filesystem::file_size(folder / "ten-minutes.wav");
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
 
   std::sort(seconds.begin(), seconds.end());
   const double median = seconds[seconds.size() / 2];
-  const double budget = static_cast<double>(memoryAllowancePerPulse * pulseCount + memoryAllowanceFixed);
+  const double budget =
+      static_cast<double>(memoryAllowancePerPulse * pulseCount + memoryAllowanceFixed);
   const double growth = static_cast<double>(peak - std::min(peak, residentBefore));
   std::printf("conversion: best %.3f s, median %.3f s of %d runs; %zu bytes written\n",
               seconds.front(), median, runs, static_cast<std::size_t>(written));

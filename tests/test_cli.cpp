@@ -74,9 +74,8 @@ TEST_F(CommandLineTest, ConvertsEveryFileAndGoesOnAfterAFailure) {
   const std::string missing = dir.file("missing.csw");
   const std::string second = tape("second.csw", {2});
   EXPECT_EQ(run({first, missing, second}), exitFailed);
-  EXPECT_EQ(out.str(),
-            first + " -> " + dir.file("first.wav") + "\n" + second + " -> " +
-                dir.file("second.wav") + "\n");
+  EXPECT_EQ(out.str(), first + " -> " + dir.file("first.wav") + "\n" + second + " -> " +
+                           dir.file("second.wav") + "\n");
   EXPECT_EQ(err.str(), "sinuvane-cli: " + missing + ": Could not open " + missing + "\n");
   EXPECT_EQ(test_support::readBytes(dir.file("second.wav")).size(), wavHeaderSize + 2);
 
@@ -115,8 +114,9 @@ TEST_F(CommandLineTest, AFailedCloseStopsTheRun) {
   const std::string second = tape("second.csw", {2});
   fs::create_symlink("/dev/full", dir.file("first.wav"));
   EXPECT_EQ(run({first, second}), exitFailed);
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + first + ": Could not close WAV file\n"
-                       "A file has not closed.\n");
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + first +
+                           ": Could not close WAV file\n"
+                           "A file has not closed.\n");
   EXPECT_TRUE(out.str().empty());
   EXPECT_FALSE(fs::exists(dir.file("second.wav")));
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,21 +58,24 @@ protected:
     // open clears it, so every test starts from the program's first state.
     driver::closeOutput();
   }
-  void TearDown() override { driver::registerProgressCallback({}); }
+  // Every conversion, failed or not, leaves its input as it was.
+  void TearDown() override {
+    driver::registerProgressCallback({});
+    for (const auto& [path, bytes] : inputs) {
+      EXPECT_EQ(test_support::readBytes(path), bytes) << path << " changed";
+    }
+  }
 
   // Writes a CSW file of the pulses and returns its path.
   std::string tape(const std::vector<std::uint32_t>& pulses, CswHeader header = {},
                    const std::string& name = "tape.csw") {
-    return dir.write(name, test_support::buildCsw(header, pulses));
+    Bytes bytes = test_support::buildCsw(header, pulses);
+    const std::string path = dir.write(name, bytes);
+    inputs[path] = std::move(bytes);
+    return path;
   }
 
   void convert(const std::string& input, bool negate = false) {
-    const Bytes before = test_support::readBytes(input);
-    struct InputUnchanged {
-      const std::string& path;
-      const Bytes& bytes;
-      ~InputUnchanged() { EXPECT_EQ(test_support::readBytes(path), bytes) << "input changed"; }
-    } check{input, before};
     progressCalls = 0;
     driver::loadPulses(input);
     driver::createOutput(input);
@@ -95,6 +99,7 @@ protected:
 
   TempDir dir;
   int progressCalls = 0;
+  std::map<std::string, Bytes> inputs; // every input written, as written
 };
 
 // ---------------------------------------------------------------- synthesis
@@ -219,7 +224,7 @@ TEST_F(ConversionTest, ProgressCallsFollowTheNegativePulsesAndTheLast) {
     bool high;
     int calls;
   };
-  const std::array cases{Case{50, true, 25},  Case{50, false, 26},   Case{1000, true, 100},
+  const std::array cases{Case{50, true, 25},     Case{50, false, 26},  Case{1000, true, 100},
                          Case{1000, false, 100}, Case{399, true, 133}, Case{1, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.pulses) + (c.high ? " starting positive" : " starting negative"));
@@ -258,8 +263,8 @@ TEST(ProgressScheduleTest, StepsFallAfterTheRightPulses) {
       positive = !positive;
     }
     ASSERT_EQ(after.size(), c.steps);
-    EXPECT_EQ(std::vector<std::size_t>(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(
-                                                                          c.firstSteps.size())),
+    EXPECT_EQ(std::vector<std::size_t>(
+                  after.begin(), after.begin() + static_cast<std::ptrdiff_t>(c.firstSteps.size())),
               c.firstSteps);
     EXPECT_EQ(after.back(), c.lastStep);
   }
@@ -354,12 +359,9 @@ TEST_F(ConversionTest, TheOutputNeverReplacesTheInput) {
   // The output name is a link to the input.
   const std::string linked = tape({2, 2}, {}, "linked.csw");
   fs::create_symlink(linked, dir.file("linked.wav"));
-  const Bytes before = test_support::readBytes(linked);
   driver::loadPulses(linked);
   EXPECT_THROW_MSG(driver::createOutput(linked), SoundError,
                    driver::outputWouldReplaceInputMessage);
-  EXPECT_EQ(test_support::readBytes(linked), before);
-  EXPECT_EQ(test_support::readBytes(named), test_support::buildCsw({}, {2, 2}));
 }
 
 TEST_F(ConversionTest, MoreSamplesThanAWavHeaderHoldsAreRefusedBeforeTheOutputExists) {
@@ -393,6 +395,7 @@ TEST_F(ConversionTest, TheShippedSampleTapeConverts) {
   ASSERT_EQ(shipped, test_support::sampleTapeFile())
       << "regenerate it: make_sample_tape samples/sample-tape.csw";
   const std::string input = dir.write("sample-tape.csw", shipped);
+  inputs[input] = shipped;
   convert(input);
   std::uint64_t samples = 0;
   for (const std::uint32_t pulse : test_support::sampleTapePulses()) {

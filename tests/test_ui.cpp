@@ -103,7 +103,8 @@ protected:
 
   Bytes samples(const std::string& wav) {
     const Bytes bytes = test_support::readBytes(wav);
-    return bytes.size() < wavHeaderSize ? Bytes{} : Bytes(bytes.begin() + wavHeaderSize, bytes.end());
+    return bytes.size() < wavHeaderSize ? Bytes{}
+                                        : Bytes(bytes.begin() + wavHeaderSize, bytes.end());
   }
 
   TempDir dir;
@@ -140,8 +141,7 @@ TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
     }
   }
   EXPECT_EQ(find<QWidget>("convertingFileLabel")->parentWidget(), find<QWidget>("progressPanel"));
-  EXPECT_EQ(find<QWidget>("convertingProgressBar")->parentWidget(),
-            find<QWidget>("progressPanel"));
+  EXPECT_EQ(find<QWidget>("convertingProgressBar")->parentWidget(), find<QWidget>("progressPanel"));
 
   EXPECT_FALSE(find<QWidget>("progressPanel")->isVisible());
   EXPECT_FALSE(find<QCheckBox>("negateCheckBox")->isChecked());
@@ -162,7 +162,8 @@ TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
 TEST_F(WindowTest, TheDialogAsksForExistingCswFiles) {
   clickWith(std::nullopt);
   ASSERT_EQ(dialogs.requests.size(), 1U);
-  EXPECT_EQ(dialogs.requests[0].nameFilters, std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
+  EXPECT_EQ(dialogs.requests[0].nameFilters,
+            std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
   EXPECT_TRUE(dialogs.requests[0].fileMustExist);
 }
 

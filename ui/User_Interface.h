@@ -12,13 +12,13 @@ public:
   // Builds the window and registers progressStep with the conversion driver.
   explicit TuserInterface(toolkit::TComponent* owner);
 
-  toolkit::TOpenDialog* cSWFileOpenDialog;       // picks the CSW file
-  toolkit::TButton* openCSWFileButton;           // starts a conversion
-  toolkit::TCheckBox* negateCheckBox;            // negates the signal
-  toolkit::TPanel* progressPanel;                // shown while converting
-  toolkit::TLabel* convertingFileLabel;          // "CONVERTING FILE"
-  toolkit::TProgressBar* convertingProgressBar;  // the conversion's progress
-  toolkit::TLabel* Label1;                       // the version
+  toolkit::TOpenDialog* cSWFileOpenDialog;      // picks the CSW file
+  toolkit::TButton* openCSWFileButton;          // starts a conversion
+  toolkit::TCheckBox* negateCheckBox;           // negates the signal
+  toolkit::TPanel* progressPanel;               // shown while converting
+  toolkit::TLabel* convertingFileLabel;         // "CONVERTING FILE"
+  toolkit::TProgressBar* convertingProgressBar; // the conversion's progress
+  toolkit::TLabel* Label1;                      // the version
 
   // Runs one conversion of a file the user picks.
   void openCSWFileButtonClick(toolkit::TObject* sender);

@@ -14,14 +14,14 @@ namespace test_support {
 
 // Pulse lengths in clock cycles of the recording machine.
 struct TapeTiming {
-  double clockHz = 3500000.0;        // the machine's clock
-  std::uint32_t pilotPulse = 2168;   // one pulse of the pilot tone
-  std::uint32_t firstSync = 667;     // the first sync pulse
-  std::uint32_t secondSync = 735;    // the second sync pulse
-  std::uint32_t zeroBitPulse = 855;  // each of the two pulses of a 0 bit
-  std::uint32_t oneBitPulse = 1710;  // each of the two pulses of a 1 bit
-  std::uint32_t headerPilot = 8063;  // pilot pulses before a header block
-  std::uint32_t dataPilot = 3223;    // pilot pulses before a data block
+  double clockHz = 3500000.0;       // the machine's clock
+  std::uint32_t pilotPulse = 2168;  // one pulse of the pilot tone
+  std::uint32_t firstSync = 667;    // the first sync pulse
+  std::uint32_t secondSync = 735;   // the second sync pulse
+  std::uint32_t zeroBitPulse = 855; // each of the two pulses of a 0 bit
+  std::uint32_t oneBitPulse = 1710; // each of the two pulses of a 1 bit
+  std::uint32_t headerPilot = 8063; // pilot pulses before a header block
+  std::uint32_t dataPilot = 3223;   // pilot pulses before a data block
 };
 
 // Builds a pulse list at sampleRate. Pulse edges are placed on the nearest
