@@ -50,13 +50,20 @@ void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
 
 void closeWavOutputQuietly() { closeFailed = wavOutput.closeFiles(); }
 
-void openCswInput(const std::string& inputName) {
+// Runs step; when it throws an error of the program's family, closes the
+// device concerned first and lets the same error go on. Other exceptions
+// pass without a close.
+template <class Step> void closingOnFailure(Step&& step, void (*closeQuietly)()) {
   try {
-    cswInput.openInputFile(inputName);
+    step();
   } catch (const ErrorFamily&) {
-    closeCswInputQuietly();
+    closeQuietly();
     throw;
   }
+}
+
+void openCswInput(const std::string& inputName) {
+  closingOnFailure([&] { cswInput.openInputFile(inputName); }, closeCswInputQuietly);
 }
 
 void readAllPulses() {
@@ -73,12 +80,7 @@ void closeCswInput() {
 }
 
 void openWavOutput(const std::string& outputName) {
-  try {
-    wavOutput.openOutputFile(outputName);
-  } catch (const ErrorFamily&) {
-    closeWavOutputQuietly();
-    throw;
-  }
+  closingOnFailure([&] { wavOutput.openOutputFile(outputName); }, closeWavOutputQuietly);
 }
 
 // Whether writing outputName would replace the file inputName names: the
@@ -118,16 +120,15 @@ void drawPulse(std::uint32_t n, bool positive, std::int64_t maxSineLength) {
 void loadPulses(std::string inputName) {
   dataType().swap(pulses);
   openCswInput(inputName);
-  try {
-    // The declared total is confirmed by the open's scan unless the scan
-    // stopped early, at a long pulse of length 0: never reserve more than
-    // the pulses the scan found.
-    pulses.reserve(std::min<std::size_t>(cswInput.totalPulses, cswInput.pulsesScanned));
-    readAllPulses();
-  } catch (const ErrorFamily&) {
-    closeCswInputQuietly();
-    throw;
-  }
+  closingOnFailure(
+      [] {
+        // The declared total is confirmed by the open's scan unless the scan
+        // stopped early, at a long pulse of length 0: never reserve more
+        // than the pulses the scan found.
+        pulses.reserve(std::min<std::size_t>(cswInput.totalPulses, cswInput.pulsesScanned));
+        readAllPulses();
+      },
+      closeCswInputQuietly);
   closeCswInput();
 }
 
@@ -141,41 +142,36 @@ void createOutput(std::string inputName) {
     throw SoundError(tooManySamplesMessage);
   }
   openWavOutput(outputName);
-  try {
-    // The header takes the count as a signed 32-bit value; its bits are
-    // written unchanged, so counts above 2^31 - 1 come out right.
-    wavOutput.writeHeader(cswInput.sampleRate,
-                          static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount)));
-  } catch (const ErrorFamily&) {
-    closeWavOutputQuietly();
-    throw;
-  }
+  // The header takes the count as a signed 32-bit value; its bits are
+  // written unchanged, so counts above 2^31 - 1 come out right.
+  const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount));
+  closingOnFailure([count] { wavOutput.writeHeader(cswInput.sampleRate, count); },
+                   closeWavOutputQuietly);
 }
 
 void synthesiseSineWaves(bool negate) {
   if (pulses.empty()) {
     return;
   }
-  try {
-    const std::int64_t maxSineLength = cswInput.sampleRate / sineLengthDivisor;
-    bool positive = (cswInput.initialPolarity == polarityHigh) != negate;
-    ProgressSchedule schedule(pulses.size());
-    std::size_t pulsesDone = 0;
-    for (const std::uint32_t n : pulses) {
-      drawPulse(n, positive, maxSineLength);
-      ++pulsesDone;
-      if (schedule.stepDue(pulsesDone, !positive) && progressCallback) {
-        progressCallback();
-      }
-      positive = !positive;
-    }
-    if (pulsesDone != cswInput.totalPulses) {
-      throw SoundError(samplesIncorrectMessage);
-    }
-  } catch (const ErrorFamily&) {
-    closeWavOutputQuietly();
-    throw;
-  }
+  closingOnFailure(
+      [negate] {
+        const std::int64_t maxSineLength = cswInput.sampleRate / sineLengthDivisor;
+        bool positive = (cswInput.initialPolarity == polarityHigh) != negate;
+        ProgressSchedule schedule(pulses.size());
+        std::size_t pulsesDone = 0;
+        for (const std::uint32_t n : pulses) {
+          drawPulse(n, positive, maxSineLength);
+          ++pulsesDone;
+          if (schedule.stepDue(pulsesDone, !positive) && progressCallback) {
+            progressCallback();
+          }
+          positive = !positive;
+        }
+        if (pulsesDone != cswInput.totalPulses) {
+          throw SoundError(samplesIncorrectMessage);
+        }
+      },
+      closeWavOutputQuietly);
 }
 
 void closeOutput() {
