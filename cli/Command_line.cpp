@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view programName = "sinuvane-cli";
 constexpr std::string_view closeFailedNotice = "A file has not closed.";
+constexpr std::string_view stdoutFailure = "cannot write to standard output";
 
 constexpr std::string_view usageText =
     "Usage: sinuvane-cli [--negate] FILE...\n"
@@ -148,5 +149,12 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
   }
   MainProgram_ns::registerProgressCallback({});
+  // A result line that could not be written is a failure too: a script
+  // reading the output would miss it.
+  out.flush();
+  if (out.fail()) {
+    err << programName << ": " << stdoutFailure << '\n';
+    status = exitFailed;
+  }
   return status;
 }

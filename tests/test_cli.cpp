@@ -145,6 +145,14 @@ TEST_F(CommandLineTest, TheProgramReportsItsStatus) {
   EXPECT_EQ(test_support::readBytes(dir.file("stdout.txt")),
             test_support::bytesOf(input + " -> " + dir.file("tape.wav") + "\n"));
   EXPECT_EQ(status("'" + dir.file("none.csw") + "'"), exitFailed);
+
+  const std::string toFullDevice =
+      std::string(SINUVANE_CLI_PATH) + " '" + input + "' >/dev/full 2>" + dir.file("stderr.txt");
+  const int full = std::system(toFullDevice.c_str());
+  EXPECT_EQ(WIFEXITED(full) ? WEXITSTATUS(full) : -1, exitFailed)
+      << "a lost result line is a failure";
+  EXPECT_EQ(test_support::readBytes(dir.file("stderr.txt")),
+            test_support::bytesOf("sinuvane-cli: cannot write to standard output\n"));
   EXPECT_EQ(status("--what"), exitUsage);
 }
 
