@@ -11,7 +11,6 @@ using namespace csw_format;
 
 // Texts of the CSW device's errors.
 constexpr const char* alreadyOpenMessage = "A CSW file is already open";
-constexpr const char* fileReadingErrorMessage = "File reading error";
 constexpr const char* notCswMessage = "Doesn't appear to be a valid CSW file";
 constexpr const char* unsupportedVersionMessage = "Not a supported version of CSW file format";
 constexpr const char* sampleRateZeroMessage = "Sampling rate is 0";
@@ -25,8 +24,6 @@ constexpr const char* zstreamInitMessage = "Zstream not initialising";
 constexpr const char* unexpectedEndMessage = "Unexpected end of file";
 constexpr const char* wrongTotalMessage = "Incorrect number of pulses by ";
 
-// Value of the high 16-bit word of a 32-bit number.
-constexpr std::uint32_t wordRange = 65536;
 // Bits per byte, for assembling a long pulse's length.
 constexpr unsigned bitsPerByte = 8;
 // Output room given to every inflate call: never more than expandedBuffer.
@@ -68,11 +65,7 @@ bool CSWSound::closeFiles() noexcept {
   return inputFile.failed();
 }
 
-void CSWSound::failureTest() const {
-  if (inputFile.failed()) {
-    throw SoundError(fileReadingErrorMessage);
-  }
-}
+void CSWSound::failureTest() const { throwIfReadFailed(inputFile); }
 
 void CSWSound::openInputFile(const std::string& name) {
   if (inputFile.isOpen()) {
@@ -141,15 +134,8 @@ void CSWSound::readHeader() {
     throw SoundError(unsupportedVersionMessage);
   }
 
-  const auto readUInt32 = [this] {
-    const std::uint32_t low = inputFile.readUInt16();
-    failureTest();
-    const std::uint32_t high = inputFile.readUInt16();
-    failureTest();
-    return high * wordRange + low;
-  };
-  sampleRate = static_cast<std::int32_t>(readUInt32());
-  totalPulses = readUInt32();
+  sampleRate = static_cast<std::int32_t>(readTestedUInt32(inputFile));
+  totalPulses = readTestedUInt32(inputFile);
   if (sampleRate == 0) {
     throw SoundError(sampleRateZeroMessage);
   }
@@ -264,15 +250,7 @@ std::uint32_t CSWSound::readRlePulse() {
     position += pulse;
     return pulse;
   }
-  const std::uint32_t low = inputFile.readUInt16();
-  if (inputFile.failed()) {
-    throw SoundError(fileReadingErrorMessage);
-  }
-  const std::uint32_t high = inputFile.readUInt16();
-  if (inputFile.failed()) {
-    throw SoundError(fileReadingErrorMessage);
-  }
-  const std::uint32_t pulse = high * wordRange + low;
+  const std::uint32_t pulse = readTestedUInt32(inputFile);
   ++pulsesRead;
   position += pulse;
   return pulse;

@@ -48,6 +48,8 @@ private:
 inline constexpr const char* couldNotOpenMessage = "Could not open ";
 // Message of a write that left the output stream in error.
 inline constexpr const char* fileWritingErrorMessage = "File writing error";
+// Message of a read that left the input stream in error.
+inline constexpr const char* fileReadingErrorMessage = "File reading error";
 
 // What both holders share: the stream, its state flags and closing.
 template <class SampleT, class ConversionT, class StreamT> class SoundFileHolder {
@@ -280,6 +282,29 @@ private:
   // the hard-error flag.
   bool refuseWhenFlagged() { return Base::refuseWhenFlagged(std::ios::badbit); }
 };
+
+// Throws "File reading error" when input's stream is in error.
+template <class InputHolder> void throwIfReadFailed(const InputHolder& input) {
+  if (input.failed()) {
+    throw SoundError(fileReadingErrorMessage);
+  }
+}
+
+// A 16-bit number, low byte first; throws "File reading error" when the
+// read left the stream in error.
+template <class InputHolder> std::uint16_t readTestedUInt16(InputHolder& input) {
+  const std::uint16_t word = input.readUInt16();
+  throwIfReadFailed(input);
+  return word;
+}
+
+// A 32-bit number as two 16-bit words, low word first, each word tested.
+template <class InputHolder> std::uint32_t readTestedUInt32(InputHolder& input) {
+  constexpr std::uint32_t wordRange = 65536;
+  const std::uint32_t low = readTestedUInt16(input);
+  const std::uint32_t high = readTestedUInt16(input);
+  return high * wordRange + low;
+}
 
 // The one instantiation of each holder that the devices use.
 using SoundInputFile =

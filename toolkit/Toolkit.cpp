@@ -161,6 +161,11 @@ std::vector<std::string> split(const std::string& text, char separator) {
   }
 }
 
+// Removes item from a list of components or controls.
+template <class Item> void forget(std::vector<Item*>& list, const void* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
 // The command line the Qt application gets: the program name only.
 int fixedArgc = 1;
 char fixedProgramName[] = "sinuvane";
@@ -179,8 +184,7 @@ TComponent::TComponent(TComponent* owner) : ownerComponent(owner) {
 TComponent::~TComponent() {
   destroyComponents();
   if (ownerComponent != nullptr) {
-    auto& list = ownerComponent->components;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    forget(ownerComponent->components, this);
   }
 }
 
@@ -226,8 +230,7 @@ TControl::TControl(TComponent* owner, TWinControl* parent, QWidget* widget)
 TControl::~TControl() {
   destroyComponents();
   if (parentControl != nullptr) {
-    auto& list = parentControl->children;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    forget(parentControl->children, this);
   }
   if (!alive.isNull()) {
     delete qtWidget;

@@ -13,7 +13,6 @@ namespace {
 // Messages of the WAV device.
 constexpr const char* outputAlreadyOpenMessage = "A WAV output file is already open";
 constexpr const char* outputNotOpenedMessage = "Could not open output WAV file";
-constexpr const char* fileReadingErrorMessage = "File reading error";
 constexpr const char* inputAlreadyOpenMessage = "A WAV input file is already open";
 constexpr const char* notAWaveFileMessage = "Doesn't appear to be a valid WAV file";
 constexpr const char* headerLengthMessage = "WAV file has incorrect length in header";
@@ -45,8 +44,6 @@ constexpr double sineAmplitude = 127.0;
 constexpr double upperRounding = 0.5;
 // Subtracted from a lower half-wave's negated value before truncation.
 constexpr double lowerRounding = 1.5;
-// A 32-bit number is two 16-bit words, the high word weighing this much.
-constexpr std::uint32_t wordRange = 65536;
 // Bits of one byte, to take numbers apart lowest byte first.
 constexpr unsigned bitsPerByte = 8;
 // Mask of the lowest byte of a number.
@@ -143,7 +140,7 @@ void WAVSound::writeHeaderFromInput() {
       inputLength - (static_cast<std::int64_t>(dataStart) + static_cast<std::int64_t>(totalCount));
   inputFile.seekTo(0);
   copyInputBytes(tagSize);
-  const std::uint32_t riffLength = readLongWord();
+  const std::uint32_t riffLength = readTestedUInt32(inputFile);
   // A data chunk that runs past the end of the input makes trailing negative
   // and the length larger: it fits a file holding the whole chunk. Both ends
   // of the range fit 32 unsigned bits for every input that opened.
@@ -201,7 +198,7 @@ void WAVSound::openInputFile(const std::string& name) {
   if (readTag() != riffTag) {
     throw SoundError(notAWaveFileMessage);
   }
-  const std::uint32_t riffLength = readLongWord();
+  const std::uint32_t riffLength = readTestedUInt32(inputFile);
   // 64 bits: the sum must not wrap around to a small length.
   const std::int64_t fileLength = std::int64_t{riffLength} + riffPreambleSize;
   if (fileLength > largestOffset) {
@@ -234,7 +231,7 @@ void WAVSound::openInputFile(const std::string& name) {
       break;
     }
     const WaveTag tag = readTag();
-    const std::uint32_t chunkLength = readLongWord();
+    const std::uint32_t chunkLength = readTestedUInt32(inputFile);
     if (chunkLength >= static_cast<std::uint32_t>(largestOffset)) {
       throw SoundError(chunkLengthMessage);
     }
@@ -242,21 +239,21 @@ void WAVSound::openInputFile(const std::string& name) {
     const auto length = static_cast<std::int32_t>(chunkLength);
     std::int32_t skip = length;
     if (tag == fmtTag) {
-      if (readWord() != pcmFormat) {
+      if (readTestedUInt16(inputFile) != pcmFormat) {
         throw SoundError(unsupportedFormatMessage);
       }
-      const std::uint16_t channels = readWord();
+      const std::uint16_t channels = readTestedUInt16(inputFile);
       if (channels != monoChannels && channels != stereoChannels) {
         throw SoundError(channelsMessage);
       }
       stereo = channels == stereoChannels;
-      const std::uint32_t rate = readLongWord();
+      const std::uint32_t rate = readTestedUInt32(inputFile);
       if (rate > static_cast<std::uint32_t>(largestOffset)) {
         throw SoundError(sampleRateMessage);
       }
       sampleRate = static_cast<std::int32_t>(rate);
       inputFile.skipBytes(unreadFmtBytes);
-      const std::uint16_t bits = readWord();
+      const std::uint16_t bits = readTestedUInt16(inputFile);
       if (bits != bitsPerSample && bits != sixteenBitsPerSample) {
         throw SoundError(sampleBitsMessage);
       }
@@ -363,18 +360,4 @@ WaveTag WAVSound::readTag() {
     throw SoundError(fileReadingErrorMessage);
   }
   return tag;
-}
-
-std::uint16_t WAVSound::readWord() {
-  const std::uint16_t word = inputFile.readUInt16();
-  if (inputFile.failed()) {
-    throw SoundError(fileReadingErrorMessage);
-  }
-  return word;
-}
-
-std::uint32_t WAVSound::readLongWord() {
-  const std::uint32_t low = readWord();
-  const std::uint32_t high = readWord();
-  return low + wordRange * high;
 }

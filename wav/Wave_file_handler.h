@@ -80,10 +80,6 @@ private:
 
   // Reads a 4-byte tag; throws "File reading error" when the read failed.
   WaveTag readTag();
-  // Reads a 16-bit number; throws "File reading error" when the read failed.
-  std::uint16_t readWord();
-  // Reads a 32-bit number as two words, low word first, each one tested.
-  std::uint32_t readLongWord();
   // Appends a tag as one block, untested.
   void putTag(const WaveTag& tag);
   // Appends a 16-bit number, lowest byte first, untested.
