@@ -4,7 +4,9 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/Info_report.h"
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_report.h"
 #include "sound/Sound_error.h"
 
 namespace {
@@ -14,16 +16,25 @@ constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
 
 constexpr std::string_view usageText =
-    "Usage: sinuvane-cli [--negate] FILE...\n"
+    "Usage: sinuvane-cli [--negate] [--ignore-pulse-total] FILE...\n"
+    "       sinuvane-cli --info [--json] [--ignore-pulse-total] FILE...\n"
     "Converts each CSW tape image FILE into an 8-bit mono WAV file of sine\n"
     "half-waves, written beside it under the same name with the extension \"wav\".\n"
     "\n"
-    "  --negate   negate the signal: the first half-wave goes to the other side\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of the options: every later argument is a FILE\n"
+    "  --negate              negate the signal: the first half-wave goes to the\n"
+    "                        other side\n"
+    "  --ignore-pulse-total  take the pulse total from the data when the header\n"
+    "                        declares another, with a warning naming both; every\n"
+    "                        other check still applies\n"
+    "  --info                write nothing: report on each FILE its header, its\n"
+    "                        pulses and playing time, and what converting it gives\n"
+    "  --json                with --info: the report as JSON\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "  --                    end of the options: every later argument is a FILE\n"
     "\n"
-    "Exit status: 0 when every FILE converted, 1 when any failed, 2 on a usage error.\n";
+    "Exit status: 0 when every FILE converted (with --info: would convert), 1 when\n"
+    "any failed, 2 on a usage error.\n";
 
 // A progress bar on one terminal line, advanced by the driver's progress
 // calls; the driver signals about one call per hundredth of the pulses.
@@ -64,6 +75,9 @@ private:
 // What the command line asks for.
 struct Request {
   bool negate = false;
+  bool ignorePulseTotal = false;
+  bool info = false;
+  bool json = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> files;
@@ -80,6 +94,12 @@ Request parse(const std::vector<std::string>& arguments) {
       optionsEnded = true;
     } else if (argument == "--negate") {
       request.negate = true;
+    } else if (argument == "--ignore-pulse-total") {
+      request.ignorePulseTotal = true;
+    } else if (argument == "--info") {
+      request.info = true;
+    } else if (argument == "--json") {
+      request.json = true;
     } else if (argument == "--help") {
       request.help = true;
     } else if (argument == "--version") {
@@ -88,18 +108,91 @@ Request parse(const std::vector<std::string>& arguments) {
       request.usageError = "unknown option '" + argument + "'";
     }
   }
+  if (request.usageError.empty() && request.json && !request.info) {
+    request.usageError = "--json needs --info";
+  }
   if (request.usageError.empty() && request.files.empty()) {
     request.usageError = "no FILE given";
   }
   return request;
 }
 
-// One conversion, the same steps in the same order as the window's.
-void convert(const std::string& file, bool negate) {
+// One conversion, the same steps in the same order as the window's; a
+// pulse total ignored by the load is told on err.
+void convert(const std::string& file, bool negate, std::ostream& err) {
   MainProgram_ns::loadPulses(file);
+  if (const auto mismatch = MainProgram_ns::ignoredPulseTotal()) {
+    err << programName << ": " << file << ": warning: the header declares " << mismatch->declared
+        << " pulses, the data holds " << mismatch->found << '\n';
+  }
   MainProgram_ns::createOutput(file);
   MainProgram_ns::synthesiseSineWaves(negate);
   MainProgram_ns::closeOutput();
+}
+
+// The report on every file; the status tells whether all would convert.
+int report(const Request& request, std::ostream& out) {
+  std::vector<FileReport> reports;
+  for (const std::string& file : request.files) {
+    reports.push_back({file, describeTape(file, request.ignorePulseTotal)});
+  }
+  if (request.json) {
+    printJsonReports(out, reports);
+  } else {
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      out << (i == 0 ? "" : "\n");
+      printTextReport(out, reports[i], request.ignorePulseTotal);
+    }
+  }
+  const bool allConvert = std::all_of(reports.begin(), reports.end(),
+                                      [](const FileReport& file) { return converts(file.report); });
+  return allConvert ? exitConverted : exitFailed;
+}
+
+// Fails the run when out could not take what was written to it: a script
+// reading the output would miss it.
+int checkedStatus(int status, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out.fail()) {
+    err << programName << ": " << stdoutFailure << '\n';
+    return exitFailed;
+  }
+  return status;
+}
+
+// Converts every file in turn; the status tells whether all converted.
+int convertAll(const Request& request, std::ostream& out, std::ostream& err, bool showProgress) {
+  ProgressBar bar(err);
+  if (showProgress) {
+    MainProgram_ns::registerProgressCallback([&bar] { bar.step(); });
+  } else {
+    MainProgram_ns::registerProgressCallback({});
+  }
+  MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
+
+  int status = exitConverted;
+  for (const std::string& file : request.files) {
+    try {
+      convert(file, request.negate, err);
+      if (showProgress) {
+        bar.clear();
+      }
+      out << file << " -> " << MainProgram_ns::outputFileName(file) << '\n';
+    } catch (const ErrorFamily& error) {
+      if (showProgress) {
+        bar.clear();
+      }
+      err << programName << ": " << file << ": " << error.what() << '\n';
+      status = exitFailed;
+      if (MainProgram_ns::fileCloseFailed()) {
+        err << closeFailedNotice << '\n';
+        break;
+      }
+    }
+  }
+  MainProgram_ns::registerProgressCallback({});
+  MainProgram_ns::ignorePulseTotal(false);
+  return status;
 }
 
 } // namespace
@@ -121,40 +214,7 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return exitUsage;
   }
 
-  ProgressBar bar(err);
-  if (showProgress) {
-    MainProgram_ns::registerProgressCallback([&bar] { bar.step(); });
-  } else {
-    MainProgram_ns::registerProgressCallback({});
-  }
-
-  int status = exitConverted;
-  for (const std::string& file : request.files) {
-    try {
-      convert(file, request.negate);
-      if (showProgress) {
-        bar.clear();
-      }
-      out << file << " -> " << MainProgram_ns::outputFileName(file) << '\n';
-    } catch (const ErrorFamily& error) {
-      if (showProgress) {
-        bar.clear();
-      }
-      err << programName << ": " << file << ": " << error.what() << '\n';
-      status = exitFailed;
-      if (MainProgram_ns::fileCloseFailed()) {
-        err << closeFailedNotice << '\n';
-        break;
-      }
-    }
-  }
-  MainProgram_ns::registerProgressCallback({});
-  // A result line that could not be written is a failure too: a script
-  // reading the output would miss it.
-  out.flush();
-  if (out.fail()) {
-    err << programName << ": " << stdoutFailure << '\n';
-    status = exitFailed;
-  }
-  return status;
+  const int status =
+      request.info ? report(request, out) : convertAll(request, out, err, showProgress);
+  return checkedStatus(status, out, err);
 }

@@ -37,14 +37,9 @@ constexpr double half = 0.5;
 constexpr std::int64_t sineLengthDivisor = 220;
 // initialPolarity of a file whose signal starts high.
 constexpr std::uint8_t polarityHigh = 2;
-// The RIFF length, samples + 36, has to fit in 32 bits.
-constexpr std::uint64_t wavHeaderBytesCounted = 36;
-constexpr std::uint64_t maxWavSamples =
-    std::numeric_limits<std::uint32_t>::max() - wavHeaderBytesCounted;
 
 constexpr const char* couldNotCloseCswMessage = "Could not close CSW file";
 constexpr const char* couldNotCloseWavMessage = "Could not close WAV file";
-constexpr const char* samplesIncorrectMessage = "Number of samples output incorrect";
 
 void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
 
@@ -95,10 +90,10 @@ bool namesTheSameFile(const std::string& inputName, const std::string& outputNam
 
 // One pulse of n samples: a 0, then n - 1 samples of a sine half-wave on
 // the chosen side, or of silence when the pulse is too long for a sine.
-void drawPulse(std::uint32_t n, bool positive, std::int64_t maxSineLength) {
+void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate) {
   const double step = pi / static_cast<double>(n);
   wavOutput.writeSample(0);
-  if (static_cast<std::int64_t>(n) > maxSineLength) {
+  if (drawnAsSilence(n, sampleRate)) {
     for (std::uint32_t i = 1; i < n; ++i) {
       wavOutput.writeSample(0);
     }
@@ -155,12 +150,11 @@ void synthesiseSineWaves(bool negate) {
   }
   closingOnFailure(
       [negate] {
-        const std::int64_t maxSineLength = cswInput.sampleRate / sineLengthDivisor;
         bool positive = (cswInput.initialPolarity == polarityHigh) != negate;
         ProgressSchedule schedule(pulses.size());
         std::size_t pulsesDone = 0;
         for (const std::uint32_t n : pulses) {
-          drawPulse(n, positive, maxSineLength);
+          drawPulse(n, positive, cswInput.sampleRate);
           ++pulsesDone;
           if (schedule.stepDue(pulsesDone, !positive) && progressCallback) {
             progressCallback();
@@ -182,6 +176,19 @@ void closeOutput() {
 }
 
 const dataType& loadedPulses() { return pulses; }
+
+void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
+
+std::optional<PulseTotalMismatch> ignoredPulseTotal() {
+  if (cswInput.totalPulses == cswInput.declaredPulseTotal) {
+    return std::nullopt;
+  }
+  return PulseTotalMismatch{cswInput.declaredPulseTotal, cswInput.totalPulses};
+}
+
+bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate) {
+  return static_cast<std::int64_t>(n) > sampleRate / sineLengthDivisor;
+}
 
 bool fileCloseFailed() { return closeFailed; }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,17 @@ inline constexpr const char* outputWouldReplaceInputMessage =
     "The WAV file would replace the CSW file";
 // Message when the pulses add up to more samples than a WAV header can hold.
 inline constexpr const char* tooManySamplesMessage = "Too many samples for a WAV file";
+// Message when fewer pulses were drawn than the CSW file declares.
+inline constexpr const char* samplesIncorrectMessage = "Number of samples output incorrect";
+// The most samples a WAV header can count: its RIFF length, samples + 36,
+// has to fit in 32 bits.
+inline constexpr std::uint64_t maxWavSamples = std::numeric_limits<std::uint32_t>::max() - 36;
+
+// The header's pulse total and the pulses its data holds, when they differ.
+struct PulseTotalMismatch {
+  std::uint32_t declared; // the total the header declares
+  std::uint32_t found;    // the pulses found in the data
+};
 
 // Opens, validates and reads the CSW file, keeps its pulses and closes it.
 void loadPulses(std::string inputName);
@@ -46,6 +59,18 @@ bool fileCloseFailed();
 // Sets the operation called at every progress step of the synthesis,
 // replacing any earlier one; an empty function calls nothing.
 void registerProgressCallback(std::function<void()> callback);
+
+// Whether loadPulses takes a CSW file's pulse total from its data when the
+// header declares another; off until set, and the window never sets it.
+void ignorePulseTotal(bool ignore);
+
+// After a loadPulses that ignored a header's pulse total: the declared and
+// the found total; nothing when they agreed or the total was not ignored.
+std::optional<PulseTotalMismatch> ignoredPulseTotal();
+
+// Whether a pulse of n samples at sampleRate is drawn as silence: it is too
+// long for a sine half-wave.
+bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate);
 
 // The output name for an input name: everything after the last dot of the
 // file part replaced by "wav"; a file part without a dot gets ".wav" added.

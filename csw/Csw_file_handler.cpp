@@ -72,6 +72,7 @@ void CSWSound::openInputFile(const std::string& name) {
     throw SoundError(alreadyOpenMessage);
   }
   pulsesScanned = 0;
+  readStage = CswReadStage::nothing;
   inputFile.open(name);
   if (!inputFile.isOpen()) {
     throw SoundError(couldNotOpenMessage + name);
@@ -80,6 +81,7 @@ void CSWSound::openInputFile(const std::string& name) {
   // clearHeaderState
   sampleRate = 0;
   totalPulses = 0;
+  declaredPulseTotal = 0;
   totalCount = 0;
   dataStart = 0;
   std::fill(encodingApplication.begin(), encodingApplication.end(), std::uint8_t{0});
@@ -91,6 +93,7 @@ void CSWSound::openInputFile(const std::string& name) {
   flagBit2 = false;
   sawExtensionEntry1 = false;
   extensionEntryData.assign(1, 0);
+  extensionEntryTypes.clear();
 
   readHeader();
   dataStart = inputFile.tell();
@@ -106,6 +109,7 @@ void CSWSound::openInputFile(const std::string& name) {
     ++pulsesScanned;
   }
   totalCount = static_cast<std::int32_t>(sum);
+  readStage = CswReadStage::pulses;
 
   CSWSound::rewind();
   // A Z-RLE file declaring no pulses ends at once, but only when the scan
@@ -127,21 +131,27 @@ void CSWSound::readHeader() {
     failureTest();
     throw SoundError(notCswMessage);
   }
+  readStage = CswReadStage::signature;
 
   versionMajor = toByteField(inputFile.readByte());
   versionMinor = toByteField(inputFile.readByte());
+  readStage = CswReadStage::version;
   if (versionMajor != supportedMajorVersion) {
     throw SoundError(unsupportedVersionMessage);
   }
 
   sampleRate = static_cast<std::int32_t>(readTestedUInt32(inputFile));
+  readStage = CswReadStage::sampleRate;
   totalPulses = readTestedUInt32(inputFile);
+  declaredPulseTotal = totalPulses;
+  readStage = CswReadStage::pulseTotal;
   if (sampleRate == 0) {
     throw SoundError(sampleRateZeroMessage);
   }
 
   compressionType = toByteField(inputFile.readByte());
   failureTest();
+  readStage = CswReadStage::compression;
   if (compressionType != compressionRle && compressionType != compressionZrle) {
     throw SoundError(unsupportedCompressionMessage);
   }
@@ -155,12 +165,14 @@ void CSWSound::readHeader() {
     }
     flagBit2 = (flags & csw_format::flagBit2) != 0;
   }
+  readStage = CswReadStage::flags;
 
   extensionLength = toByteField(inputFile.readByte());
   encodingApplication.resize(encodingApplicationSize);
   inputFile.readBlock(encodingApplication.data(), encodingApplicationSize);
   failureTest();
   encodingApplication.push_back(0);
+  readStage = CswReadStage::application;
 
   if (extensionLength != 0) {
     readExtension();
@@ -171,6 +183,7 @@ void CSWSound::readHeader() {
   // a data start of -1 would make every later read fail, so it is an error.
   inputFile.seekTo(headerSizeV2 + extensionLength);
   failureTest();
+  readStage = CswReadStage::extension;
 }
 
 void CSWSound::readExtension() {
@@ -189,6 +202,7 @@ void CSWSound::readExtension() {
     const std::uint8_t type = toByteField(inputFile.readByte());
     const std::uint8_t length = toByteField(inputFile.readByte());
     failureTest();
+    extensionEntryTypes.push_back(type);
     remaining = static_cast<std::uint8_t>(remaining - (length + extensionEntryHeaderSize));
     if (type == extensionEntryType1) {
       inputFile.skipBytes(length);
@@ -394,10 +408,20 @@ void CSWSound::onDataExhausted() {
   checkPulseTotal();
 }
 
-void CSWSound::checkPulseTotal() const {
+void CSWSound::checkPulseTotal() {
   if (totalPulses == pulsesRead) {
     return;
   }
-  const auto difference = static_cast<std::int32_t>(totalPulses - pulsesRead);
-  throw SoundError(wrongTotalMessage + std::to_string(difference));
+  if (ignorePulseTotal) {
+    // Every later check, the driver's count of samples among them, then
+    // sees the file as if its header had declared the right total.
+    totalPulses = pulsesRead;
+    return;
+  }
+  throw SoundError(pulseTotalMessage(totalPulses, pulsesRead));
+}
+
+std::string CSWSound::pulseTotalMessage(std::uint32_t declared, std::uint32_t found) {
+  const auto difference = static_cast<std::int32_t>(declared - found);
+  return wrongTotalMessage + std::to_string(difference);
 }

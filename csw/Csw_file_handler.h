@@ -13,6 +13,21 @@
 #include "sound/Raw_file_handler.h"
 #include "sound/Sound_device_base.h"
 
+// The parts of a CSW file in the order the open reads them; readStage names
+// the last one read in full, so a report can tell which fields hold values.
+enum class CswReadStage : std::uint8_t {
+  nothing,     // not even the signature
+  signature,   // the signature and its 0x1A
+  version,     // versionMajor and versionMinor
+  sampleRate,  // sampleRate
+  pulseTotal,  // totalPulses and declaredPulseTotal
+  compression, // compressionType
+  flags,       // initialPolarity and flagBit2
+  application, // extensionLength and encodingApplication
+  extension,   // the header extension: the whole header is read
+  pulses,      // the scan of the pulse data: the open succeeded
+};
+
 // The sound device that reads CSW tape images: it validates the header and
 // every pulse when the file is opened, then hands out the pulses one at a
 // time. Input only; every output operation keeps its SoundBase default.
@@ -74,6 +89,20 @@ public:
   bool sawExtensionEntry1 = false;
   // Pulses of length > 0 that the scan at open found before it ended.
   std::uint32_t pulsesScanned = 0;
+  // When set, a pulse total that disagrees with the data is replaced by the
+  // number of pulses found instead of being refused; off by default.
+  bool ignorePulseTotal = false;
+  // The pulse total as the header declares it; totalPulses differs from it
+  // only after ignorePulseTotal replaced it.
+  std::uint32_t declaredPulseTotal = 0;
+  // Types of the header-extension entries met, in file order.
+  std::vector<std::uint8_t> extensionEntryTypes;
+  // The last part of the file the latest open read in full.
+  CswReadStage readStage = CswReadStage::nothing;
+
+  // "Incorrect number of pulses by " and the declared total minus the
+  // pulses found, as a signed 32-bit difference.
+  static std::string pulseTotalMessage(std::uint32_t declared, std::uint32_t found);
 
 private:
   // Ends a running inflation, starts a new one and inflates the first chunk.
@@ -85,8 +114,9 @@ private:
   void consumeExpandedByte();
   // Marks the end of the data and checks the pulse total.
   void onDataExhausted();
-  // Throws "Incorrect number of pulses by <difference>" on a mismatch.
-  void checkPulseTotal() const;
+  // Throws "Incorrect number of pulses by <difference>" on a mismatch, or
+  // takes the pulses found as the total when ignorePulseTotal is set.
+  void checkPulseTotal();
   // readPulse for RLE data read straight from the file.
   std::uint32_t readRlePulse();
   // readPulse for Z-RLE data taken from expandedBuffer.

@@ -63,7 +63,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
 
 TEST_F(CommandLineTest, HelpAndVersionExitWithZero) {
   EXPECT_EQ(run({"--help"}), exitConverted);
-  EXPECT_EQ(out.str().rfind("Usage: sinuvane-cli [--negate] FILE...\n", 0), 0U);
+  EXPECT_EQ(out.str().rfind("Usage: sinuvane-cli [--negate] [--ignore-pulse-total] FILE...\n", 0), 0U);
   EXPECT_EQ(run({"--version"}), exitConverted);
   EXPECT_EQ(out.str().rfind("sinuvane-cli ", 0), 0U);
   EXPECT_TRUE(err.str().empty());

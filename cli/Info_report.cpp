@@ -1,0 +1,264 @@
+#include "cli/Info_report.h"
+
+#include <iomanip>
+#include <locale>
+#include <ostream>
+#include <sstream>
+#include <string_view>
+
+#include "csw/Csw_format.h"
+
+namespace {
+
+// Width of the label column of the text report.
+constexpr std::size_t labelWidth = 20;
+constexpr double millisecondsPerSecond = 1000.0;
+constexpr std::uint64_t secondsPerMinute = 60;
+
+// value with a fixed number of decimals, in the C locale.
+std::string decimals(double value, int count) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << std::fixed << std::setprecision(count) << value;
+  return text.str();
+}
+
+// value written with at least two digits.
+std::string twoDigits(std::uint64_t value) {
+  constexpr std::uint64_t firstTwoDigitNumber = 10;
+  return (value < firstTwoDigitNumber ? "0" : "") + std::to_string(value);
+}
+
+std::string versionText(const TapeHeaderReport& header) {
+  return std::to_string(unsigned{*header.versionMajor}) + "." + twoDigits(*header.versionMinor);
+}
+
+std::string compressionName(std::uint8_t type) {
+  if (type == csw_format::compressionRle) {
+    return "RLE";
+  }
+  if (type == csw_format::compressionZrle) {
+    return "Z-RLE";
+  }
+  return "unsupported";
+}
+
+std::string polarityName(bool startsHigh) { return startsHigh ? "high" : "low"; }
+
+// "1, 2" for the entry types met.
+std::string typeList(const std::vector<std::uint8_t>& types) {
+  std::string list;
+  for (const std::uint8_t type : types) {
+    list += (list.empty() ? "" : ", ") + std::to_string(type);
+  }
+  return list;
+}
+
+// Seconds with three decimals, and minutes:seconds from a minute on.
+std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
+  const double seconds = playingSeconds(samples, sampleRate);
+  std::string text = decimals(seconds, 3) + " s";
+  if (sampleRate != 0 && samples / sampleRate >= secondsPerMinute) {
+    const std::uint64_t whole = samples / sampleRate;
+    text += " (" + std::to_string(whole / secondsPerMinute) + ":" +
+            twoDigits(whole % secondsPerMinute) + ")";
+  }
+  return text;
+}
+
+// The result line: what converting the file gives.
+std::string resultText(const TapeReport& report, bool ignoring) {
+  if (report.error.empty()) {
+    return report.onlyThePulseTotalIsWrong ? "converts, with the pulse total of the data"
+                                           : "converts";
+  }
+  if (report.onlyThePulseTotalIsWrong && !ignoring) {
+    return report.error + " (converts with --ignore-pulse-total)";
+  }
+  return report.error;
+}
+
+void line(std::ostream& out, std::string_view label, const std::string& value) {
+  out << "  " << label << std::string(labelWidth - label.size(), ' ') << value << '\n';
+}
+
+// text as a JSON string: quotes, backslashes and control characters
+// escaped, and every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string jsonString(std::string_view text) {
+  constexpr unsigned char firstPrintable = 0x20;
+  constexpr unsigned char asciiEnd = 0x80;
+  std::string json = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '"' || byte == '\\') {
+      json += '\\';
+      json += static_cast<char>(byte);
+      ++i;
+    } else if (byte < firstPrintable) {
+      constexpr std::string_view hexDigits = "0123456789abcdef";
+      constexpr unsigned nibbleBits = 4;
+      constexpr unsigned nibbleMask = 0x0F;
+      json += "\\u00";
+      json += hexDigits[byte >> nibbleBits];
+      json += hexDigits[byte & nibbleMask];
+      ++i;
+    } else if (byte < asciiEnd) {
+      json += static_cast<char>(byte);
+      ++i;
+    } else {
+      // The length of the sequence this lead byte starts; 0 when invalid.
+      const std::size_t length = (byte & 0xE0U) == 0xC0U && byte >= 0xC2U   ? 2
+                                 : (byte & 0xF0U) == 0xE0U                  ? 3
+                                 : (byte & 0xF8U) == 0xF0U && byte <= 0xF4U ? 4
+                                                                            : 0;
+      bool valid = length != 0 && i + length <= text.size();
+      for (std::size_t k = 1; valid && k < length; ++k) {
+        valid = (static_cast<unsigned char>(text[i + k]) & 0xC0U) == 0x80U;
+      }
+      if (valid) {
+        json.append(text.substr(i, length));
+        i += length;
+      } else {
+        json += "\uFFFD";
+        ++i;
+      }
+    }
+  }
+  return json + '"';
+}
+
+// Writes the members of one JSON object, separating them with commas.
+class JsonObject {
+public:
+  explicit JsonObject(std::ostream& stream) : out(stream) { out << '{'; }
+  JsonObject(const JsonObject&) = delete;
+  JsonObject& operator=(const JsonObject&) = delete;
+  ~JsonObject() { out << '}'; }
+
+  // One member whose value is already JSON.
+  void member(std::string_view name, const std::string& json) {
+    out << (first ? "" : ", ") << jsonString(name) << ": " << json;
+    first = false;
+  }
+
+private:
+  std::ostream& out;
+  bool first = true;
+};
+
+std::string jsonBool(bool value) { return value ? "true" : "false"; }
+
+template <class Number> std::string jsonNumber(Number value) { return std::to_string(value); }
+
+void printJsonReport(std::ostream& out, const FileReport& file) {
+  const TapeReport& report = file.report;
+  const TapeHeaderReport& header = report.header;
+  JsonObject object(out);
+  object.member("file", jsonString(file.file));
+  if (header.versionMajor) {
+    object.member("version", jsonString(versionText(header)));
+  }
+  if (header.sampleRate) {
+    object.member("sampleRate", jsonNumber(*header.sampleRate));
+  }
+  if (header.declaredPulses) {
+    object.member("declaredPulses", jsonNumber(*header.declaredPulses));
+  }
+  if (header.compressionType) {
+    object.member("compression", jsonString(compressionName(*header.compressionType)));
+    object.member("compressionType", jsonNumber(unsigned{*header.compressionType}));
+  }
+  if (header.startsHigh) {
+    object.member("initialPolarity", jsonString(polarityName(*header.startsHigh)));
+  }
+  if (header.application) {
+    object.member("application", jsonString(*header.application));
+  }
+  if (header.extensionLength) {
+    object.member("extensionLength", jsonNumber(unsigned{*header.extensionLength}));
+    object.member("extensionEntryTypes", "[" + typeList(header.extensionEntryTypes) + "]");
+  }
+  if (report.data) {
+    const TapePulseReport& data = *report.data;
+    object.member("dataComplete", jsonBool(data.complete));
+    object.member("pulses", jsonNumber(data.pulses));
+    if (data.complete) {
+      object.member("samples", jsonNumber(data.samples));
+      object.member("seconds",
+                    decimals(playingSeconds(data.samples, header.sampleRate.value_or(0)), 6));
+      object.member("longestPulse", jsonNumber(data.longestPulse));
+      object.member("silentPulses", jsonNumber(data.silentPulses));
+    }
+  }
+  object.member("converts", jsonBool(converts(report)));
+  object.member("error", report.error.empty() ? "null" : jsonString(report.error));
+  object.member("onlyThePulseTotalIsWrong", jsonBool(report.onlyThePulseTotalIsWrong));
+}
+
+} // namespace
+
+bool converts(const TapeReport& report) { return report.error.empty(); }
+
+void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
+  const TapeReport& report = file.report;
+  const TapeHeaderReport& header = report.header;
+  out << file.file << '\n';
+  if (header.versionMajor) {
+    line(out, "format version", versionText(header));
+  }
+  if (header.sampleRate) {
+    line(out, "sample rate", std::to_string(*header.sampleRate) + " Hz");
+  }
+  if (header.declaredPulses) {
+    line(out, "declared pulses", std::to_string(*header.declaredPulses));
+  }
+  if (header.compressionType) {
+    const std::uint8_t type = *header.compressionType;
+    line(out, "compression",
+         compressionName(type) +
+             (type == csw_format::compressionRle || type == csw_format::compressionZrle
+                  ? ""
+                  : " (" + std::to_string(type) + ")"));
+  }
+  if (header.startsHigh) {
+    line(out, "initial polarity", polarityName(*header.startsHigh));
+  }
+  if (header.application) {
+    line(out, "application", "\"" + *header.application + "\"");
+  }
+  if (header.extensionLength) {
+    std::string extension = std::to_string(*header.extensionLength) + " bytes";
+    if (!header.extensionEntryTypes.empty()) {
+      extension += ", entry types " + typeList(header.extensionEntryTypes);
+    }
+    line(out, "header extension", extension);
+  }
+  if (report.data) {
+    const TapePulseReport& data = *report.data;
+    const std::uint32_t rate = header.sampleRate.value_or(0);
+    if (!data.complete) {
+      line(out, "pulses read", std::to_string(data.pulses) + " before the error");
+    } else {
+      line(out, "pulses in the data", std::to_string(data.pulses));
+      line(out, "samples", std::to_string(data.samples));
+      line(out, "playing time", durationText(data.samples, rate));
+      line(out, "longest pulse",
+           std::to_string(data.longestPulse) + " samples" + " (" +
+               decimals(playingSeconds(data.longestPulse, rate) * millisecondsPerSecond, 1) +
+               " ms)");
+      line(out, "silent pulses", std::to_string(data.silentPulses));
+    }
+  }
+  line(out, converts(report) ? "result" : "error", resultText(report, ignoring));
+}
+
+void printJsonReports(std::ostream& out, const std::vector<FileReport>& files) {
+  out << "[\n";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    out << "  ";
+    printJsonReport(out, files[i]);
+    out << (i + 1 < files.size() ? ",\n" : "\n");
+  }
+  out << "]\n";
+}

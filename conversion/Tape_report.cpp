@@ -1,0 +1,114 @@
+#include "conversion/Tape_report.h"
+
+#include <algorithm>
+
+#include "conversion/Mainprogram.h"
+#include "csw/Csw_file_handler.h"
+#include "sound/Sound_error.h"
+
+namespace {
+
+// Printable characters of the encoding application field, up to its first
+// zero byte.
+std::string printableText(const std::vector<std::uint8_t>& field) {
+  constexpr std::uint8_t firstPrintable = 0x20;
+  constexpr std::uint8_t lastPrintable = 0x7E;
+  std::string text;
+  for (const std::uint8_t byte : field) {
+    if (byte == 0) {
+      break;
+    }
+    if (byte >= firstPrintable && byte <= lastPrintable) {
+      text.push_back(static_cast<char>(byte));
+    }
+  }
+  return text;
+}
+
+// The header fields of csw up to the last part it read in full.
+TapeHeaderReport headerOf(const CSWSound& csw) {
+  const auto reached = [&csw](CswReadStage stage) { return csw.readStage >= stage; };
+  TapeHeaderReport header;
+  if (reached(CswReadStage::version)) {
+    header.versionMajor = csw.versionMajor;
+    header.versionMinor = csw.versionMinor;
+  }
+  if (reached(CswReadStage::sampleRate)) {
+    header.sampleRate = static_cast<std::uint32_t>(csw.sampleRate);
+  }
+  if (reached(CswReadStage::pulseTotal)) {
+    header.declaredPulses = csw.declaredPulseTotal;
+  }
+  if (reached(CswReadStage::compression)) {
+    header.compressionType = csw.compressionType;
+  }
+  if (reached(CswReadStage::flags)) {
+    header.startsHigh = csw.initialPolarity == csw_format::polarityBitSet;
+  }
+  if (reached(CswReadStage::application)) {
+    header.application = printableText(csw.encodingApplication);
+    header.extensionLength = csw.extensionLength;
+  }
+  header.extensionEntryTypes = csw.extensionEntryTypes;
+  return header;
+}
+
+// Reads every pulse of the opened csw as a conversion would.
+TapePulseReport pulsesOf(CSWSound& csw) {
+  TapePulseReport data;
+  for (std::uint32_t pulse = csw.readPulse(); pulse != 0; pulse = csw.readPulse()) {
+    ++data.pulses;
+    data.samples += pulse;
+    data.longestPulse = std::max(data.longestPulse, pulse);
+    if (MainProgram_ns::drawnAsSilence(pulse, csw.sampleRate)) {
+      ++data.silentPulses;
+    }
+  }
+  data.complete = true;
+  return data;
+}
+
+} // namespace
+
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
+  TapeReport report;
+  CSWSound csw;
+  // The file is always read past a wrong total, so that its data can be
+  // reported; whether that total is an error is decided below.
+  csw.ignorePulseTotal = true;
+  try {
+    csw.openInputFile(name);
+    report.data = pulsesOf(csw);
+  } catch (const ErrorFamily& error) {
+    report.error = error.what();
+  }
+  report.header = headerOf(csw);
+  if (!report.data && csw.readStage >= CswReadStage::extension) {
+    report.data = TapePulseReport{};
+    report.data->pulses = csw.pulsesRead;
+  }
+  csw.closeFiles();
+
+  // What the driver refuses after the load, in its order, with the total
+  // taken from the data.
+  if (report.error.empty() && report.data) {
+    if (report.data->samples > MainProgram_ns::maxWavSamples) {
+      report.error = MainProgram_ns::tooManySamplesMessage;
+    } else if (report.data->pulses != csw.totalPulses) {
+      // A pulse of length 0 ended the data early.
+      report.error = MainProgram_ns::samplesIncorrectMessage;
+    }
+  }
+  // A total that disagrees is met before anything that follows it in the
+  // data, so a conversion that does not ignore it stops there.
+  const bool totalDisagrees = csw.declaredPulseTotal != csw.totalPulses;
+  report.onlyThePulseTotalIsWrong = totalDisagrees && report.error.empty();
+  if (totalDisagrees && !ignorePulseTotal) {
+    report.error = CSWSound::pulseTotalMessage(csw.declaredPulseTotal, csw.totalPulses);
+  }
+  return report;
+}
+
+double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate) {
+  return sampleRate == 0 ? 0.0 : static_cast<double>(samples) / static_cast<double>(sampleRate);
+}

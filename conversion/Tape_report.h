@@ -1,0 +1,56 @@
+#ifndef SINUVANE_CONVERSION_TAPE_REPORT_H
+#define SINUVANE_CONVERSION_TAPE_REPORT_H
+
+// What a CSW file holds and what converting it would give, gathered
+// without writing anything: the header fields the reader got to, the pulse
+// statistics of its data, and the error a conversion would stop with.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The header fields of a CSW file; each is set only when the reader got to
+// it before the file failed.
+struct TapeHeaderReport {
+  std::optional<std::uint8_t> versionMajor;      // major version byte
+  std::optional<std::uint8_t> versionMinor;      // minor version byte
+  std::optional<std::uint32_t> sampleRate;       // samples per second, as stored
+  std::optional<std::uint32_t> declaredPulses;   // the header's pulse total
+  std::optional<std::uint8_t> compressionType;   // 1 RLE, 2 Z-RLE, else unsupported
+  std::optional<bool> startsHigh;                // flags bit 0: the signal starts high
+  std::optional<std::string> application;        // encoding application, printable only
+  std::optional<std::uint8_t> extensionLength;   // header-extension length in bytes
+  std::vector<std::uint8_t> extensionEntryTypes; // types of the entries met, in order
+};
+
+// The pulse data of a CSW file, as a conversion would draw it; set only when
+// the whole header was read.
+struct TapePulseReport {
+  bool complete = false;          // the data was read to its end without error
+  std::uint32_t pulses = 0;       // pulses found (before the error when not complete)
+  std::uint64_t samples = 0;      // sum of the pulse lengths (when complete)
+  std::uint32_t longestPulse = 0; // longest pulse in samples (when complete)
+  std::uint32_t silentPulses = 0; // pulses drawn as silence (when complete)
+};
+
+// Everything known of one CSW file.
+struct TapeReport {
+  TapeHeaderReport header;             // header fields read
+  std::optional<TapePulseReport> data; // the pulse data, once the header was read
+  std::string error;                   // the error a conversion stops with; empty if none
+  // The header's pulse total disagrees with its data and nothing else is
+  // wrong: the file converts when the total is ignored (whether or not the
+  // report was asked to ignore it).
+  bool onlyThePulseTotalIsWrong = false;
+};
+
+// Reads the CSW file name and reports on it; with ignorePulseTotal, a
+// pulse total that disagrees with the data is no error. Never throws the
+// system's errors: they become the report's error.
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal);
+
+// Playing time of samples at sampleRate, in seconds; 0 for a rate of 0.
+double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate);
+
+#endif
