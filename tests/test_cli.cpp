@@ -67,6 +67,8 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
       Case{{"--negate"}, "sinuvane-cli: no FILE given"},
       Case{{"--loud", "tape.csw"}, "sinuvane-cli: unknown option '--loud'"},
       Case{{"-n", "tape.csw"}, "sinuvane-cli: unknown option '-n'"},
+      Case{{"--json", "tape.csw"}, "sinuvane-cli: --json needs --info"},
+      Case{{"--info"}, "sinuvane-cli: no FILE given"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstLine);
