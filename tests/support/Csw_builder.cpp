@@ -19,8 +19,6 @@ constexpr std::uint32_t largestShortPulse = 255;
 constexpr unsigned bitsPerByte = 8;
 // Mask of the low byte.
 constexpr std::uint32_t lowByte = 0xFF;
-// Fixed part of a version 2 header.
-constexpr std::size_t fixedHeaderSize = 52;
 // Bytes handed to deflate, and taken from it, at a time.
 constexpr std::size_t deflatePieceSize = 64 * 1024;
 
@@ -98,7 +96,7 @@ Bytes zlibOfRepeatedByte(std::uint8_t byte, std::uint64_t count, int level) {
 
 Bytes cswHeaderBytes(const CswHeader& header, std::uint32_t realPulseCount) {
   Bytes out;
-  out.reserve(fixedHeaderSize + header.extension.size());
+  out.reserve(cswHeaderSize + header.extension.size());
   appendField(out, header.signature, signatureSize);
   out.push_back(header.terminator);
   out.push_back(header.major);

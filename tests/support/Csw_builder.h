@@ -23,6 +23,10 @@ inline constexpr std::uint8_t cswZrle = 2;
 inline constexpr int zlibDefaultLevel = -1;
 // zlib level of the smallest output.
 inline constexpr int zlibBestLevel = 9;
+// zlib level that writes stored (uncompressed) blocks.
+inline constexpr int zlibStoredLevel = 0;
+// Size of the fixed part of a version 2 header; the extension follows it.
+inline constexpr std::size_t cswHeaderSize = 52;
 
 // Every field of a CSW version 2 header as the builder writes it.
 struct CswHeader {
