@@ -124,6 +124,7 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// Prints an outcome in a failure message.
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
   return out << (outcome.failedStep.empty() ? "success" : outcome.failedStep) << " \""
              << outcome.message << '"';
@@ -197,6 +198,8 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
   ASSERT_GE(lastFlush, 3 * streamBufferSize);
   ASSERT_LT(lastFlush, largeOutput.size());
 
+  // Offset of the sample rate in the header.
+  constexpr std::size_t sampleRateOffset = 24;
   const Outcome atSample{"synthesiseSineWaves", writingError};
   const Outcome atClose{"closeOutput", wavNotClosed};
   struct Case {
@@ -208,7 +211,8 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
   };
   const std::vector<Case> cases{
       {"header: no byte fits, small output", smallTape, smallOutput, 0, atClose},
-      {"header: cut in the sample rate, small output", smallTape, smallOutput, 26, atClose},
+      {"header: cut in the sample rate, small output", smallTape, smallOutput, sampleRateOffset + 2,
+       atClose},
       {"header: no byte fits, large output", largeTape, largeOutput, 0, atSample},
       {"header: cut in the data length, large output", largeTape, largeOutput, wavHeaderSize - 1,
        atSample},
@@ -314,19 +318,21 @@ TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
 // the folder holds nothing new.
 TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
   // A stored zlib stream inflates byte by byte as it is read: cut after its
-  // 2-byte header, a 5-byte block header and 100 pulse bytes of 300, the
+  // 2-byte header, a 5-byte block header and 100 of its 300 pulse bytes, the
   // file holds exactly 100 pulses.
   constexpr std::size_t zlibHeaderSize = 2;
   constexpr std::size_t storedBlockHeaderSize = 5;
-  constexpr std::size_t pulsesKept = 100;
+  constexpr std::uint32_t pulsesWritten = 300;
+  constexpr std::uint32_t pulsesKept = 100;
+  constexpr std::uint8_t pulseByte = 100;
   CswHeader stored;
   stored.compression = cswZrle;
-  stored.totalPulses = 300;
-  const Bytes halfDownloaded = prefix(
-      test_support::buildCswWithData(
-          stored, test_support::zlibCompress(Bytes(300, 0x64), test_support::zlibStoredLevel)),
-      std::size_t{test_support::cswHeaderSize} + zlibHeaderSize + storedBlockHeaderSize +
-          pulsesKept);
+  stored.totalPulses = pulsesWritten;
+  const Bytes halfDownloaded =
+      prefix(test_support::buildCswWithData(
+                 stored, test_support::zlibCompress(Bytes(pulsesWritten, pulseByte),
+                                                    test_support::zlibStoredLevel)),
+             test_support::cswHeaderSize + zlibHeaderSize + storedBlockHeaderSize + pulsesKept);
 
   struct Case {
     const char* name;
@@ -356,7 +362,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        {"tape.csw"}},
       {"input is a half-downloaded Z-RLE file",
        [&](const TempDir& folder) { folder.write("tape.csw", halfDownloaded); },
-       {"loadPulses", wrongTotal + "200"},
+       {"loadPulses", wrongTotal + std::to_string(pulsesWritten - pulsesKept)},
        false,
        {"tape.csw"}},
       {"output name taken by a folder",
