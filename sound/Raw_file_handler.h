@@ -116,9 +116,10 @@ public:
   // they are. Throws "Could not open <name>" (failure flag set) on failure,
   // also for a folder, which some systems open but which holds no bytes.
   void open(const std::string& name) {
-    std::error_code notAFolder;
+    // A name whose kind cannot be found out is left to the open to judge.
+    std::error_code kindUnknown;
     // The buffer's own open: the stream's open would clear the flags.
-    if (std::filesystem::is_directory(name, notAFolder) ||
+    if (std::filesystem::is_directory(name, kindUnknown) ||
         fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
       fileStream.setstate(std::ios::failbit);
       throw SoundError(couldNotOpenMessage + name);
