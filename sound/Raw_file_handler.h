@@ -14,12 +14,16 @@
 // The holders work on the stream's buffer directly (sbumpc, sputc, ...): the
 // buffer gives the same bytes as the formatted stream operations at a
 // fraction of the cost, and the flag rules are kept here, not by the stream.
+// So is the stream's handling of a read the system refuses: the buffer throws,
+// and the holder sets the hard-error flag, as the stream's own reads would.
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "sound/Sound_error.h"
 
@@ -109,10 +113,14 @@ public:
   using Base::fileStream;
 
   // Opens the named, existing file for binary reading; the flags stay as
-  // they are. Throws "Could not open <name>" (failure flag set) on failure.
+  // they are. Throws "Could not open <name>" (failure flag set) on failure,
+  // also for a folder, which some systems open but which holds no bytes.
   void open(const std::string& name) {
+    // A name whose kind cannot be found out is left to the open to judge.
+    std::error_code kindUnknown;
     // The buffer's own open: the stream's open would clear the flags.
-    if (fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
+    if (std::filesystem::is_directory(name, kindUnknown) ||
+        fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
       fileStream.setstate(std::ios::failbit);
       throw SoundError(couldNotOpenMessage + name);
     }
@@ -128,9 +136,12 @@ public:
     if (refuseWhenFlagged()) {
       return kNoByte;
     }
-    const auto next = fileStream.rdbuf()->sbumpc();
+    const auto next = nextByte();
     if (TraitsT::eq_int_type(next, TraitsT::eof())) {
-      fileStream.setstate(std::ios::eofbit | std::ios::failbit);
+      // A refused read has set the hard-error flag; else this is the end.
+      if (!isBad()) {
+        fileStream.setstate(std::ios::eofbit | std::ios::failbit);
+      }
       return kNoByte;
     }
     return static_cast<std::int32_t>(static_cast<unsigned char>(TraitsT::to_char_type(next)));
@@ -152,8 +163,13 @@ public:
       return 0;
     }
     const std::streamsize wanted = count > 0 ? count : 0;
-    const std::streamsize got =
-        fileStream.rdbuf()->sgetn(static_cast<typename TraitsT::char_type*>(buffer), wanted);
+    std::streamsize got = 0;
+    try {
+      got = fileStream.rdbuf()->sgetn(static_cast<typename TraitsT::char_type*>(buffer), wanted);
+    } catch (const std::ios_base::failure&) {
+      fileStream.setstate(std::ios::badbit);
+      return 0;
+    }
     if (got < wanted) {
       fileStream.setstate(std::ios::eofbit | std::ios::failbit);
     }
@@ -166,10 +182,11 @@ public:
     if (refuseWhenFlagged()) {
       return;
     }
-    auto* buffer = fileStream.rdbuf();
     for (std::int32_t skipped = 0; skipped < count; ++skipped) {
-      if (TraitsT::eq_int_type(buffer->sbumpc(), TraitsT::eof())) {
-        fileStream.setstate(std::ios::eofbit);
+      if (TraitsT::eq_int_type(nextByte(), TraitsT::eof())) {
+        if (!isBad()) {
+          fileStream.setstate(std::ios::eofbit);
+        }
         return;
       }
     }
@@ -214,6 +231,18 @@ private:
 
   // The rule: an operation started while any flag is set fails.
   bool refuseWhenFlagged() { return Base::refuseWhenFlagged(std::ios::failbit); }
+
+  // The buffer's next byte, or eof. A read the system refuses (a failing
+  // disk) makes the buffer throw; the stream's own reads would set the
+  // hard-error flag instead, and so does this.
+  typename TraitsT::int_type nextByte() {
+    try {
+      return fileStream.rdbuf()->sbumpc();
+    } catch (const std::ios_base::failure&) {
+      fileStream.setstate(std::ios::badbit);
+      return TraitsT::eof();
+    }
+  }
 
   // A positioning the file refused (a closed file, before its start) fails;
   // moving past the end is allowed and sets no flag.

@@ -17,72 +17,26 @@
 
 #include "sound/Sound_error.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Wav_builder.h"
 #include "wav/Wave_file_handler.h"
 
 namespace {
 
 using test_support::Bytes;
 using test_support::bytesOf;
+using test_support::chunk;
+using test_support::claimingChunk;
+using test_support::fmtBody;
+using test_support::fmtChunk;
+using test_support::le16;
+using test_support::le32;
 using test_support::readBytes;
+using test_support::riffFile;
 using test_support::TempDir;
+using test_support::writtenHeader;
+using test_support::operator+;
 
 // ---------------------------------------------------------------- builders
-
-// A 16-bit number, lowest byte first.
-Bytes le16(std::uint16_t value) {
-  return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
-}
-
-// A 32-bit number, lowest byte first.
-Bytes le32(std::uint32_t value) {
-  Bytes bytes;
-  for (int i = 0; i < 4; ++i) {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    value >>= 8;
-  }
-  return bytes;
-}
-
-// The bytes of first followed by those of second.
-Bytes operator+(Bytes first, const Bytes& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
-// A chunk whose length field says length, whatever the body holds.
-Bytes claimingChunk(std::string_view tag, std::uint32_t length, const Bytes& body = {}) {
-  return bytesOf(tag) + le32(length) + body;
-}
-
-// A chunk whose length field is the body's true length.
-Bytes chunk(std::string_view tag, const Bytes& body) {
-  return claimingChunk(tag, static_cast<std::uint32_t>(body.size()), body);
-}
-
-// The 16 bytes of a "fmt " body.
-Bytes fmtBody(std::uint16_t format = 1, std::uint16_t channels = 1, std::uint32_t rate = 22050,
-              std::uint16_t bits = 8) {
-  return le16(format) + le16(channels) + le32(rate) +
-         le32(rate * std::uint32_t{channels} * std::uint32_t{bits} / 8U) +
-         le16(static_cast<std::uint16_t>(channels * bits / 8)) + le16(bits);
-}
-
-// A "fmt " chunk of 16 bytes.
-Bytes fmtChunk(std::uint32_t rate = 22050, std::uint16_t channels = 1, std::uint16_t bits = 8) {
-  return chunk("fmt ", fmtBody(1, channels, rate, bits));
-}
-
-// A RIFF/WAVE file holding chunks, its RIFF length fitting its size.
-Bytes riffFile(const Bytes& chunks) {
-  return bytesOf("RIFF") + le32(static_cast<std::uint32_t>(chunks.size() + 4)) + bytesOf("WAVE") +
-         chunks;
-}
-
-// The 44-byte header the writer produces for rate and count.
-Bytes writtenHeader(std::uint32_t rate, std::uint32_t count) {
-  return bytesOf("RIFF") + le32(count + 36) + bytesOf("WAVE") + fmtChunk(rate) +
-         claimingChunk("data", count);
-}
 
 // count bytes that differ from their neighbours and across 1000-byte blocks.
 Bytes pattern(std::size_t count) {

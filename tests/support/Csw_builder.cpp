@@ -19,8 +19,8 @@ constexpr std::uint32_t largestShortPulse = 255;
 constexpr unsigned bitsPerByte = 8;
 // Mask of the low byte.
 constexpr std::uint32_t lowByte = 0xFF;
-// Fixed part of a version 2 header.
-constexpr std::size_t fixedHeaderSize = 52;
+// Bytes handed to deflate, and taken from it, at a time.
+constexpr std::size_t deflatePieceSize = 64 * 1024;
 
 // Appends value as four little-endian bytes.
 void appendUInt32(Bytes& out, std::uint32_t value) {
@@ -62,9 +62,41 @@ Bytes zlibCompress(const Bytes& data, int level) {
   return out;
 }
 
+Bytes zlibOfRepeatedByte(std::uint8_t byte, std::uint64_t count, int level) {
+  z_stream stream{};
+  if (deflateInit(&stream, level) != Z_OK) {
+    throw std::runtime_error("zlib compression failed");
+  }
+  Bytes piece(deflatePieceSize, byte);
+  Bytes room(deflatePieceSize);
+  Bytes out;
+  std::uint64_t left = count;
+  int result = Z_OK;
+  do {
+    const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+    left -= now;
+    stream.next_in = piece.data();
+    stream.avail_in = static_cast<uInt>(now);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    // Everything given is taken before more is given.
+    do {
+      stream.next_out = room.data();
+      stream.avail_out = static_cast<uInt>(room.size());
+      result = deflate(&stream, flush);
+      out.insert(out.end(), room.begin(),
+                 room.begin() + static_cast<std::ptrdiff_t>(room.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+  } while (left > 0);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) {
+    throw std::runtime_error("zlib compression failed");
+  }
+  return out;
+}
+
 Bytes cswHeaderBytes(const CswHeader& header, std::uint32_t realPulseCount) {
   Bytes out;
-  out.reserve(fixedHeaderSize + header.extension.size());
+  out.reserve(cswHeaderSize + header.extension.size());
   appendField(out, header.signature, signatureSize);
   out.push_back(header.terminator);
   out.push_back(header.major);

@@ -21,6 +21,12 @@ inline constexpr std::uint8_t cswRle = 1;
 inline constexpr std::uint8_t cswZrle = 2;
 // zlib level meaning "the library's default".
 inline constexpr int zlibDefaultLevel = -1;
+// zlib level of the smallest output.
+inline constexpr int zlibBestLevel = 9;
+// zlib level that writes stored (uncompressed) blocks.
+inline constexpr int zlibStoredLevel = 0;
+// Size of the fixed part of a version 2 header; the extension follows it.
+inline constexpr std::size_t cswHeaderSize = 52;
 
 // Every field of a CSW version 2 header as the builder writes it.
 struct CswHeader {
@@ -59,6 +65,11 @@ Bytes zlibCompress(const Bytes& data, int level = zlibDefaultLevel);
 // The header bytes alone (52 + extension); an unset total becomes
 // realPulseCount.
 Bytes cswHeaderBytes(const CswHeader& header, std::uint32_t realPulseCount);
+
+// The zlib stream of count copies of byte, compressed piece by piece so that
+// the inflated bytes are never held in memory: with a large count, a small
+// stream that inflates to a huge one (a zip bomb).
+Bytes zlibOfRepeatedByte(std::uint8_t byte, std::uint64_t count, int level = zlibBestLevel);
 
 // A whole file of the pulses, RLE-encoded, and zlib-compressed when the
 // header's compression type is cswZrle (any other type writes RLE).

@@ -1,0 +1,46 @@
+#ifndef SINUVANE_TESTS_SUPPORT_WAV_BUILDER_H
+#define SINUVANE_TESTS_SUPPORT_WAV_BUILDER_H
+
+// Builds RIFF/WAVE files byte by byte for tests: numbers, chunks, whole
+// files, and the header the WAV writer produces. Written from the file
+// layout alone, independent of the device; every field can be given a value
+// the reader must refuse.
+
+#include <cstdint>
+#include <string_view>
+
+#include "tests/support/Bytes.h"
+
+namespace test_support {
+
+// A 16-bit number, lowest byte first.
+Bytes le16(std::uint16_t value);
+
+// A 32-bit number, lowest byte first.
+Bytes le32(std::uint32_t value);
+
+// The bytes of first followed by those of second.
+Bytes operator+(Bytes first, const Bytes& second);
+
+// A chunk whose length field says length, whatever the body holds.
+Bytes claimingChunk(std::string_view tag, std::uint32_t length, const Bytes& body = {});
+
+// A chunk whose length field is the body's true length.
+Bytes chunk(std::string_view tag, const Bytes& body);
+
+// The 16 bytes of a "fmt " body.
+Bytes fmtBody(std::uint16_t format = 1, std::uint16_t channels = 1, std::uint32_t rate = 22050,
+              std::uint16_t bits = 8);
+
+// A "fmt " chunk of 16 bytes.
+Bytes fmtChunk(std::uint32_t rate = 22050, std::uint16_t channels = 1, std::uint16_t bits = 8);
+
+// A RIFF/WAVE file holding chunks, its RIFF length fitting its size.
+Bytes riffFile(const Bytes& chunks);
+
+// The 44-byte header the writer produces for rate and count.
+Bytes writtenHeader(std::uint32_t rate, std::uint32_t count);
+
+} // namespace test_support
+
+#endif

@@ -1,0 +1,916 @@
+// Faults that users' files and disks bring: damaged, cut, mislabelled or
+// misplaced files and a full disk. Each gives its own message, leaves the
+// input byte for byte as it was and leaves no output beyond what the driver
+// promises: a partial WAV file when the failure strikes after the output was
+// created, none when it strikes before. Also every error text of the devices
+// and the driver, each raised by its smallest input, and a zip bomb that must
+// not take memory in proportion to what it inflates to.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <ios>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "conversion/Mainprogram.h"
+#include "csw/Csw_file_handler.h"
+#include "sound/Sound_error.h"
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Peak_memory.h"
+#include "tests/support/Test_support.h"
+#include "tests/support/Wav_builder.h"
+#include "wav/Wave_file_handler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace driver = MainProgram_ns;
+using test_support::Bytes;
+using test_support::bytesOf;
+using test_support::chunk;
+using test_support::claimingChunk;
+using test_support::CswHeader;
+using test_support::cswZrle;
+using test_support::fmtBody;
+using test_support::fmtChunk;
+using test_support::le16;
+using test_support::le32;
+using test_support::readBytes;
+using test_support::riffFile;
+using test_support::TempDir;
+using test_support::operator+;
+using Pulses = std::vector<std::uint32_t>;
+using Listing = std::set<std::string>;
+
+// Bytes the output stream holds before it writes them to the file: the
+// buffer of the standard library's file streams.
+constexpr std::size_t streamBufferSize = BUFSIZ;
+// Size of the WAV header the writer produces.
+constexpr std::size_t wavHeaderSize = 44;
+// Sample rate of every tape here.
+constexpr std::int32_t tapeRate = 44100;
+
+const std::string readingError = "File reading error";
+const std::string writingError = "File writing error";
+const std::string couldNotOpen = "Could not open ";
+const std::string outputNotOpened = "Could not open output WAV file";
+const std::string wavNotClosed = "Could not close WAV file";
+const std::string wrongTotal = "Incorrect number of pulses by ";
+
+// Every entry under folder, as paths relative to it; folders end in "/".
+Listing listing(const fs::path& folder) {
+  Listing names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string name = fs::relative(entry.path(), folder).string();
+    if (fs::is_directory(entry.symlink_status())) {
+      name += "/";
+    }
+    names.insert(name);
+  }
+  return names;
+}
+
+// The first count bytes of bytes (all of them when there are fewer).
+Bytes prefix(const Bytes& bytes, std::size_t count) {
+  return Bytes(bytes.begin(),
+               bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size())));
+}
+
+// While it lives, every write of this process past the first `bytes` bytes
+// of a file fails with EFBIG, as on a full disk: a write that crosses the
+// limit writes up to it, the next one writes nothing. The signal the limit
+// raises is ignored meanwhile, so the write just fails.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(std::size_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(bytes);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0) << "the file size limit is not set";
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  // Restores the limit and the signal's handler; never throws.
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+  }
+
+private:
+  rlimit saved{};                 // the limit before
+  void (*savedHandler)(int) = {}; // the signal's handler before
+};
+
+// What a conversion through the driver's four steps came to.
+struct Outcome {
+  std::string failedStep; // the step that threw; empty when every step succeeded
+  std::string message;    // what it threw
+  bool operator==(const Outcome&) const = default;
+};
+
+// Prints an outcome in a failure message.
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+  return out << (outcome.failedStep.empty() ? "success" : outcome.failedStep) << " \""
+             << outcome.message << '"';
+}
+
+// Runs the driver's steps in the window's order and stops at the first that
+// throws, as the window does. Any exception of the error family counts, so
+// that a foreign message shows as a wrong message, not as a crash of the test.
+Outcome convert(const std::string& input) {
+  const std::array<std::pair<const char*, std::function<void()>>, 4> steps{{
+      {"loadPulses", [&] { driver::loadPulses(input); }},
+      {"createOutput", [&] { driver::createOutput(input); }},
+      {"synthesiseSineWaves", [] { driver::synthesiseSineWaves(false); }},
+      {"closeOutput", [] { driver::closeOutput(); }},
+  }};
+  for (const auto& [name, step] : steps) {
+    try {
+      step();
+    } catch (const ErrorFamily& error) {
+      return {name, error.what()};
+    }
+  }
+  return {};
+}
+
+// Every case of a driver test starts from the program's first state: a
+// failed close leaves its stream flagged, and closing with nothing open
+// clears it.
+class DriverFaultTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    driver::registerProgressCallback({});
+    resetDriver();
+  }
+  static void resetDriver() { ASSERT_NO_THROW(driver::closeOutput()); }
+};
+
+// A tape of count pulses of 100 samples: 100 output samples each.
+Bytes tapeOf(std::size_t count) {
+  constexpr std::uint32_t pulseLength = 100;
+  return test_support::buildCsw(CswHeader{}, Pulses(count, pulseLength));
+}
+
+// The output of a conversion of tape without any fault.
+Bytes referenceOutput(const Bytes& tape) {
+  TempDir folder;
+  const std::string input = folder.write("tape.csw", tape);
+  EXPECT_EQ(convert(input), Outcome{});
+  return readBytes(folder.file("tape.wav"));
+}
+
+// ---------------------------------------------------------------- full disk
+
+// The disk fills at every stage of the output. The stream holds the output in
+// a buffer of BUFSIZ bytes and writes it out whenever it is full, and the rest
+// at the close; a full disk surfaces only then. So the header, which sits in
+// the buffer, never fails at writeHeader: a small output fails at the close,
+// a larger one at the sample that fills the buffer. Whatever fails, the file
+// keeps every byte that fitted, exactly as a good conversion writes them, and
+// nothing else is left behind.
+TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
+  // 1000 samples: the whole output fits the buffer and goes out at the close.
+  const Bytes smallTape = tapeOf(10);
+  // 30000 samples: three full buffers go out during the samples, the rest
+  // at the close.
+  const Bytes largeTape = tapeOf(300);
+  const Bytes smallOutput = referenceOutput(smallTape);
+  const Bytes largeOutput = referenceOutput(largeTape);
+  ASSERT_LT(smallOutput.size(), streamBufferSize);
+  const std::size_t lastFlush = largeOutput.size() / streamBufferSize * streamBufferSize;
+  ASSERT_GE(lastFlush, 3 * streamBufferSize);
+  ASSERT_LT(lastFlush, largeOutput.size());
+
+  // Offset of the sample rate in the header.
+  constexpr std::size_t sampleRateOffset = 24;
+  const Outcome atSample{"synthesiseSineWaves", writingError};
+  const Outcome atClose{"closeOutput", wavNotClosed};
+  struct Case {
+    const char* name;
+    const Bytes& tape;
+    const Bytes& output;
+    std::size_t limit; // bytes of the output that fit on the disk
+    Outcome outcome;
+  };
+  const std::vector<Case> cases{
+      {"header: no byte fits, small output", smallTape, smallOutput, 0, atClose},
+      {"header: cut in the sample rate, small output", smallTape, smallOutput, sampleRateOffset + 2,
+       atClose},
+      {"header: no byte fits, large output", largeTape, largeOutput, 0, atSample},
+      {"header: cut in the data length, large output", largeTape, largeOutput, wavHeaderSize - 1,
+       atSample},
+      {"samples: the first buffer does not fit", largeTape, largeOutput, wavHeaderSize, atSample},
+      {"samples: one byte of the first buffer missing", largeTape, largeOutput,
+       streamBufferSize - 1, atSample},
+      {"samples: the first buffer fits, the second does not", largeTape, largeOutput,
+       streamBufferSize, atSample},
+      {"samples: cut inside the third buffer", largeTape, largeOutput,
+       2 * streamBufferSize + streamBufferSize / 2, atSample},
+      {"close: every full buffer fits, the last bytes do not", largeTape, largeOutput, lastFlush,
+       atClose},
+      {"close: the last byte does not fit", largeTape, largeOutput, largeOutput.size() - 1,
+       atClose},
+      {"close: the last byte does not fit, small output", smallTape, smallOutput,
+       smallOutput.size() - 1, atClose},
+      {"no fault: the large output fits exactly", largeTape, largeOutput, largeOutput.size(), {}},
+      {"no fault: the small output fits exactly", smallTape, smallOutput, smallOutput.size(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string input = folder.write("tape.csw", c.tape);
+    Outcome outcome;
+    {
+      const FileSizeLimit diskSpace(c.limit);
+      outcome = convert(input);
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(driver::fileCloseFailed(), !c.outcome.failedStep.empty())
+        << "a failed close must be told so that the program ends";
+    EXPECT_EQ(readBytes(folder.file("tape.wav")), prefix(c.output, c.limit));
+    EXPECT_EQ(listing(folder.path()), (Listing{"tape.csw", "tape.wav"}));
+    EXPECT_EQ(readBytes(input), c.tape);
+    resetDriver();
+  }
+}
+
+// Without a buffer every byte goes to the file at once, so a full disk stops
+// the header in the group it strikes, and the file holds the header's bytes
+// that fitted. With the buffer the same disk lets writeHeader pass and fails
+// the close, and the samples fail at the one that fills the buffer.
+TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
+  constexpr std::int32_t sampleCount = 3;
+  const Bytes header = test_support::writtenHeader(tapeRate, sampleCount);
+  TempDir folder;
+  const std::string path = folder.file("out.wav");
+  for (std::size_t limit = 0; limit <= wavHeaderSize; ++limit) {
+    SCOPED_TRACE("unbuffered, " + std::to_string(limit) + " bytes fit");
+    WAVSound device;
+    device.outputFile.fileStream.rdbuf()->pubsetbuf(nullptr, 0);
+    {
+      const FileSizeLimit diskSpace(limit);
+      device.openOutputFile(path);
+      if (limit < wavHeaderSize) {
+        EXPECT_THROW_MSG(device.writeHeader(tapeRate, sampleCount), SoundError, writingError);
+      } else {
+        EXPECT_NO_THROW(device.writeHeader(tapeRate, sampleCount));
+      }
+      EXPECT_FALSE(device.closeFiles()) << "nothing was left to write at the close";
+    }
+    EXPECT_EQ(readBytes(path), prefix(header, limit));
+    EXPECT_EQ(listing(folder.path()), Listing{"out.wav"});
+  }
+
+  const std::size_t headerLimit = wavHeaderSize / 2;
+  const auto manySamples = static_cast<std::int32_t>(2 * streamBufferSize);
+  {
+    SCOPED_TRACE("buffered header");
+    WAVSound device;
+    const FileSizeLimit diskSpace(headerLimit);
+    device.openOutputFile(path);
+    EXPECT_NO_THROW(device.writeHeader(tapeRate, sampleCount));
+    EXPECT_TRUE(device.closeFiles());
+  }
+  EXPECT_EQ(readBytes(path), prefix(header, headerLimit));
+
+  {
+    SCOPED_TRACE("buffered samples");
+    WAVSound device;
+    const FileSizeLimit diskSpace(headerLimit);
+    device.openOutputFile(path);
+    device.writeHeader(tapeRate, manySamples);
+    std::int32_t written = 0;
+    const auto writeAll = [&] {
+      for (; written < manySamples; ++written) {
+        device.writeSample(0);
+      }
+    };
+    EXPECT_THROW_MSG(writeAll(), SoundError, writingError);
+    EXPECT_EQ(static_cast<std::size_t>(written), streamBufferSize - wavHeaderSize - 1)
+        << "the sample that fills the buffer is the one that fails";
+    EXPECT_TRUE(device.closeFiles());
+  }
+  EXPECT_EQ(readBytes(path),
+            prefix(test_support::writtenHeader(tapeRate, manySamples), headerLimit));
+}
+
+// ---------------------------------------------------------------- misplaced files
+
+// Inputs and outputs that are not what they should be, found before any
+// output is written: the message says which, the input stays as it was, and
+// the folder holds nothing new.
+TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
+  // A stored zlib stream inflates byte by byte as it is read: cut after its
+  // 2-byte header, a 5-byte block header and 100 of its 300 pulse bytes, the
+  // file holds exactly 100 pulses.
+  constexpr std::size_t zlibHeaderSize = 2;
+  constexpr std::size_t storedBlockHeaderSize = 5;
+  constexpr std::uint32_t pulsesWritten = 300;
+  constexpr std::uint32_t pulsesKept = 100;
+  constexpr std::uint8_t pulseByte = 100;
+  CswHeader stored;
+  stored.compression = cswZrle;
+  stored.totalPulses = pulsesWritten;
+  const Bytes halfDownloaded =
+      prefix(test_support::buildCswWithData(
+                 stored, test_support::zlibCompress(Bytes(pulsesWritten, pulseByte),
+                                                    test_support::zlibStoredLevel)),
+             test_support::cswHeaderSize + zlibHeaderSize + storedBlockHeaderSize + pulsesKept);
+
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare; // makes the folder's content
+    Outcome outcome;                             // its message without the input's path
+    bool namesInput = false;                     // the message ends in the input's path
+    Listing after;
+  };
+  const std::vector<Case> cases{
+      {"input missing", [](const TempDir&) {}, {"loadPulses", couldNotOpen}, true, {}},
+      {"input is a folder",
+       [](const TempDir& folder) { fs::create_directory(folder.file("tape.csw")); },
+       {"loadPulses", couldNotOpen},
+       true,
+       {"tape.csw/"}},
+      {"input is empty",
+       [](const TempDir& folder) { folder.write("tape.csw", {}); },
+       {"loadPulses", readingError},
+       false,
+       {"tape.csw"}},
+      {"input is a WAV file under a CSW name",
+       [](const TempDir& folder) {
+         folder.write("tape.csw", test_support::writtenHeader(tapeRate, 0));
+       },
+       {"loadPulses", "Doesn't appear to be a valid CSW file"},
+       false,
+       {"tape.csw"}},
+      {"input is a half-downloaded Z-RLE file",
+       [&](const TempDir& folder) { folder.write("tape.csw", halfDownloaded); },
+       {"loadPulses", wrongTotal + std::to_string(pulsesWritten - pulsesKept)},
+       false,
+       {"tape.csw"}},
+      {"output name taken by a folder",
+       [](const TempDir& folder) {
+         folder.write("tape.csw", tapeOf(3));
+         fs::create_directory(folder.file("tape.wav"));
+         folder.write("tape.wav/keep", {1, 2, 3});
+       },
+       {"createOutput", outputNotOpened},
+       false,
+       {"tape.csw", "tape.wav/", "tape.wav/keep"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string input = folder.file("tape.csw");
+    c.prepare(folder);
+    std::vector<std::pair<std::string, Bytes>> before;
+    for (const std::string& name : c.after) {
+      if (name.back() != '/') {
+        before.emplace_back(name, readBytes(folder.file(name)));
+      }
+    }
+    Outcome expected = c.outcome;
+    if (c.namesInput) {
+      expected.message += input;
+    }
+    EXPECT_EQ(convert(input), expected);
+    EXPECT_FALSE(driver::fileCloseFailed());
+    EXPECT_EQ(listing(folder.path()), c.after);
+    for (const auto& [name, bytes] : before) {
+      EXPECT_EQ(readBytes(folder.file(name)), bytes) << name << " changed";
+    }
+    resetDriver();
+  }
+}
+
+// Both devices read through the same file holder: a folder, an empty file and
+// a file whose bytes cannot be read are refused with the holder's texts, and
+// the device opens a good file afterwards.
+TEST(DeviceFaultTest, UnusableInputsAreRefusedAndTheDeviceStaysUsable) {
+  TempDir folder;
+  const std::string missing = folder.file("missing");
+  const std::string directory = folder.file("folder.csw");
+  fs::create_directory(directory);
+  const std::string empty = folder.write("empty", {});
+  // Reading this process's memory from address 0, which is never mapped,
+  // fails with an input/output error: a file on a failing disk.
+  const std::string unreadable = "/proc/self/mem";
+  const std::string goodCsw = folder.write("good.csw", tapeOf(3));
+  const std::string goodWav =
+      folder.write("good.wav", riffFile(fmtChunk(tapeRate) + chunk("data", {0x80})));
+
+  struct Input {
+    const char* name;
+    std::string path;
+    std::string message;
+  };
+  const std::array inputs{
+      Input{"missing", missing, couldNotOpen + missing},
+      Input{"a folder", directory, couldNotOpen + directory},
+      Input{"empty", empty, readingError},
+      Input{"unreadable", unreadable, readingError},
+  };
+  struct Device {
+    const char* name;
+    std::function<std::unique_ptr<SoundBase>()> make;
+    std::string goodFile;
+  };
+  const std::array devices{
+      Device{"CSW", [] { return std::make_unique<CSWSound>(); }, goodCsw},
+      Device{"WAV", [] { return std::make_unique<WAVSound>(); }, goodWav},
+  };
+  for (const Device& d : devices) {
+    const std::unique_ptr<SoundBase> device = d.make();
+    for (const Input& input : inputs) {
+      SCOPED_TRACE(std::string(d.name) + " device, input " + input.name);
+      EXPECT_THROW_MSG(device->openInputFile(input.path), SoundError, input.message);
+      EXPECT_FALSE(device->closeFiles());
+      EXPECT_NO_THROW(device->openInputFile(d.goodFile));
+      EXPECT_FALSE(device->closeFiles());
+    }
+  }
+  EXPECT_EQ(listing(folder.path()), (Listing{"empty", "folder.csw/", "good.csw", "good.wav"}));
+}
+
+TEST(WavDeviceFaultTest, AnOutputInAMissingFolderIsNotCreated) {
+  TempDir folder;
+  WAVSound device;
+  EXPECT_THROW_MSG(device.openOutputFile(folder.file("missing/out.wav")), SoundError,
+                   outputNotOpened);
+  EXPECT_FALSE(device.closeFiles());
+  EXPECT_TRUE(listing(folder.path()).empty());
+}
+
+// ---------------------------------------------------------------- cut files
+
+// A CSW file that ends at every byte of a valid header, extension included.
+// Through the driver, so that the input is seen to stay as it was and no
+// output to appear.
+TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
+  // Version 2.01 with flags bit 2, so that an extension entry of type 2 is
+  // admitted: count 2, an entry of type 2 holding 'x', an entry of type 1
+  // holding two bytes that are skipped.
+  CswHeader header;
+  header.minor = 1;
+  header.flags = 0x05;
+  header.extension = {2, 2, 1, 'x', 1, 2, 9, 9};
+  const std::size_t headerSize = test_support::cswHeaderSize + header.extension.size();
+  const std::string version = "Not a supported version of CSW file format";
+
+  struct Cut {
+    std::size_t first; // the shortest file of the row, in bytes
+    std::size_t last;  // the longest
+    const char* what;  // the field the file ends in
+    std::string message;
+  };
+  const std::vector<Cut> cuts{
+      {0, 21, "the signature", readingError},
+      {22, 22, "the terminator", readingError},
+      // Both version bytes are read at the end of the file and become 255.
+      {23, 23, "the major version", version},
+      // The minor version is read as 255, unchecked; the sample rate fails.
+      {24, 24, "the minor version", readingError},
+      {25, 28, "the sample rate", readingError},
+      {29, 32, "the pulse total", readingError},
+      {33, 33, "the compression type", readingError},
+      {34, 34, "the flags", readingError},
+      // The extension length is read as 255, unchecked; the application fails.
+      {35, 35, "the extension length", readingError},
+      {36, 51, "the encoding application", readingError},
+      {52, 52, "the extension's entry count", readingError},
+      {53, 54, "the first entry's type and length", readingError},
+      {55, 55, "the first entry's data", readingError},
+      {56, 57, "the second entry's type and length", readingError},
+      // The skip stops at the end of the file; the seek to the data fails.
+      {58, 59, "the second entry's skipped data", readingError},
+      {60, 60, "the pulse data", wrongTotal + "3"},
+  };
+  ASSERT_EQ(cuts.back().last, headerSize);
+  for (std::size_t row = 1; row < cuts.size(); ++row) {
+    ASSERT_EQ(cuts[row].first, cuts[row - 1].last + 1) << "the rows leave out a cut";
+  }
+  for (const std::uint8_t compression : {test_support::cswRle, cswZrle}) {
+    header.compression = compression;
+    const Bytes file = test_support::buildCsw(header, {5, 10000, 255});
+    for (const Cut& cut : cuts) {
+      for (std::size_t size = cut.first; size <= cut.last; ++size) {
+        SCOPED_TRACE(std::string(compression == cswZrle ? "Z-RLE" : "RLE") + ", ends in " +
+                     cut.what + " after " + std::to_string(size) + " bytes");
+        TempDir folder;
+        const Bytes bytes = prefix(file, size);
+        const std::string input = folder.write("tape.csw", bytes);
+        EXPECT_EQ(convert(input), (Outcome{"loadPulses", cut.message}));
+        EXPECT_FALSE(driver::fileCloseFailed());
+        EXPECT_EQ(listing(folder.path()), Listing{"tape.csw"});
+        EXPECT_EQ(readBytes(input), bytes);
+      }
+    }
+  }
+}
+
+// A WAV file that ends at every byte of a valid header: as cut, the RIFF
+// length no longer fits; with the RIFF length mended to the cut (as some
+// tools do), the walk meets the cut.
+TEST(WavDeviceFaultTest, AWavFileCutAtEveryByteOfItsHeader) {
+  const Bytes file = test_support::writtenHeader(tapeRate, 3) + Bytes{0x00, 0x80, 0xFF};
+  const std::string headerLength = "WAV file has incorrect length in header";
+  const std::string noData = "WAV file hasn't a data chunk";
+  constexpr std::size_t riffPreamble = 8;
+  constexpr std::size_t riffLengthOffset = 4;
+
+  struct Cut {
+    bool mended;         // the RIFF length says the cut file's length
+    std::size_t first;   // the shortest file of the row, in bytes
+    std::size_t last;    // the longest
+    const char* what;    // the field the file ends in
+    std::string message; // empty: the file opens
+  };
+  const std::vector<Cut> cuts{
+      {false, 0, 3, "the RIFF tag", readingError},
+      {false, 4, 7, "the RIFF length", readingError},
+      {false, 8, file.size() - 1, "anywhere after the RIFF length", headerLength},
+      {true, 8, 11, "the form type", readingError},
+      // Fewer than 8 bytes after "WAVE": no chunk at all.
+      {true, 12, 19, "the fmt chunk's tag and length", noData},
+      {true, 20, 35, "the fmt chunk's fields", readingError},
+      {true, 36, 43, "the data chunk's tag and length", noData},
+      // A data chunk running past the end of the file is accepted.
+      {true, 44, file.size() - 1, "the samples", ""},
+  };
+  TempDir folder;
+  for (const Cut& cut : cuts) {
+    for (std::size_t size = cut.first; size <= cut.last; ++size) {
+      SCOPED_TRACE(std::string(cut.mended ? "RIFF length mended, " : "") + "ends in " + cut.what +
+                   " after " + std::to_string(size) + " bytes");
+      Bytes bytes = prefix(file, size);
+      if (cut.mended) {
+        const Bytes length = le32(static_cast<std::uint32_t>(size - riffPreamble));
+        std::copy(length.begin(), length.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(riffLengthOffset));
+      }
+      const std::string input = folder.write("cut.wav", bytes);
+      WAVSound device;
+      if (cut.message.empty()) {
+        EXPECT_NO_THROW(device.openInputFile(input));
+      } else {
+        EXPECT_THROW_MSG(device.openInputFile(input), SoundError, cut.message);
+      }
+      EXPECT_FALSE(device.closeFiles());
+      EXPECT_EQ(readBytes(input), bytes);
+    }
+  }
+  EXPECT_EQ(listing(folder.path()), Listing{"cut.wav"});
+}
+
+// ---------------------------------------------------------------- every text
+
+// One error text and the smallest input that raises it.
+struct TextCase {
+  const char* raiser;          // the device or the driver whose text it is
+  const char* input;           // the smallest input, in words
+  std::string text;            // the text, exactly
+  std::function<void()> raise; // raises it
+};
+
+// Texts no input can raise, with the reason.
+struct UnreachableText {
+  const char* text;
+  const char* reason;
+};
+
+// "Zstream not initialising": inflateInit fails only when it cannot allocate
+// its few kilobytes of state or when the zlib linked is not the one compiled
+// against; no file brings either about.
+// "Could not close CSW file": closing a file opened for reading fails only
+// when close(2) itself does (an interrupted or failed close on a network
+// file system); no file brings that about.
+const std::array unreachableTexts{
+    UnreachableText{"Zstream not initialising", "needs inflateInit to fail"},
+    UnreachableText{"Could not close CSW file", "needs close(2) of a read-only file to fail"},
+};
+
+// Every error text of the CSW device, the WAV device, their file holders and
+// the driver, each with the smallest input: file bytes, and calls where the
+// text needs them. Files are written into folder.
+std::vector<TextCase> everyText(const TempDir& folder) {
+  // The first size bytes of a CSW header.
+  const auto headerStart = [](const CswHeader& header, std::size_t size) {
+    return prefix(test_support::cswHeaderBytes(header, 0), size);
+  };
+  // Writes a file and returns its path.
+  const auto file = [&folder](const std::string& name, const Bytes& bytes) {
+    return folder.write(name, bytes);
+  };
+  // Opens a file of the bytes on a new CSW device.
+  const auto openCsw = [&file](const std::string& name, const Bytes& bytes) {
+    return [=] { CSWSound().openInputFile(file(name, bytes)); };
+  };
+  // Opens a file of the bytes on a new WAV device.
+  const auto openWav = [&file](const std::string& name, const Bytes& bytes) {
+    return [=] { WAVSound().openInputFile(file(name, bytes)); };
+  };
+  // Converts a CSW file of the bytes, named name.
+  const auto convertCsw = [&file](const std::string& name, const Bytes& bytes) {
+    return [=] {
+      const std::string input = file(name, bytes);
+      driver::closeOutput();
+      driver::loadPulses(input);
+      driver::createOutput(input);
+      driver::synthesiseSineWaves(false);
+      driver::closeOutput();
+    };
+  };
+
+  CswHeader valid;
+  CswHeader rateZero;
+  rateZero.sampleRate = 0;
+  CswHeader compression3;
+  compression3.compression = 3;
+  CswHeader flags02;
+  flags02.flags = 0x02;
+  CswHeader extension1;
+  extension1.extensionLength = 1;
+  CswHeader zrle;
+  zrle.compression = cswZrle;
+  CswHeader zrleNone = zrle;
+  zrleNone.totalPulses = 0;
+  CswHeader oneDeclared;
+  oneDeclared.totalPulses = 1;
+  CswHeader twoDeclared;
+  twoDeclared.totalPulses = 2;
+  const Bytes onePulse = test_support::buildCsw(valid, {5});
+  const Bytes onePulseZrle = test_support::buildCsw(zrle, {5});
+  const Bytes wav = riffFile(fmtChunk() + chunk("data", {0x80}));
+  const std::string missingCsw = folder.file("missing.csw");
+  const std::string missingWav = folder.file("missing.wav");
+  constexpr std::uint32_t largestSampleCount = 4294967295U - 36U;
+
+  return {
+      // The CSW device, in the order its checks run.
+      {"CSW", "a second open", "A CSW file is already open",
+       [=] {
+         CSWSound csw;
+         csw.openInputFile(file("open.csw", onePulse));
+         csw.openInputFile(file("open.csw", onePulse));
+       }},
+      {"CSW", "a missing file", couldNotOpen + missingCsw,
+       [=] { CSWSound().openInputFile(missingCsw); }},
+      {"CSW", "an empty file", readingError, openCsw("empty.csw", {})},
+      {"CSW", "22 zero bytes", "Doesn't appear to be a valid CSW file",
+       openCsw("zeros.csw", Bytes(22, 0))},
+      {"CSW", "the signature and 1A", "Not a supported version of CSW file format",
+       openCsw("signature.csw", headerStart(valid, 23))},
+      {"CSW", "a header up to the pulse total, rate 0", "Sampling rate is 0",
+       openCsw("rate0.csw", headerStart(rateZero, 33))},
+      {"CSW", "a header up to compression type 3", "Not a supported compression type",
+       openCsw("type3.csw", headerStart(compression3, 34))},
+      {"CSW", "a 2.00 header up to flags 02", "Flags bits 1 to 7 are not 0",
+       openCsw("flags.csw", headerStart(flags02, 35))},
+      {"CSW", "a header with extension length 1", "Doesn't appear to have a valid header extention",
+       openCsw("extension.csw", headerStart(extension1, test_support::cswHeaderSize))},
+      {"CSW", "Z-RLE data 00 00, no zlib stream", "Decompressing CSW file error",
+       openCsw("notzlib.csw", test_support::buildCswWithData(zrle, {0x00, 0x00}))},
+      {"CSW", "Z-RLE data inflating to 00, 0 declared", "Unexpected end of file",
+       openCsw("cut.csw",
+               test_support::buildCswWithData(zrleNone, test_support::zlibCompress({0})))},
+      {"CSW", "a header declaring 1 pulse, no data", wrongTotal + "1",
+       openCsw("total.csw", test_support::buildCswWithData(oneDeclared, {}))},
+      {"CSW", "RLE pulse 5, the stream broken down, readPulse", "CSW file reading error",
+       [=] {
+         CSWSound csw;
+         csw.openInputFile(file("broken.csw", onePulse));
+         csw.inputFile.fileStream.setstate(std::ios::badbit);
+         csw.readPulse();
+       }},
+      {"CSW", "Z-RLE pulse 5, the stream broken down, readPulse", "Major CSW file reading error",
+       [=] {
+         CSWSound csw;
+         csw.openInputFile(file("broken.csw", onePulseZrle));
+         csw.inputFile.fileStream.setstate(std::ios::badbit);
+         csw.readPulse();
+       }},
+
+      // The WAV device's output side.
+      {"WAV", "a second output open", "A WAV output file is already open",
+       [&folder] {
+         WAVSound device;
+         device.openOutputFile(folder.file("out.wav"));
+         device.openOutputFile(folder.file("out.wav"));
+       }},
+      {"WAV", "an output in a missing folder", outputNotOpened,
+       [&folder] { WAVSound().openOutputFile(folder.file("missing/out.wav")); }},
+      {"WAV", "a sample with no output open", writingError, [] { WAVSound().writeSample(0); }},
+
+      // The WAV device's input side, in the order its checks run.
+      {"WAV", "a second input open", "A WAV input file is already open",
+       [=] {
+         WAVSound device;
+         device.openInputFile(file("open.wav", wav));
+         device.openInputFile(file("open.wav", wav));
+       }},
+      {"WAV", "a missing file", couldNotOpen + missingWav,
+       [=] { WAVSound().openInputFile(missingWav); }},
+      {"WAV", "an empty file", readingError, openWav("empty.wav", {})},
+      {"WAV", "RIFX", "Doesn't appear to be a valid WAV file",
+       openWav("rifx.wav", bytesOf("RIFX"))},
+      {"WAV", "RIFF, length 1, nothing more", "WAV file has incorrect length in header",
+       openWav("length.wav", bytesOf("RIFF") + le32(1))},
+      {"WAV", "a chunk of length 2147483647", "WAV file has incorrect length in chunk identifier",
+       openWav("chunk.wav", riffFile(claimingChunk("junk", 2147483647U)))},
+      {"WAV", "fmt with format tag 3", "WAV file uses unsupported data format",
+       openWav("format.wav", riffFile(claimingChunk("fmt ", 16, le16(3))))},
+      {"WAV", "fmt with 3 channels", "WAV file neither stereo nor mono",
+       openWav("channels.wav", riffFile(claimingChunk("fmt ", 16, le16(1) + le16(3))))},
+      {"WAV", "fmt with rate 2147483648", "Sampling rate more than 2147483647",
+       openWav("rate.wav",
+               riffFile(claimingChunk("fmt ", 16, le16(1) + le16(1) + le32(2147483648U))))},
+      {"WAV", "fmt with 24 bits", "WAV file neither 8 bit nor 16 bit",
+       openWav("bits.wav", riffFile(chunk("fmt ", fmtBody(1, 1, tapeRate, 24))))},
+      {"WAV", "two empty data chunks", "More than 1 data chunk",
+       openWav("data2.wav", riffFile(chunk("data", {}) + chunk("data", {})))},
+      {"WAV", "stereo fmt only", "Stereo samples not supported",
+       openWav("stereo.wav", riffFile(fmtChunk(tapeRate, 2)))},
+      {"WAV", "16-bit fmt only", "16 bit samples not supported",
+       openWav("16.wav", riffFile(fmtChunk(tapeRate, 1, 16)))},
+      {"WAV", "stereo 16-bit fmt only", "Stereo and 16 bit samples not supported",
+       openWav("stereo16.wav", riffFile(fmtChunk(tapeRate, 2, 16)))},
+      {"WAV", "RIFF WAVE and no chunk", "WAV file hasn't a data chunk",
+       openWav("nodata.wav", riffFile({}))},
+      {"WAV", "an empty data chunk only", "WAV file hasn't a format chunk",
+       openWav("nofmt.wav", riffFile(chunk("data", {})))},
+      {"WAV", "one sample, the stream broken down, readSample", "WAV file reading error",
+       [=] {
+         WAVSound device;
+         device.openInputFile(file("broken.wav", wav));
+         device.inputFile.fileStream.setstate(std::ios::badbit);
+         device.readSample();
+       }},
+
+      // The driver's own texts.
+      {"driver", "pulse 1, a disk with no room left", wavNotClosed,
+       [=] {
+         const std::string input = file("full.csw", test_support::buildCsw(valid, {1}));
+         driver::closeOutput();
+         driver::loadPulses(input);
+         driver::createOutput(input);
+         driver::synthesiseSineWaves(false);
+         const FileSizeLimit noRoom(0);
+         driver::closeOutput();
+       }},
+      {"driver", "pulse 2 and a pulse of length 0, 2 declared",
+       "Number of samples output incorrect",
+       convertCsw("short.csw", test_support::buildCswWithData(twoDeclared, {2, 0, 0, 0, 0, 0}))},
+      {"driver", "pulse 1 in a CSW file named .wav", driver::outputWouldReplaceInputMessage,
+       convertCsw("named.wav", onePulse)},
+      {"driver", "pulses 4294967259 and 1", driver::tooManySamplesMessage,
+       convertCsw("long.csw", test_support::buildCsw(valid, {largestSampleCount, 1}))},
+  };
+}
+
+TEST(ErrorTextTest, EveryTextIsRaisedByItsSmallestInput) {
+  TempDir folder;
+  for (const TextCase& c : everyText(folder)) {
+    SCOPED_TRACE(std::string(c.raiser) + ": " + c.input);
+    EXPECT_THROW_MSG(c.raise(), SoundError, c.text);
+  }
+  ASSERT_NO_THROW(driver::closeOutput());
+}
+
+// The texts of the message constants in a source: every `const char*` whose
+// name ends in "Message", set to a string literal.
+std::vector<std::string> messageConstants(const std::string& source) {
+  const std::string declaration = "const char*";
+  const std::string nameEnd = "Message";
+  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  const auto isNameChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  std::vector<std::string> texts;
+  for (std::size_t at = source.find(declaration); at != std::string::npos;
+       at = source.find(declaration, at + 1)) {
+    std::size_t next = at + declaration.size();
+    while (next < source.size() && isSpace(source[next])) {
+      ++next;
+    }
+    const std::size_t nameStart = next;
+    while (next < source.size() && isNameChar(source[next])) {
+      ++next;
+    }
+    const std::string name = source.substr(nameStart, next - nameStart);
+    while (next < source.size() && (isSpace(source[next]) || source[next] == '=')) {
+      ++next;
+    }
+    const bool isMessage = name.size() > nameEnd.size() &&
+                           name.compare(name.size() - nameEnd.size(), nameEnd.size(), nameEnd) == 0;
+    if (!isMessage || next >= source.size() || source[next] != '"') {
+      continue;
+    }
+    const std::size_t textEnd = source.find('"', next + 1);
+    texts.push_back(source.substr(next + 1, textEnd - next - 1));
+  }
+  return texts;
+}
+
+// Every message constant in the sources of the devices, their file holders
+// and the driver has its row above, or is listed as unreachable: a new text
+// without a row fails here.
+TEST(ErrorTextTest, TheTableHoldsEveryTextOfTheSources) {
+  const std::array sources{"sound/Raw_file_handler.h", "csw/Csw_file_handler.cpp",
+                           "wav/Wave_file_handler.cpp", "conversion/Mainprogram.h",
+                           "conversion/Mainprogram.cpp"};
+  TempDir folder;
+  const std::vector<TextCase> table = everyText(folder);
+  std::set<std::string> found;
+  for (const char* source : sources) {
+    const fs::path path = fs::path(SINUVANE_SOURCE_DIR) / source;
+    ASSERT_TRUE(fs::exists(path)) << source;
+    const Bytes bytes = readBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    for (const std::string& message : messageConstants(text)) {
+      found.insert(message);
+    }
+  }
+  ASSERT_FALSE(found.empty()) << "the message constants were not found";
+  for (const std::string& text : found) {
+    SCOPED_TRACE(text);
+    // Texts followed by a name or a number match the start of the row's text.
+    const bool inTable = std::any_of(table.begin(), table.end(),
+                                     [&](const TextCase& c) { return c.text.rfind(text, 0) == 0; });
+    const bool unreachable = std::any_of(unreachableTexts.begin(), unreachableTexts.end(),
+                                         [&](const UnreachableText& u) { return text == u.text; });
+    EXPECT_TRUE(inTable || unreachable) << "no row raises this text";
+    EXPECT_FALSE(inTable && unreachable) << "a text listed as unreachable is raised";
+  }
+  for (const UnreachableText& u : unreachableTexts) {
+    EXPECT_EQ(found.count(u.text), 1U) << u.text << " is no longer in the sources";
+  }
+}
+
+// ---------------------------------------------------------------- zip bomb
+
+// A Z-RLE file of a few kilobytes inflating to megabytes of pulses of one
+// sample: the open reads every pulse once to check them, and must do it
+// chunk by chunk, holding no memory in proportion to the inflated size (a
+// list of the pulses would hold four bytes a pulse).
+TEST(ZipBombTest, OpeningABombHoldsNoMemoryForWhatItInflatesTo) {
+  constexpr std::uint64_t mebibyte = 1024 * 1024;
+  constexpr std::uint32_t smallBomb = 1 * mebibyte;
+  constexpr std::uint32_t largeBomb = 16 * mebibyte;
+  // What a large bomb may add to the peak over a small one: noise, far below
+  // the 60 MiB a pulse list of the difference would take.
+  constexpr std::uint64_t allowance = 4 * mebibyte;
+  // Far beyond the second or so that the open takes even when sanitized.
+  constexpr double secondsAllowed = 30.0;
+
+  TempDir folder;
+  std::array<std::uint64_t, 2> growth{};
+  std::size_t index = 0;
+  bool measured = true;
+  for (const std::uint32_t inflated : {smallBomb, largeBomb}) {
+    SCOPED_TRACE(std::to_string(inflated / mebibyte) + " MiB inflated");
+    CswHeader header;
+    header.compression = cswZrle;
+    header.totalPulses = inflated;
+    const Bytes compressed = test_support::zlibOfRepeatedByte(1, inflated);
+    EXPECT_LT(compressed.size(), inflated / 500) << "not a bomb";
+    const std::string path =
+        folder.write("bomb.csw", test_support::buildCswWithData(header, compressed));
+
+    CSWSound csw;
+    measured = measured && test_support::resetPeakResident();
+    const std::uint64_t before = test_support::peakResidentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NO_THROW(csw.openInputFile(path));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    growth[index++] = test_support::peakResidentBytes() - before;
+    EXPECT_LT(took.count(), secondsAllowed);
+    EXPECT_EQ(csw.pulsesScanned, inflated);
+    EXPECT_EQ(static_cast<std::uint32_t>(csw.totalCount), inflated);
+    EXPECT_EQ(csw.readPulse(), 1U);
+    EXPECT_FALSE(csw.closeFiles());
+  }
+  if (!measured) {
+    GTEST_SKIP() << "this system does not let the peak resident memory be reset";
+  }
+  EXPECT_LE(growth[1], growth[0] + allowance)
+      << "the open holds memory in proportion to the inflated size";
+}
+
+} // namespace
