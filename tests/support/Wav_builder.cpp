@@ -1,0 +1,76 @@
+#include "tests/support/Wav_builder.h"
+
+namespace test_support {
+
+namespace {
+
+// Bits per byte.
+constexpr unsigned bitsPerByte = 8;
+// Mask of the low byte.
+constexpr std::uint32_t lowByte = 0xFF;
+// Bytes of a 32-bit number.
+constexpr int longWordBytes = 4;
+// Format tag of PCM samples.
+constexpr std::uint16_t pcmFormat = 1;
+// The form type's 4 bytes, counted in the RIFF length.
+constexpr std::uint32_t formTypeSize = 4;
+
+} // namespace
+
+Bytes le16(std::uint16_t value) {
+  return {static_cast<std::uint8_t>(value & lowByte),
+          static_cast<std::uint8_t>(value >> bitsPerByte)};
+}
+
+Bytes le32(std::uint32_t value) {
+  Bytes bytes;
+  for (int index = 0; index < longWordBytes; ++index) {
+    bytes.push_back(static_cast<std::uint8_t>(value & lowByte));
+    value >>= bitsPerByte;
+  }
+  return bytes;
+}
+
+Bytes operator+(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+Bytes claimingChunk(std::string_view tag, std::uint32_t length, const Bytes& body) {
+  return Bytes(tag.begin(), tag.end()) + le32(length) + body;
+}
+
+Bytes chunk(std::string_view tag, const Bytes& body) {
+  return claimingChunk(tag, static_cast<std::uint32_t>(body.size()), body);
+}
+
+Bytes fmtBody(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
+              std::uint16_t bits) {
+  const std::uint32_t frameBytes = std::uint32_t{channels} * std::uint32_t{bits} / bitsPerByte;
+  return le16(format) + le16(channels) + le32(rate) + le32(rate * frameBytes) +
+         le16(static_cast<std::uint16_t>(frameBytes)) + le16(bits);
+}
+
+Bytes fmtChunk(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
+  return chunk("fmt ", fmtBody(pcmFormat, channels, rate, bits));
+}
+
+Bytes riffFile(const Bytes& chunks) {
+  constexpr std::string_view riff = "RIFF";
+  constexpr std::string_view wave = "WAVE";
+  return Bytes(riff.begin(), riff.end()) +
+         le32(static_cast<std::uint32_t>(chunks.size()) + formTypeSize) +
+         Bytes(wave.begin(), wave.end()) + chunks;
+}
+
+Bytes wavHeader(std::uint32_t rate, std::uint32_t count) {
+  // The RIFF length counts the form type, the "fmt " chunk and the data
+  // chunk's own header on top of the samples, in 32 bits.
+  constexpr std::uint32_t headerBytesCounted = 36;
+  constexpr std::string_view riff = "RIFF";
+  constexpr std::string_view wave = "WAVE";
+  return Bytes(riff.begin(), riff.end()) + le32(count + headerBytesCounted) +
+         Bytes(wave.begin(), wave.end()) + fmtChunk(rate) + claimingChunk("data", count);
+}
+
+} // namespace test_support

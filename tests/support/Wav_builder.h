@@ -1,0 +1,46 @@
+#ifndef SINUVANE_TESTS_SUPPORT_WAV_BUILDER_H
+#define SINUVANE_TESTS_SUPPORT_WAV_BUILDER_H
+
+// Builds RIFF/WAVE files byte by byte for tools and harnesses, from the file
+// layout alone, independent of the WAV device, and free of any test
+// framework. Every field can be given a value the reader must refuse.
+
+#include <cstdint>
+#include <string_view>
+
+#include "tests/support/Bytes.h"
+
+namespace test_support {
+
+// A 16-bit number, lowest byte first.
+Bytes le16(std::uint16_t value);
+
+// A 32-bit number, lowest byte first.
+Bytes le32(std::uint32_t value);
+
+// The bytes of first followed by those of second.
+Bytes operator+(Bytes first, const Bytes& second);
+
+// A chunk whose length field says length, whatever the body holds.
+Bytes claimingChunk(std::string_view tag, std::uint32_t length, const Bytes& body = {});
+
+// A chunk whose length field is the body's true length.
+Bytes chunk(std::string_view tag, const Bytes& body);
+
+// The 16 bytes of a "fmt " body; the byte rate and block align follow from
+// the other fields.
+Bytes fmtBody(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits);
+
+// A "fmt " chunk of 16 bytes for PCM samples.
+Bytes fmtChunk(std::uint32_t rate, std::uint16_t channels = 1, std::uint16_t bits = 8);
+
+// A RIFF/WAVE file holding the chunks, its RIFF length fitting its size.
+Bytes riffFile(const Bytes& chunks);
+
+// The 44-byte header of an 8-bit mono file of count samples at rate, as the
+// WAV device writes it.
+Bytes wavHeader(std::uint32_t rate, std::uint32_t count);
+
+} // namespace test_support
+
+#endif
