@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include "conversion/Mainprogram.h"
@@ -79,25 +78,27 @@ constexpr std::string_view tooManySamples = "Too many samples for a WAV file";
 constexpr std::string_view samplesIncorrect = "Number of samples output incorrect";
 
 // Layout numbers the checks need.
-constexpr std::ptrdiff_t riffTagSize = 4;        // "RIFF"
-constexpr std::ptrdiff_t riffPreambleSize = 8;   // "RIFF" and the RIFF length
-constexpr std::size_t firstChunkBody = 20;       // after "WAVE" and a chunk header
-constexpr std::size_t wavHeaderSize = 44;        // of the files the driver writes
+constexpr std::ptrdiff_t riffTagSize = 4;      // "RIFF"
+constexpr std::ptrdiff_t riffPreambleSize = 8; // "RIFF" and the RIFF length
+constexpr std::size_t firstChunkBody = 20;     // after "WAVE" and a chunk header
+constexpr std::size_t wavHeaderSize = 44;      // of the files the driver writes
+constexpr std::uint64_t wavHeaderCounted = 36; // header bytes in the RIFF length
+constexpr std::uint64_t largestWavSamples = 0xFFFFFFFFU - wavHeaderCounted;
 constexpr std::size_t cswHeaderSize = 52;        // fixed part of a CSW header
-constexpr std::size_t cswRateOffset = 25;        // sample rate in a CSW header
-constexpr std::size_t cswCompressionOffset = 33; // compression type in a CSW header
-constexpr std::uint8_t cswZrle = 2;              // compression type of Z-RLE data
-constexpr std::size_t cswInflateBlock = 16384;   // bytes inflated at a time by the limit check
+constexpr std::size_t cswRateOffset = 25;        // sample rate
+constexpr std::size_t cswTotalOffset = 29;       // declared pulse total
+constexpr std::size_t cswCompressionOffset = 33; // compression type
+constexpr std::size_t cswFlagsOffset = 34;       // flags byte
 constexpr std::size_t cswExtensionOffset = 35;   // header extension length
-constexpr std::size_t cswFlagsOffset = 34;       // flags byte in a CSW header
 constexpr std::size_t cswNegateOffset = 51;      // last byte of the application text
+constexpr std::uint8_t cswZrle = 2;              // compression type of Z-RLE data
 constexpr std::uint8_t polarityFlag = 0x01;      // flags bit 0: the signal starts high
 constexpr std::uint8_t negateBit = 0x01;         // bit of cswNegateOffset that negates
 constexpr std::uint8_t silence = 0x80;           // a sample of 0 as stored
 constexpr std::int64_t sineLengthDivisor = 220;  // longer pulses are silence
-constexpr std::uint64_t largestWavSamples = 0xFFFFFFFFU - 36; // RIFF length in 32 bits
+constexpr std::size_t inflateBlock = 16384;      // bytes inflated at a time by the limit check
 constexpr unsigned bitsPerByte = 8;
-constexpr int percentLimit = 100;
+constexpr int percentLimit = 100; // progress when everything is read
 
 // The tape converted after every conversion to show that the driver's
 // devices are closed and reusable: three pulses at 44100 Hz starting high,
@@ -107,6 +108,18 @@ constexpr std::uint32_t probeRate = 44100;
 const Bytes probeSamples{0x80, 0xDA, 0xFF, 0xDA, 0x80, 0x25, 0x00, 0x25, 0x80, 0xFF};
 
 Verdict fault(std::string text) { return Verdict{std::move(text)}; }
+
+// What one use of a device gave, to compare with another use.
+struct Outcome {
+  // The refusal's text; empty when the file opened.
+  std::string refusal;
+  // The pulses read (CSW).
+  std::vector<std::uint32_t> pulses;
+  // The copy written (WAV).
+  Bytes output;
+
+  bool operator==(const Outcome&) const = default;
+};
 
 // Removes the work folder when the process ends.
 void removeWorkFolder();
@@ -217,7 +230,7 @@ bool inflatesBeyondLimit(const std::uint8_t* data, std::size_t size) {
   }
   stream.next_in = compressed.data();
   stream.avail_in = static_cast<uInt>(compressed.size());
-  std::array<std::uint8_t, cswInflateBlock> sink{};
+  std::array<std::uint8_t, inflateBlock> sink{};
   std::size_t inflated = 0;
   int result = Z_OK;
   while (result == Z_OK && inflated <= maxInflatedPulseBytes) {
@@ -244,10 +257,11 @@ Verdict readPass(CSWSound& csw, std::vector<std::uint32_t>& pulses, const char* 
 }
 
 // The open, both passes and their checks; the caller closes.
-Verdict checkCswDevice(CSWSound& csw, const std::string& path) {
+Verdict checkCswDevice(CSWSound& csw, const std::string& path, Outcome& outcome) {
   try {
     csw.openInputFile(path);
   } catch (const SoundError& error) {
+    outcome.refusal = error.what();
     return judgeRefusal("openInputFile", error.what(), isCswRefusal(error.what()));
   }
   if (csw.position != 0 || csw.pulsesRead != 0 || csw.endReached()) {
@@ -287,7 +301,21 @@ Verdict checkCswDevice(CSWSound& csw, const std::string& path) {
   } catch (const std::exception& error) {
     return fault(std::string("reading a file that opened failed: \"") + error.what() + "\"");
   }
+  outcome.pulses = std::move(first);
   return {};
+}
+
+// One use of the device on the file, closed afterwards.
+Verdict useCswDevice(CSWSound& csw, const std::string& path, Outcome& outcome) {
+  Verdict verdict = checkCswDevice(csw, path, outcome);
+  const bool closeFailed = csw.closeFiles();
+  if (verdict.ok() && closeFailed) {
+    verdict = fault("closeFiles reported a failed stream");
+  }
+  if (verdict.ok() && csw.inputFile.isOpen()) {
+    verdict = fault("closeFiles left the file open");
+  }
+  return verdict;
 }
 
 // ---------------------------------------------------------------- WAV device
@@ -318,10 +346,11 @@ Verdict readSamples(WAVSound& wav, std::size_t limit, Bytes& samples, WAVSound* 
 // The open, the reading, the copy and their checks; the caller closes and
 // compares the output.
 Verdict checkWavDevice(WAVSound& wav, const std::string& input, const std::string& output,
-                       const Bytes& bytes, Bytes& expectedOutput) {
+                       const Bytes& bytes, Bytes& expectedOutput, Outcome& outcome) {
   try {
     wav.openInputFile(input);
   } catch (const SoundError& error) {
+    outcome.refusal = error.what();
     return judgeRefusal("openInputFile", error.what(), isAmong(error.what(), wavRefusals));
   }
   const auto start = static_cast<std::size_t>(std::max(wav.dataStart, 0));
@@ -373,6 +402,32 @@ Verdict checkWavDevice(WAVSound& wav, const std::string& input, const std::strin
                  "\"");
   }
   return {};
+}
+
+// One use of the device: the checks, the close, and the copy compared.
+Verdict useWavDevice(WAVSound& wav, const fs::path& input, const fs::path& output,
+                     const Bytes& bytes, Outcome& outcome) {
+  Bytes expectedOutput;
+  Verdict verdict =
+      checkWavDevice(wav, input.string(), output.string(), bytes, expectedOutput, outcome);
+  const bool copied = verdict.ok() && wav.outputFile.isOpen();
+  const bool closeFailed = wav.closeFiles();
+  if (verdict.ok() && closeFailed) {
+    verdict = fault("closeFiles reported a failed stream");
+  }
+  if (verdict.ok() && (wav.inputFile.isOpen() || wav.outputFile.isOpen())) {
+    verdict = fault("closeFiles left a file open");
+  }
+  if (verdict.ok() && copied) {
+    outcome.output = readFile(output);
+    if (outcome.output != expectedOutput) {
+      verdict =
+          fault("the copy is not the input up to its last sample with its RIFF length fitted");
+    }
+  }
+  std::error_code ignored;
+  fs::remove(output, ignored);
+  return verdict;
 }
 
 // ---------------------------------------------------------------- conversion
@@ -464,12 +519,17 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
   }
   const bool negate = (bytes[cswNegateOffset] & negateBit) != 0;
   const bool high = (bytes[cswFlagsOffset] & polarityFlag) != 0;
+  // The synthesis of a non-empty list checks it against the declared total.
+  const bool countDiffers = !pulses.empty() && pulses.size() != le32At(bytes, cswTotalOffset);
   try {
     driver::synthesiseSineWaves(negate);
     driver::closeOutput();
+    if (countDiffers) {
+      return fault("the synthesis of another number of pulses than declared reported no error");
+    }
   } catch (const SoundError& error) {
     // The count mismatch comes after every sample, with the file closed.
-    if (error.what() != samplesIncorrect) {
+    if (error.what() != samplesIncorrect || !countDiffers) {
       return judgeRefusal("the synthesis", error.what(), false);
     }
   }
@@ -502,7 +562,9 @@ Verdict checkProbe() {
     return fault(std::string("the probe tape failed after this input: \"") + error.what() + "\"");
   }
   if (driver::loadedPulses() != probePulses ||
-      readFile(output) != test_support::wavHeader(probeRate, 10) + probeSamples) {
+      readFile(output) !=
+          test_support::wavHeader(probeRate, static_cast<std::uint32_t>(probeSamples.size())) +
+              probeSamples) {
     return fault("the probe tape converted wrongly after this input");
   }
   std::error_code ignored;
@@ -520,19 +582,18 @@ Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
   if (!writeFile(input, data, size)) {
     return fault("cannot write the input file " + input.string());
   }
-  Verdict verdict;
-  {
-    CSWSound csw;
-    verdict = checkCswDevice(csw, input.string());
-    const bool closeFailed = csw.closeFiles();
-    if (verdict.ok() && closeFailed) {
-      verdict = fault("closeFiles reported a failed stream");
-    }
-    if (verdict.ok() && csw.inputFile.isOpen()) {
-      verdict = fault("closeFiles left the file open");
+  // The same device, closed, opens the same file again with the same outcome.
+  CSWSound csw;
+  std::array<Outcome, 2> outcomes;
+  for (Outcome& outcome : outcomes) {
+    if (Verdict verdict = useCswDevice(csw, input.string(), outcome); !verdict.ok()) {
+      return verdict;
     }
   }
-  return verdict;
+  if (outcomes[1] != outcomes[0]) {
+    return fault("the device gave another outcome when it opened the file again");
+  }
+  return {};
 }
 
 Verdict fuzzWavDevice(const std::uint8_t* data, std::size_t size) {
@@ -542,27 +603,18 @@ Verdict fuzzWavDevice(const std::uint8_t* data, std::size_t size) {
     return fault("cannot write the input file " + input.string());
   }
   const Bytes bytes(data, data + size);
-  Bytes expectedOutput;
-  Verdict verdict;
-  {
-    WAVSound wav;
-    verdict = checkWavDevice(wav, input.string(), output.string(), bytes, expectedOutput);
-    const bool copied = verdict.ok() && wav.outputFile.isOpen();
-    const bool closeFailed = wav.closeFiles();
-    if (verdict.ok() && closeFailed) {
-      verdict = fault("closeFiles reported a failed stream");
-    }
-    if (verdict.ok() && (wav.inputFile.isOpen() || wav.outputFile.isOpen())) {
-      verdict = fault("closeFiles left a file open");
-    }
-    if (verdict.ok() && copied && readFile(output) != expectedOutput) {
-      verdict =
-          fault("the copy is not the input up to its last sample with its RIFF length fitted");
+  // The same device, closed, opens the same file again with the same outcome.
+  WAVSound wav;
+  std::array<Outcome, 2> outcomes;
+  for (Outcome& outcome : outcomes) {
+    if (Verdict verdict = useWavDevice(wav, input, output, bytes, outcome); !verdict.ok()) {
+      return verdict;
     }
   }
-  std::error_code ignored;
-  fs::remove(output, ignored);
-  return verdict;
+  if (outcomes[1] != outcomes[0]) {
+    return fault("the device gave another outcome when it opened the file again");
+  }
+  return {};
 }
 
 Verdict fuzzConversion(const std::uint8_t* data, std::size_t size) {

@@ -26,13 +26,15 @@ struct Verdict {
 
 // The CSW device: the bytes as a CSW file opened, every pulse read, rewound,
 // every pulse read again, closed. Both passes must agree with each other and
-// with the open's scan; a file that opened must read without an error.
+// with the open's scan; a file that opened must read without an error. The
+// same device then does it all again and must come to the same outcome.
 Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size);
 
 // The WAV device: the bytes as a WAV input opened, every sample read,
 // rewound, and header and samples copied to an output, closed. The samples
 // must be the data chunk's bytes and the copy the input up to its samples,
-// with the RIFF length of a file that ends there.
+// with the RIFF length of a file that ends there. The same device then does
+// it all again and must come to the same outcome.
 Verdict fuzzWavDevice(const std::uint8_t* data, std::size_t size);
 
 // The whole conversion through the driver: loadPulses, createOutput,
