@@ -98,7 +98,8 @@ constexpr std::uint8_t silence = 0x80;           // a sample of 0 as stored
 constexpr std::int64_t sineLengthDivisor = 220;  // longer pulses are silence
 constexpr std::size_t inflateBlock = 16384;      // bytes inflated at a time by the limit check
 constexpr unsigned bitsPerByte = 8;
-constexpr int percentLimit = 100; // progress when everything is read
+constexpr std::size_t longPulseLengthBytes = 4; // after the 0 of a long pulse
+constexpr int percentLimit = 100;               // progress when everything is read
 
 // The tape converted after every conversion to show that the driver's
 // devices are closed and reusable: three pulses at 44100 Hz starting high,
@@ -212,35 +213,140 @@ Verdict judgeRefusal(const char* step, std::string_view text, bool expected) {
 
 // ---------------------------------------------------------------- CSW device
 
+// The little-endian 32-bit number at offset.
+std::uint32_t le32At(const Bytes& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t index = longPulseLengthBytes; index-- > 0;) {
+    value = value << bitsPerByte | bytes[offset + index];
+  }
+  return value;
+}
+
+// The pulse data of a CSW file decoded apart from the reader, from the
+// layout alone: RLE bytes, inflated first for Z-RLE.
+struct DecodedPulses {
+  // Z-RLE data inflating to more than maxInflatedPulseBytes; not decoded.
+  bool tooLarge = false;
+  // zlib refused the data (anything but its end or the end of the input).
+  bool damaged = false;
+  // The data end inside the four length bytes of a long pulse.
+  bool cut = false;
+  // A long pulse of length 0 ended the pulses.
+  bool endedByZero = false;
+  // The pulses before the end, or before the fault.
+  std::vector<std::uint32_t> pulses;
+};
+
+// The RLE bytes of the data: the bytes themselves, or for Z-RLE what they
+// inflate to up to the end of the zlib stream or of the file.
+Bytes rleBytes(const std::uint8_t* data, std::size_t size, DecodedPulses& decoded) {
+  const std::size_t start = std::min(size, cswHeaderSize + data[cswExtensionOffset]);
+  if (data[cswCompressionOffset] != cswZrle) {
+    return Bytes(data + start, data + size);
+  }
+  Bytes inflated;
+  if (start == size) {
+    return inflated;
+  }
+  // zlib takes its input through a pointer to non-constant bytes.
+  Bytes compressed(data + start, data + size);
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    decoded.damaged = true;
+    return inflated;
+  }
+  stream.next_in = compressed.data();
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  std::array<std::uint8_t, inflateBlock> block{};
+  int result = Z_OK;
+  while (result == Z_OK && stream.avail_in > 0 && inflated.size() <= maxInflatedPulseBytes) {
+    stream.next_out = block.data();
+    stream.avail_out = static_cast<uInt>(block.size());
+    result = inflate(&stream, Z_NO_FLUSH);
+    inflated.insert(inflated.end(), block.begin(),
+                    block.begin() + static_cast<std::ptrdiff_t>(block.size() - stream.avail_out));
+  }
+  inflateEnd(&stream);
+  decoded.tooLarge = inflated.size() > maxInflatedPulseBytes;
+  // Z_BUF_ERROR: the input ended without the stream's end, which the reader
+  // takes as the end of the data.
+  decoded.damaged = result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR;
+  return inflated;
+}
+
+// Decodes the pulse data of a file whose header is whole (52 bytes or more).
+DecodedPulses decodePulses(const std::uint8_t* data, std::size_t size) {
+  DecodedPulses decoded;
+  const Bytes rle = rleBytes(data, size, decoded);
+  if (decoded.tooLarge) {
+    return decoded;
+  }
+  for (std::size_t at = 0; at < rle.size();) {
+    if (rle[at] != 0) {
+      decoded.pulses.push_back(rle[at++]);
+      continue;
+    }
+    if (rle.size() - at <= longPulseLengthBytes) {
+      decoded.cut = true;
+      break;
+    }
+    const std::uint32_t pulse = le32At(rle, at + 1);
+    at += 1 + longPulseLengthBytes;
+    if (pulse == 0) {
+      decoded.endedByZero = true;
+      break;
+    }
+    decoded.pulses.push_back(pulse);
+  }
+  return decoded;
+}
+
 // Whether the bytes are a Z-RLE file whose pulse data inflate to more than
 // maxInflatedPulseBytes: inflated here, outside the reader, at zlib's speed.
 bool inflatesBeyondLimit(const std::uint8_t* data, std::size_t size) {
   if (size <= cswHeaderSize || data[cswCompressionOffset] != cswZrle) {
     return false;
   }
-  const std::size_t start = cswHeaderSize + data[cswExtensionOffset];
-  if (start >= size) {
-    return false;
+  DecodedPulses decoded;
+  rleBytes(data, size, decoded);
+  return decoded.tooLarge;
+}
+
+// Compares what the reader made of a file with the independent decoding: a
+// file that opened must hold exactly the pulses read, and the declared total
+// of them unless a pulse of length 0 ended them; a total refused must differ
+// from the pulses in the data by the number the refusal gives.
+Verdict checkAgainstDecoding(const std::uint8_t* data, std::size_t size, const Outcome& outcome) {
+  if (size < cswHeaderSize) {
+    return outcome.refusal.empty() ? fault("a file shorter than a CSW header opened") : Verdict{};
   }
-  // zlib takes its input through a pointer to non-constant bytes.
-  Bytes compressed(data + start, data + size);
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) {
-    return false;
+  const DecodedPulses decoded = decodePulses(data, size);
+  const std::uint32_t declared = le32At(Bytes(data, data + cswHeaderSize), cswTotalOffset);
+  const auto count = static_cast<std::uint32_t>(decoded.pulses.size());
+  if (outcome.refusal.empty()) {
+    if (!decoded.endedByZero && (decoded.damaged || decoded.cut)) {
+      return fault("a file whose pulse data are broken opened");
+    }
+    if (!decoded.endedByZero && count != declared) {
+      return fault("a file of " + std::to_string(count) + " pulses declaring " +
+                   std::to_string(declared) + " opened");
+    }
+    if (outcome.pulses != decoded.pulses) {
+      return fault("the pulses read are not those of the data (" +
+                   std::to_string(outcome.pulses.size()) + " read, " + std::to_string(count) +
+                   " in the data)");
+    }
+    return {};
   }
-  stream.next_in = compressed.data();
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  std::array<std::uint8_t, inflateBlock> sink{};
-  std::size_t inflated = 0;
-  int result = Z_OK;
-  while (result == Z_OK && inflated <= maxInflatedPulseBytes) {
-    stream.next_out = sink.data();
-    stream.avail_out = static_cast<uInt>(sink.size());
-    result = inflate(&stream, Z_NO_FLUSH);
-    inflated += sink.size() - stream.avail_out;
+  if (isWrongTotal(outcome.refusal)) {
+    const std::string expected =
+        std::string(wrongTotalPrefix) + std::to_string(static_cast<std::int32_t>(declared - count));
+    if (decoded.endedByZero || decoded.damaged || outcome.refusal != expected) {
+      return fault("\"" + outcome.refusal + "\" for data of " + std::to_string(count) +
+                   " pulses declaring " + std::to_string(declared));
+    }
   }
-  inflateEnd(&stream);
-  return inflated > maxInflatedPulseBytes;
+  return {};
 }
 
 // Reads pulses until readPulse gives 0; more than the scan found is a fault.
@@ -432,15 +538,6 @@ Verdict useWavDevice(WAVSound& wav, const fs::path& input, const fs::path& outpu
 
 // ---------------------------------------------------------------- conversion
 
-// The little-endian 32-bit number at offset.
-std::uint32_t le32At(const Bytes& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t index = 4; index-- > 0;) {
-    value = value << bitsPerByte | bytes[offset + index];
-  }
-  return value;
-}
-
 // The output of a synthesis: the header, then every pulse as a 0 followed
 // by samples on its side of the zero line, or by silence when it is longer
 // than the sample rate / 220.
@@ -593,7 +690,7 @@ Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
   if (outcomes[1] != outcomes[0]) {
     return fault("the device gave another outcome when it opened the file again");
   }
-  return {};
+  return checkAgainstDecoding(data, size, outcomes[0]);
 }
 
 Verdict fuzzWavDevice(const std::uint8_t* data, std::size_t size) {

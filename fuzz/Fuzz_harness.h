@@ -26,8 +26,9 @@ struct Verdict {
 
 // The CSW device: the bytes as a CSW file opened, every pulse read, rewound,
 // every pulse read again, closed. Both passes must agree with each other and
-// with the open's scan; a file that opened must read without an error. The
-// same device then does it all again and must come to the same outcome.
+// with the open's scan and with the harness's own decoding of the data
+// (RLE, inflated first for Z-RLE); a file that opened must read without an
+// error. The same device then does it all again with the same outcome.
 Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size);
 
 // The WAV device: the bytes as a WAV input opened, every sample read,
