@@ -586,6 +586,9 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     return judgeRefusal("loadPulses", error.what(), isCswRefusal(error.what()));
   }
   const driver::dataType pulses = driver::loadedPulses();
+  if (pulses != decodePulses(bytes.data(), bytes.size()).pulses) {
+    return fault("the pulse list is not the pulses of the data");
+  }
   std::uint64_t samples = 0;
   for (const std::uint32_t pulse : pulses) {
     if (pulse == 0) {
