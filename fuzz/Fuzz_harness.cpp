@@ -259,7 +259,10 @@ Bytes rleBytes(const std::uint8_t* data, std::size_t size, DecodedPulses& decode
   stream.avail_in = static_cast<uInt>(compressed.size());
   std::array<std::uint8_t, inflateBlock> block{};
   int result = Z_OK;
-  while (result == Z_OK && stream.avail_in > 0 && inflated.size() <= maxInflatedPulseBytes) {
+  // A call that filled the block may hold output back after taking all the
+  // input: the loop asks again until a call leaves room.
+  while (result == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0) &&
+         inflated.size() <= maxInflatedPulseBytes) {
     stream.next_out = block.data();
     stream.avail_out = static_cast<uInt>(block.size());
     result = inflate(&stream, Z_NO_FLUSH);
