@@ -35,6 +35,18 @@ constexpr std::uint32_t halfCdRate = 22050;
 constexpr const char* negatingApplication = "Sinuvane tests 1";
 // Seed of the pseudo-random pulse lengths, fixed so that seeds never change.
 constexpr std::uint32_t randomSeed = 20261222;
+// Pilot pulses before each block of the short tape: enough for a loader to
+// lock on, few enough for a small seed.
+constexpr std::uint32_t shortPilot = 64;
+// Flag byte of a data block, and the pause after it in milliseconds.
+constexpr std::uint8_t dataBlockFlag = 0xFF;
+constexpr std::uint32_t shortPause = 100;
+// Pulses whose Z-RLE data take more than one 2048-byte read of the file.
+constexpr std::size_t incompressiblePulses = 3000;
+// Samples of a WAV file that the header copy moves in two blocks.
+constexpr std::size_t twoBlockSamples = 1500;
+// The length of a data chunk that claims more than the file holds.
+constexpr std::uint32_t claimedDataLength = 100;
 
 // The three pulses of the format's own example: 5, 10000 and 255.
 const std::vector<std::uint32_t> threePulses{5, 10000, 255};
@@ -42,11 +54,11 @@ const std::vector<std::uint32_t> threePulses{5, 10000, 255};
 // A short tape signal: a data block of a few bytes after a short pilot.
 std::vector<std::uint32_t> shortTape(std::uint32_t rate) {
   TapeTiming timing;
-  timing.dataPilot = 64;
-  timing.headerPilot = 64;
+  timing.dataPilot = shortPilot;
+  timing.headerPilot = shortPilot;
   TapeSignal signal(rate, timing);
-  signal.block(0xFF, {0x00, 0x55, 0xAA, 0xFF, 0x12});
-  signal.pause(100);
+  signal.block(dataBlockFlag, {0x00, 0x55, 0xAA, 0xFF, 0x12});
+  signal.pause(shortPause);
   return signal.pulses();
 }
 
@@ -143,7 +155,7 @@ std::vector<FuzzSeed> cswFuzzSeeds() {
     add("zrle-long-pulse-across-blocks", buildCsw(zrle(), pulses));
   }
   // More compressed bytes than one 2048-byte read of the file.
-  add("zrle-several-file-chunks", buildCsw(zrle(), randomShortPulses(3000)));
+  add("zrle-several-file-chunks", buildCsw(zrle(), randomShortPulses(incompressiblePulses)));
   return seeds;
 }
 
@@ -165,16 +177,16 @@ std::vector<FuzzSeed> wavFuzzSeeds() {
   add("odd-chunk-with-pad", riffFile(format + chunk("odd ", {1, 2, 3}) + Bytes{0} + data));
   add("stereo", riffFile(fmtChunk(cdRate, 2) + data));
   add("sixteen-bit", riffFile(fmtChunk(cdRate, 1, 16) + data));
-  add("data-past-the-end", riffFile(format + claimingChunk("data", 100, samples)));
+  add("data-past-the-end", riffFile(format + claimingChunk("data", claimedDataLength, samples)));
   add("two-data-chunks", riffFile(format + chunk("data", {}) + data));
   add("no-fmt", riffFile(data));
   {
     // More samples than one 1000-byte block of the header copy.
-    Bytes many(1500);
+    Bytes many(twoBlockSamples);
     for (std::size_t index = 0; index < many.size(); ++index) {
       many[index] = static_cast<std::uint8_t>(index % 251);
     }
-    add("1500-samples", wavHeader(cdRate, 1500) + many);
+    add("1500-samples", wavHeader(cdRate, twoBlockSamples) + many);
     // A long chunk before the samples: the header copy takes several blocks.
     add("long-chunk-before-data", riffFile(format + chunk("junk", many) + data));
   }
