@@ -608,6 +608,9 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     const bool expected = error.what() == tooManySamples && samples > largestWavSamples;
     return judgeRefusal("createOutput", error.what(), expected);
   }
+  if (samples > largestWavSamples) {
+    return fault("a tape of more samples than a WAV header holds got a WAV file");
+  }
   // A tape that loaded has its whole header.
   const std::uint32_t rate = le32At(bytes, cswRateOffset);
   if (samples > maxSynthesisedSamples) {
