@@ -233,6 +233,10 @@ struct DecodedPulses {
   bool cut = false;
   // A long pulse of length 0 ended the pulses.
   bool endedByZero = false;
+  // That pulse's last byte is the last inflated byte of Z-RLE data: the
+  // reader finds the end of the data as it takes that byte, and its total
+  // check counts the pulse of length 0 as well.
+  bool zeroEndsData = false;
   // The pulses before the end, or before the fault.
   std::vector<std::uint32_t> pulses;
 };
@@ -297,6 +301,7 @@ DecodedPulses decodePulses(const std::uint8_t* data, std::size_t size) {
     at += 1 + longPulseLengthBytes;
     if (pulse == 0) {
       decoded.endedByZero = true;
+      decoded.zeroEndsData = data[cswCompressionOffset] == cswZrle && at == rle.size();
       break;
     }
     decoded.pulses.push_back(pulse);
@@ -342,9 +347,11 @@ Verdict checkAgainstDecoding(const std::uint8_t* data, std::size_t size, const O
     return {};
   }
   if (isWrongTotal(outcome.refusal)) {
-    const std::string expected =
-        std::string(wrongTotalPrefix) + std::to_string(static_cast<std::int32_t>(declared - count));
-    if (decoded.endedByZero || decoded.damaged || outcome.refusal != expected) {
+    const std::uint32_t counted = decoded.zeroEndsData ? count + 1 : count;
+    const std::string expected = std::string(wrongTotalPrefix) +
+                                 std::to_string(static_cast<std::int32_t>(declared - counted));
+    const bool checkRan = !decoded.endedByZero || decoded.zeroEndsData;
+    if (!checkRan || decoded.damaged || outcome.refusal != expected) {
       return fault("\"" + outcome.refusal + "\" for data of " + std::to_string(count) +
                    " pulses declaring " + std::to_string(declared));
     }

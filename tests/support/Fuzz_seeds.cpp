@@ -145,6 +145,13 @@ std::vector<FuzzSeed> cswFuzzSeeds() {
     header.sampleRate = dvdRate;
     add("rle-silent-pulses", buildCsw(header, {silentPulse, 2, 218, 219, 4}));
   }
+  {
+    // A long pulse of length 0 as the last bytes of Z-RLE data: taking them
+    // ends the data, and the total check counts that pulse too.
+    CswHeader header = zrle();
+    header.totalPulses = 3;
+    add("zrle-zero-pulse-at-the-end", buildCswWithData(header, zlibCompress(encodeRle({3, 4, 0}))));
+  }
   add("zrle-empty", buildCswWithData(zrle(), {}, 0));
   add("zrle-empty-stream", buildCswWithData(zrle(), zlibCompress({}), 0));
   {
