@@ -325,10 +325,15 @@ void CSWSound::consumeExpandedByte() {
 // Leaves either at least one inflated byte at expandedNext or the data
 // ended (compressedDataEnded). An inflate call that writes nothing hands out
 // nothing; the next chunk of the file follows. Every pass of the loop either
-// reads file bytes or makes inflate consume input, so it ends with the file.
+// reads file bytes or makes inflate consume input or write output, so it
+// ends with the file.
 void CSWSound::refillExpanded() {
+  // An inflate call that filled the whole buffer may have taken all its input
+  // and still hold output back: inflate is asked for it before the file is
+  // read, or the data would end without it.
+  bool mayHoldOutput = expandedEnd == inflateRoom && !zlibStreamEnded;
   for (;;) {
-    if (inflateStream.avail_in == 0 || zlibStreamEnded) {
+    if ((inflateStream.avail_in == 0 && !mayHoldOutput) || zlibStreamEnded) {
       // Bytes after the end of the zlib stream are read and ignored: the
       // data ends at the end of the file.
       inflateStream.avail_in = 0;
@@ -359,6 +364,11 @@ void CSWSound::refillExpanded() {
     expandedEnd = 0;
     const uInt inputBefore = inflateStream.avail_in;
     const int result = inflate(&inflateStream, Z_SYNC_FLUSH);
+    if (inputBefore == 0 && result == Z_BUF_ERROR) {
+      // Asked without input, inflate held nothing back: on to the file.
+      mayHoldOutput = false;
+      continue;
+    }
     if (result != Z_OK && result != Z_STREAM_END) {
       throw SoundError(decompressingErrorMessage);
     }
@@ -369,9 +379,10 @@ void CSWSound::refillExpanded() {
     if (expandedEnd > 0) {
       return;
     }
+    mayHoldOutput = false;
     // Input left, nothing consumed, nothing written: inflate can make no
     // progress, which it reports as an error in every other case.
-    if (result == Z_OK && inflateStream.avail_in == inputBefore) {
+    if (result == Z_OK && inputBefore != 0 && inflateStream.avail_in == inputBefore) {
       throw SoundError(decompressingErrorMessage);
     }
   }

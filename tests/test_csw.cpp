@@ -525,6 +525,28 @@ TEST_F(CswTest, ZrleDataEndsAtTheEndOfTheFile) {
   }
 }
 
+// A zlib stream cut short (a damaged or partly copied file): every byte zlib
+// inflates from it is a pulse, also when the last input inflates to more than
+// one 2048-byte buffer, which inflate holds back after taking all the input.
+// Those bytes were lost once the file had no further chunk (3000 pulses of 1
+// deflated to 26 bytes, cut by 6, gave 2048 pulses of the 2324 it holds).
+TEST_F(CswTest, CutZrleStreamGivesEveryByteZlibInflates) {
+  for (const std::size_t count : {std::size_t{3000}, std::size_t{5000}, std::size_t{10000}}) {
+    const Bytes stream = zlibCompress(encodeRle(Pulses(count, 1)));
+    for (std::size_t cut = 4; cut <= 9; ++cut) {
+      SCOPED_TRACE(std::to_string(count) + " pulses, " + std::to_string(cut) + " bytes cut");
+      const Bytes data = truncated(stream, cut);
+      // uncompress refuses the cut stream but tells how much it inflated.
+      Bytes inflated(count);
+      uLongf size = inflated.size();
+      uncompress(inflated.data(), &size, data.data(), data.size());
+      CswHeader header = zrleHeader();
+      header.totalPulses = static_cast<std::uint32_t>(size);
+      expectPulses(buildCswWithData(header, data), Pulses(size, 1));
+    }
+  }
+}
+
 TEST_F(CswTest, PulseOfLengthZeroEndsTheData) {
   // RLE: 5, a long pulse of length 0, 7; the total check never runs.
   open(buildCswWithData(CswHeader{}, {0x05, 0, 0, 0, 0, 0, 0x07}, 99));

@@ -1,7 +1,5 @@
 #include "tests/support/Wav_builder.h"
 
-#include "tests/support/Test_support.h"
-
 namespace test_support {
 
 namespace {
@@ -12,9 +10,9 @@ constexpr unsigned bitsPerByte = 8;
 constexpr std::uint32_t lowByte = 0xFF;
 // Bytes of a 32-bit number.
 constexpr int longWordBytes = 4;
-// RIFF length of a written header without samples: "WAVE" and two chunks.
-constexpr std::uint32_t headerRiffLength = 36;
-// Bytes of the RIFF body before the chunks: the form type "WAVE".
+// Format tag of PCM samples.
+constexpr std::uint16_t pcmFormat = 1;
+// The form type's 4 bytes, counted in the RIFF length.
 constexpr std::uint32_t formTypeSize = 4;
 
 } // namespace
@@ -26,7 +24,7 @@ Bytes le16(std::uint16_t value) {
 
 Bytes le32(std::uint32_t value) {
   Bytes bytes;
-  for (int i = 0; i < longWordBytes; ++i) {
+  for (int index = 0; index < longWordBytes; ++index) {
     bytes.push_back(static_cast<std::uint8_t>(value & lowByte));
     value >>= bitsPerByte;
   }
@@ -39,7 +37,7 @@ Bytes operator+(Bytes first, const Bytes& second) {
 }
 
 Bytes claimingChunk(std::string_view tag, std::uint32_t length, const Bytes& body) {
-  return bytesOf(tag) + le32(length) + body;
+  return Bytes(tag.begin(), tag.end()) + le32(length) + body;
 }
 
 Bytes chunk(std::string_view tag, const Bytes& body) {
@@ -48,23 +46,31 @@ Bytes chunk(std::string_view tag, const Bytes& body) {
 
 Bytes fmtBody(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
               std::uint16_t bits) {
-  return le16(format) + le16(channels) + le32(rate) +
-         le32(rate * std::uint32_t{channels} * std::uint32_t{bits} / bitsPerByte) +
-         le16(static_cast<std::uint16_t>(channels * bits / bitsPerByte)) + le16(bits);
+  const std::uint32_t frameBytes = std::uint32_t{channels} * std::uint32_t{bits} / bitsPerByte;
+  return le16(format) + le16(channels) + le32(rate) + le32(rate * frameBytes) +
+         le16(static_cast<std::uint16_t>(frameBytes)) + le16(bits);
 }
 
 Bytes fmtChunk(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
-  return chunk("fmt ", fmtBody(1, channels, rate, bits));
+  return chunk("fmt ", fmtBody(pcmFormat, channels, rate, bits));
 }
 
 Bytes riffFile(const Bytes& chunks) {
-  return bytesOf("RIFF") + le32(static_cast<std::uint32_t>(chunks.size()) + formTypeSize) +
-         bytesOf("WAVE") + chunks;
+  constexpr std::string_view riff = "RIFF";
+  constexpr std::string_view wave = "WAVE";
+  return Bytes(riff.begin(), riff.end()) +
+         le32(static_cast<std::uint32_t>(chunks.size()) + formTypeSize) +
+         Bytes(wave.begin(), wave.end()) + chunks;
 }
 
 Bytes writtenHeader(std::uint32_t rate, std::uint32_t count) {
-  return bytesOf("RIFF") + le32(count + headerRiffLength) + bytesOf("WAVE") + fmtChunk(rate) +
-         claimingChunk("data", count);
+  // The RIFF length counts the form type, the "fmt " chunk and the data
+  // chunk's own header on top of the samples, in 32 bits.
+  constexpr std::uint32_t headerBytesCounted = 36;
+  constexpr std::string_view riff = "RIFF";
+  constexpr std::string_view wave = "WAVE";
+  return Bytes(riff.begin(), riff.end()) + le32(count + headerBytesCounted) +
+         Bytes(wave.begin(), wave.end()) + fmtChunk(rate) + claimingChunk("data", count);
 }
 
 } // namespace test_support

@@ -1,10 +1,10 @@
 #ifndef SINUVANE_TESTS_SUPPORT_WAV_BUILDER_H
 #define SINUVANE_TESTS_SUPPORT_WAV_BUILDER_H
 
-// Builds RIFF/WAVE files byte by byte for tests: numbers, chunks, whole
-// files, and the header the WAV writer produces. Written from the file
-// layout alone, independent of the device; every field can be given a value
-// the reader must refuse.
+// Builds RIFF/WAVE files byte by byte for tests, tools and fuzz harnesses:
+// numbers, chunks, whole files, and the header the WAV writer produces.
+// Written from the file layout alone, independent of the device, and free of
+// any test framework; every field can be given a value the reader must refuse.
 
 #include <cstdint>
 #include <string_view>

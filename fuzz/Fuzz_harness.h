@@ -1,0 +1,66 @@
+#ifndef SINUVANE_FUZZ_FUZZ_HARNESS_H
+#define SINUVANE_FUZZ_FUZZ_HARNESS_H
+
+// The bodies of the fuzz targets, shared by the libFuzzer targets and the
+// regression tests, which replay every seed and every input that ever found
+// a fault. Each harness writes its input to a file of its own, puts it
+// through the device or the driver as the program uses them, and checks
+// what they promise. A refusal with one of the system's messages is the
+// expected outcome for a bad file; a broken promise is a fault, reported in
+// the verdict. Crashes, hangs, leaks and sanitizer reports are found by the
+// fuzzer and by the sanitize build.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz_harness {
+
+// What one run found.
+struct Verdict {
+  // Empty when every promise held; otherwise the first that broke.
+  std::string fault;
+  // Whether every promise held.
+  bool ok() const { return fault.empty(); }
+};
+
+// The CSW device: the bytes as a CSW file opened, every pulse read, rewound,
+// every pulse read again, closed. Both passes must agree with each other and
+// with the open's scan and with the harness's own decoding of the data
+// (RLE, inflated first for Z-RLE); a file that opened must read without an
+// error. The same device then does it all again with the same outcome.
+Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size);
+
+// The WAV device: the bytes as a WAV input opened, every sample read,
+// rewound, and header and samples copied to an output, closed. The samples
+// must be the data chunk's bytes and the copy the input up to its samples,
+// with the RIFF length of a file that ends there. The same device then does
+// it all again and must come to the same outcome.
+Verdict fuzzWavDevice(const std::uint8_t* data, std::size_t size);
+
+// The whole conversion through the driver: loadPulses, createOutput,
+// synthesiseSineWaves, closeOutput, negated when bit 0 of the last byte of
+// the encoding application text (offset 51) is set. The input must stay as
+// it was, the pulse list must be the pulses of the data, a failed step must
+// leave no output behind, a finished one a WAV file of the right header,
+// length and sides, and afterwards a small known tape must convert to its
+// known bytes with the same driver.
+Verdict fuzzConversion(const std::uint8_t* data, std::size_t size);
+
+// Limits of the harnesses, not of the program. Each keeps every input well
+// inside the fuzzers' one second per input in the instrumented build, where
+// a pulse read costs about 150 ns and a synthesised sample about 110 ns.
+//
+// Inflated bytes of Z-RLE pulse data above which both CSW harnesses skip an
+// input: 4 KB of zlib data can inflate to 4 MB (about 1000:1), whose passes
+// through the reader would take seconds; the reader's paths are the same
+// for an eighth of a megabyte.
+inline constexpr std::size_t maxInflatedPulseBytes = 128 * 1024;
+// Samples above which the conversion harness skips the synthesis (the
+// header is still written and checked): a CSW file of a few bytes can ask
+// for gigabytes of output (one pulse of 2^31 samples).
+inline constexpr std::uint64_t maxSynthesisedSamples = 1'000'000;
+
+} // namespace fuzz_harness
+
+#endif

@@ -1,0 +1,203 @@
+#include "tests/support/Fuzz_seeds.h"
+
+#include <cstdint>
+#include <random>
+
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Tape_signal.h"
+#include "tests/support/Wav_builder.h"
+
+namespace test_support {
+
+namespace {
+
+// Flags byte of a signal that starts high.
+constexpr std::uint8_t polarityHigh = 0x01;
+// Flags bit 2, which admits one type 2 extension entry from version 2.01 on.
+constexpr std::uint8_t flagBit2 = 0x04;
+// Pulse byte that introduces a long pulse.
+constexpr std::uint8_t longPulseMarker = 0x00;
+// Inflated bytes handed out per refill of the CSW device.
+constexpr std::uint32_t inflatedBlock = 2048;
+// A pulse too long for a sine at 44100 Hz and 48000 Hz.
+constexpr std::uint32_t silentPulse = 300;
+// Half the largest pulse a CSW file holds, and a little more.
+constexpr std::uint32_t hugePulse = 0x80000000U;
+constexpr std::uint32_t hugerPulse = 0xF0000000U;
+// A sample rate below 220 Hz: every pulse is silence.
+constexpr std::uint32_t verySlowRate = 100;
+// Common sample rates.
+constexpr std::uint32_t cdRate = 44100;
+constexpr std::uint32_t dvdRate = 48000;
+constexpr std::uint32_t halfCdRate = 22050;
+// The application text whose last byte is odd: the conversion target
+// negates the signal for it.
+constexpr const char* negatingApplication = "Sinuvane tests 1";
+// Seed of the pseudo-random pulse lengths, fixed so that seeds never change.
+constexpr std::uint32_t randomSeed = 20261222;
+// Pilot pulses before each block of the short tape: enough for a loader to
+// lock on, few enough for a small seed.
+constexpr std::uint32_t shortPilot = 64;
+// Flag byte of a data block, and the pause after it in milliseconds.
+constexpr std::uint8_t dataBlockFlag = 0xFF;
+constexpr std::uint32_t shortPause = 100;
+// Pulses whose Z-RLE data take more than one 2048-byte read of the file.
+constexpr std::size_t incompressiblePulses = 3000;
+// Samples of a WAV file that the header copy moves in two blocks.
+constexpr std::size_t twoBlockSamples = 1500;
+// The length of a data chunk that claims more than the file holds.
+constexpr std::uint32_t claimedDataLength = 100;
+
+// The three pulses of the format's own example: 5, 10000 and 255.
+const std::vector<std::uint32_t> threePulses{5, 10000, 255};
+
+// A short tape signal: a data block of a few bytes after a short pilot.
+std::vector<std::uint32_t> shortTape(std::uint32_t rate) {
+  TapeTiming timing;
+  timing.dataPilot = shortPilot;
+  timing.headerPilot = shortPilot;
+  TapeSignal signal(rate, timing);
+  signal.block(dataBlockFlag, {0x00, 0x55, 0xAA, 0xFF, 0x12});
+  signal.pause(shortPause);
+  return signal.pulses();
+}
+
+// Pulse lengths 1 to 255 that deflate hardly at all.
+std::vector<std::uint32_t> randomShortPulses(std::size_t count) {
+  std::mt19937 generator(randomSeed);
+  std::uniform_int_distribution<std::uint32_t> length(1, 255);
+  std::vector<std::uint32_t> pulses(count);
+  for (std::uint32_t& pulse : pulses) {
+    pulse = length(generator);
+  }
+  return pulses;
+}
+
+CswHeader zrle() {
+  CswHeader header;
+  header.compression = cswZrle;
+  return header;
+}
+
+} // namespace
+
+std::vector<FuzzSeed> cswFuzzSeeds() {
+  std::vector<FuzzSeed> seeds;
+  const auto add = [&seeds](std::string name, Bytes bytes) {
+    seeds.push_back({std::move(name) + ".csw", std::move(bytes)});
+  };
+
+  add("rle-three-pulses", buildCsw(CswHeader{}, threePulses));
+  add("zrle-three-pulses", buildCsw(zrle(), threePulses));
+  add("rle-short-tape", buildCsw(CswHeader{}, shortTape(cdRate)));
+  {
+    CswHeader header = zrle();
+    header.flags = polarityHigh;
+    add("zrle-short-tape-high", buildCsw(header, shortTape(cdRate)));
+  }
+  {
+    CswHeader header = zrle();
+    header.application = negatingApplication;
+    header.sampleRate = halfCdRate;
+    add("zrle-short-tape-negated", buildCsw(header, shortTape(halfCdRate)));
+  }
+  add("zrle-stored", buildCswWithData(zrle(), zlibCompress(encodeRle(threePulses), 0), 3));
+  {
+    CswHeader header;
+    // One entry of type 1 with two bytes of data.
+    header.extension = {0x01, 0x01, 0x02, 0xAA, 0xBB};
+    add("rle-extension-type-1", buildCsw(header, threePulses));
+  }
+  {
+    CswHeader header = zrle();
+    header.minor = 1;
+    header.flags = flagBit2 | polarityHigh;
+    // Two entries: type 2 with three bytes, then type 7 with none.
+    header.extension = {0x02, 0x02, 0x03, 'a', 'b', 'c', 0x07, 0x00};
+    add("zrle-v201-extension-type-2", buildCsw(header, threePulses));
+  }
+  add("rle-huge-pulse", buildCsw(CswHeader{}, {2, hugePulse, 3}));
+  add("rle-too-many-samples", buildCsw(CswHeader{}, {hugerPulse, hugerPulse}));
+  {
+    // A long pulse of length 0 ends the data early; the total counts all.
+    CswHeader header;
+    header.totalPulses = 3;
+    add("rle-zero-pulse", buildCswWithData(header, encodeRle({3, 0, 4})));
+    header.compression = cswZrle;
+    add("zrle-zero-pulse", buildCswWithData(header, zlibCompress(encodeRle({3, 0, 4}))));
+  }
+  {
+    CswHeader header;
+    header.totalPulses = 4;
+    add("rle-wrong-total", buildCsw(header, threePulses));
+  }
+  add("rle-cut-long-pulse", truncated(buildCsw(CswHeader{}, threePulses), 3));
+  add("zrle-cut-long-pulse", buildCswWithData(zrle(), zlibCompress({5, longPulseMarker, 0x10}), 2));
+  {
+    Bytes data = zlibCompress(encodeRle(threePulses));
+    data.insert(data.end(), {0x01, 0x02, 0x03});
+    add("zrle-bytes-after-stream", buildCswWithData(zrle(), data, 3));
+  }
+  {
+    CswHeader header;
+    header.sampleRate = verySlowRate;
+    add("rle-rate-below-220", buildCsw(header, {3, 5, 2}));
+    header.sampleRate = dvdRate;
+    add("rle-silent-pulses", buildCsw(header, {silentPulse, 2, 218, 219, 4}));
+  }
+  {
+    // A long pulse of length 0 as the last bytes of Z-RLE data: taking them
+    // ends the data, and the total check counts that pulse too.
+    CswHeader header = zrle();
+    header.totalPulses = 3;
+    add("zrle-zero-pulse-at-the-end", buildCswWithData(header, zlibCompress(encodeRle({3, 4, 0}))));
+  }
+  add("zrle-empty", buildCswWithData(zrle(), {}, 0));
+  add("zrle-empty-stream", buildCswWithData(zrle(), zlibCompress({}), 0));
+  {
+    // A long pulse whose five bytes straddle a 2048-byte inflated block.
+    std::vector<std::uint32_t> pulses(inflatedBlock - 2, 1);
+    pulses.push_back(silentPulse);
+    pulses.push_back(2);
+    add("zrle-long-pulse-across-blocks", buildCsw(zrle(), pulses));
+  }
+  // More compressed bytes than one 2048-byte read of the file.
+  add("zrle-several-file-chunks", buildCsw(zrle(), randomShortPulses(incompressiblePulses)));
+  return seeds;
+}
+
+std::vector<FuzzSeed> wavFuzzSeeds() {
+  std::vector<FuzzSeed> seeds;
+  const auto add = [&seeds](std::string name, Bytes bytes) {
+    seeds.push_back({std::move(name) + ".wav", std::move(bytes)});
+  };
+  const Bytes samples{0x00, 0x80, 0xFF, 0x7F, 0x81};
+  const Bytes data = chunk("data", samples);
+  const Bytes format = fmtChunk(halfCdRate);
+
+  add("written", writtenHeader(halfCdRate, 5) + samples);
+  add("written-empty", writtenHeader(cdRate, 0));
+  add("list-before-data", riffFile(format + chunk("LIST", {'I', 'N', 'F', 'O'}) + data));
+  add("chunk-after-data", riffFile(format + data + chunk("cue ", Bytes(10, 0x11))));
+  add("fmt-of-18-bytes", riffFile(chunk("fmt ", fmtBody(1, 1, dvdRate, 8) + Bytes{0, 0}) + data));
+  add("data-before-fmt", riffFile(data + format));
+  add("odd-chunk-with-pad", riffFile(format + chunk("odd ", {1, 2, 3}) + Bytes{0} + data));
+  add("stereo", riffFile(fmtChunk(cdRate, 2) + data));
+  add("sixteen-bit", riffFile(fmtChunk(cdRate, 1, 16) + data));
+  add("data-past-the-end", riffFile(format + claimingChunk("data", claimedDataLength, samples)));
+  add("two-data-chunks", riffFile(format + chunk("data", {}) + data));
+  add("no-fmt", riffFile(data));
+  {
+    // More samples than one 1000-byte block of the header copy.
+    Bytes many(twoBlockSamples);
+    for (std::size_t index = 0; index < many.size(); ++index) {
+      many[index] = static_cast<std::uint8_t>(index % 251);
+    }
+    add("1500-samples", writtenHeader(cdRate, twoBlockSamples) + many);
+    // A long chunk before the samples: the header copy takes several blocks.
+    add("long-chunk-before-data", riffFile(format + chunk("junk", many) + data));
+  }
+  return seeds;
+}
+
+} // namespace test_support

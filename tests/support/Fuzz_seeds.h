@@ -1,0 +1,35 @@
+#ifndef SINUVANE_TESTS_SUPPORT_FUZZ_SEEDS_H
+#define SINUVANE_TESTS_SUPPORT_FUZZ_SEEDS_H
+
+// Seed inputs of the fuzz targets: a few small valid and nearly valid files
+// of each kind, every one under 4 KB so that the fuzzer's default input
+// length stays useful. make_fuzz_seeds writes them out; the regression
+// tests replay them through the harnesses.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/Bytes.h"
+
+namespace test_support {
+
+// One seed file.
+struct FuzzSeed {
+  // File name, with its extension.
+  std::string name;
+  // The file's content.
+  Bytes bytes;
+};
+
+// Largest seed, in bytes.
+inline constexpr std::size_t largestFuzzSeed = 4096;
+
+// CSW files, for the CSW device's and the whole conversion's targets.
+std::vector<FuzzSeed> cswFuzzSeeds();
+
+// WAV files, for the WAV device's target.
+std::vector<FuzzSeed> wavFuzzSeeds();
+
+} // namespace test_support
+
+#endif

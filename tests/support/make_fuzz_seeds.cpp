@@ -1,0 +1,49 @@
+// Writes the seed corpora of the fuzz targets: make_fuzz_seeds OUTDIR
+// fills OUTDIR/fuzz_csw, OUTDIR/fuzz_wav and OUTDIR/fuzz_conversion.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "tests/support/Fuzz_seeds.h"
+
+namespace {
+
+// Writes every seed into folder, created as needed; false on any failure.
+bool writeSeeds(const std::filesystem::path& folder,
+                const std::vector<test_support::FuzzSeed>& seeds) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    return false;
+  }
+  for (const test_support::FuzzSeed& seed : seeds) {
+    std::ofstream out(folder / seed.name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(seed.bytes.data()),
+              static_cast<std::streamsize>(seed.bytes.size()));
+    out.close();
+    if (!out.good()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds OUTDIR\n");
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  const auto csw = test_support::cswFuzzSeeds();
+  const bool written = writeSeeds(root / "fuzz_csw", csw) &&
+                       writeSeeds(root / "fuzz_conversion", csw) &&
+                       writeSeeds(root / "fuzz_wav", test_support::wavFuzzSeeds());
+  if (!written) {
+    std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds under %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
