@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_report.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/Raw_file_handler.h"
 #include "sound/Sound_error.h"
@@ -434,6 +435,57 @@ Verdict useCswDevice(CSWSound& csw, const std::string& path, Outcome& outcome) {
   return verdict;
 }
 
+// What the report says of a file a device opened with outcome: the same
+// refusal, or for a file that opened its pulses and at most a refusal of
+// the driver.
+Verdict checkReport(const std::string& path, bool ignorePulseTotal, const Outcome& outcome) {
+  const TapeReport report = describeTape(path, ignorePulseTotal);
+  if (!outcome.refusal.empty()) {
+    return report.error == outcome.refusal
+               ? Verdict{}
+               : fault("the report says \"" + report.error + "\" of a file refused with \"" +
+                       outcome.refusal + "\"");
+  }
+  if (!report.error.empty() && report.error != tooManySamples && report.error != samplesIncorrect) {
+    return fault("the report says \"" + report.error + "\" of a file that opened");
+  }
+  if (!report.data || !report.data->complete || report.data->pulses != outcome.pulses.size()) {
+    return fault("the report does not count the pulses read");
+  }
+  return {};
+}
+
+// The file opened again with the pulse total ignored, and the reports on
+// it: only a refused total may change the outcome, to the pulses of the data
+// or to the refusal that the data cause themselves.
+Verdict checkIgnoringTheTotal(const std::uint8_t* data, std::size_t size, const std::string& path,
+                              const Outcome& strict) {
+  CSWSound csw;
+  csw.ignorePulseTotal = true;
+  Outcome ignoring;
+  if (Verdict verdict = useCswDevice(csw, path, ignoring); !verdict.ok()) {
+    return verdict;
+  }
+  if (isWrongTotal(ignoring.refusal)) {
+    return fault("the pulse total was refused while ignored");
+  }
+  if (!isWrongTotal(strict.refusal) && ignoring != strict) {
+    return fault("ignoring the pulse total changed the outcome of a file whose total stood");
+  }
+  if (isWrongTotal(strict.refusal) && ignoring.refusal.empty()) {
+    if (csw.totalPulses == csw.declaredPulseTotal) {
+      return fault("a refused pulse total was not replaced by the pulses found");
+    }
+    if (ignoring.pulses != decodePulses(data, size).pulses) {
+      return fault("with the total ignored, the pulses read are not those of the data");
+    }
+  }
+  if (Verdict verdict = checkReport(path, false, strict); !verdict.ok()) {
+    return verdict;
+  }
+  return checkReport(path, true, ignoring);
+}
+
 // ---------------------------------------------------------------- WAV device
 
 // Reads samples as stored bytes until the data chunk's end or the file's.
@@ -626,7 +678,8 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     } catch (const SoundError& error) {
       return judgeRefusal("closeOutput", error.what(), false);
     }
-    return readFile(output) == test_support::writtenHeader(rate, static_cast<std::uint32_t>(samples))
+    return readFile(output) ==
+                   test_support::writtenHeader(rate, static_cast<std::uint32_t>(samples))
                ? Verdict{}
                : fault("the WAV file of a skipped synthesis is not its header alone");
   }
@@ -705,6 +758,10 @@ Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
   }
   if (outcomes[1] != outcomes[0]) {
     return fault("the device gave another outcome when it opened the file again");
+  }
+  if (Verdict verdict = checkIgnoringTheTotal(data, size, input.string(), outcomes[0]);
+      !verdict.ok()) {
+    return verdict;
   }
   return checkAgainstDecoding(data, size, outcomes[0]);
 }

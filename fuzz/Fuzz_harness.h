@@ -28,7 +28,9 @@ struct Verdict {
 // every pulse read again, closed. Both passes must agree with each other and
 // with the open's scan and with the harness's own decoding of the data
 // (RLE, inflated first for Z-RLE); a file that opened must read without an
-// error. The same device then does it all again with the same outcome.
+// error. The same device then does it all again with the same outcome. A
+// device ignoring the pulse total must come to the same outcome unless the
+// total was refused, and the file reports must agree with both.
 Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size);
 
 // The WAV device: the bytes as a WAV input opened, every sample read,
