@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds every test program in the release and the sanitize builds, warnings
-# as errors, and runs all tests in both. Fails when a test fails or none ran.
+# as errors, and runs all tests in both, then every fuzz target for
+# SINUVANE_FUZZ_SECONDS seconds (60 unless set; 0 skips them). Fails when a
+# test fails or none ran, and on any fuzz finding.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -14,3 +16,9 @@ for preset in release sanitize; do
   echo "=== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+fuzz_seconds="${SINUVANE_FUZZ_SECONDS:-60}"
+if [[ "$fuzz_seconds" != 0 ]]; then
+  echo "=== fuzz targets, $fuzz_seconds s each"
+  fuzz/run "$fuzz_seconds"
+fi
