@@ -33,6 +33,9 @@ std::string versionText(const TapeHeaderReport& header) {
   return std::to_string(unsigned{*header.versionMajor}) + "." + twoDigits(*header.versionMinor);
 }
 
+// The name of a compression type the reader does not know.
+constexpr const char* unsupportedCompression = "unsupported";
+
 std::string compressionName(std::uint8_t type) {
   if (type == csw_format::compressionRle) {
     return "RLE";
@@ -40,7 +43,7 @@ std::string compressionName(std::uint8_t type) {
   if (type == csw_format::compressionZrle) {
     return "Z-RLE";
   }
-  return "unsupported";
+  return unsupportedCompression;
 }
 
 std::string polarityName(bool startsHigh) { return startsHigh ? "high" : "low"; }
@@ -215,11 +218,11 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
   }
   if (header.compressionType) {
     const std::uint8_t type = *header.compressionType;
-    line(out, "compression",
-         compressionName(type) +
-             (type == csw_format::compressionRle || type == csw_format::compressionZrle
-                  ? ""
-                  : " (" + std::to_string(type) + ")"));
+    std::string compression = compressionName(type);
+    if (compression == unsupportedCompression) {
+      compression += " (" + std::to_string(type) + ")";
+    }
+    line(out, "compression", compression);
   }
   if (header.startsHigh) {
     line(out, "initial polarity", polarityName(*header.startsHigh));

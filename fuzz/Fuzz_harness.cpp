@@ -75,16 +75,15 @@ constexpr std::array<std::string_view, 14> wavRefusals{
 // The driver's refusals of a tape that loaded: more samples than a WAV
 // header holds, and a pulse total the synthesis did not meet (a long pulse
 // of length 0 ends the pulses early).
-constexpr std::string_view tooManySamples = "Too many samples for a WAV file";
-constexpr std::string_view samplesIncorrect = "Number of samples output incorrect";
+constexpr std::string_view tooManySamples = MainProgram_ns::tooManySamplesMessage;
+constexpr std::string_view samplesIncorrect = MainProgram_ns::samplesIncorrectMessage;
 
 // Layout numbers the checks need.
 constexpr std::ptrdiff_t riffTagSize = 4;      // "RIFF"
 constexpr std::ptrdiff_t riffPreambleSize = 8; // "RIFF" and the RIFF length
 constexpr std::size_t firstChunkBody = 20;     // after "WAVE" and a chunk header
 constexpr std::size_t wavHeaderSize = 44;      // of the files the driver writes
-constexpr std::uint64_t wavHeaderCounted = 36; // header bytes in the RIFF length
-constexpr std::uint64_t largestWavSamples = 0xFFFFFFFFU - wavHeaderCounted;
+constexpr std::uint64_t largestWavSamples = MainProgram_ns::maxWavSamples;
 constexpr std::size_t cswHeaderSize = 52;        // fixed part of a CSW header
 constexpr std::size_t cswRateOffset = 25;        // sample rate
 constexpr std::size_t cswTotalOffset = 29;       // declared pulse total

@@ -1,6 +1,5 @@
 // The command-line converter: arguments, messages, exit status, progress.
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -40,16 +39,6 @@ protected:
 
   std::string tape(const std::string& name, const std::vector<std::uint32_t>& pulses) {
     return dir.write(name, test_support::buildCsw({}, pulses));
-  }
-
-  // The names of the files in the folder.
-  std::vector<std::string> listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   TempDir dir;
@@ -245,7 +234,7 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
           "\", "
           "\"onlyThePulseTotalIsWrong\": false}\n"
           "]\n");
-  EXPECT_EQ(listing(), std::vector<std::string>{"tape.csw"}) << "a report writes nothing";
+  EXPECT_EQ(dir.listing(), test_support::Listing{"tape.csw"}) << "a report writes nothing";
 }
 
 TEST_F(CommandLineTest, InfoOfAZrleTapeWithHeaderExtensionAndHighStart) {
@@ -340,7 +329,7 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
     labels.push_back("error");
     EXPECT_EQ(labelsOf(out.str()), labels);
     EXPECT_EQ(valueOf(out.str(), "error"), c.error);
-    EXPECT_EQ(listing(), std::vector<std::string>{"tape.csw"});
+    EXPECT_EQ(dir.listing(), test_support::Listing{"tape.csw"});
   }
 }
 

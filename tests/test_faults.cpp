@@ -55,7 +55,7 @@ using test_support::riffFile;
 using test_support::TempDir;
 using test_support::operator+;
 using Pulses = std::vector<std::uint32_t>;
-using Listing = std::set<std::string>;
+using test_support::Listing;
 
 // Bytes the output stream holds before it writes them to the file: the
 // buffer of the standard library's file streams.
@@ -71,19 +71,6 @@ const std::string couldNotOpen = "Could not open ";
 const std::string outputNotOpened = "Could not open output WAV file";
 const std::string wavNotClosed = "Could not close WAV file";
 const std::string wrongTotal = "Incorrect number of pulses by ";
-
-// Every entry under folder, as paths relative to it; folders end in "/".
-Listing listing(const fs::path& folder) {
-  Listing names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    std::string name = fs::relative(entry.path(), folder).string();
-    if (fs::is_directory(entry.symlink_status())) {
-      name += "/";
-    }
-    names.insert(name);
-  }
-  return names;
-}
 
 // The first count bytes of bytes (all of them when there are fewer).
 Bytes prefix(const Bytes& bytes, std::size_t count) {
@@ -245,7 +232,7 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
     EXPECT_EQ(driver::fileCloseFailed(), !c.outcome.failedStep.empty())
         << "a failed close must be told so that the program ends";
     EXPECT_EQ(readBytes(folder.file("tape.wav")), prefix(c.output, c.limit));
-    EXPECT_EQ(listing(folder.path()), (Listing{"tape.csw", "tape.wav"}));
+    EXPECT_EQ(folder.listing(), (Listing{"tape.csw", "tape.wav"}));
     EXPECT_EQ(readBytes(input), c.tape);
     resetDriver();
   }
@@ -275,7 +262,7 @@ TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
       EXPECT_FALSE(device.closeFiles()) << "nothing was left to write at the close";
     }
     EXPECT_EQ(readBytes(path), prefix(header, limit));
-    EXPECT_EQ(listing(folder.path()), Listing{"out.wav"});
+    EXPECT_EQ(folder.listing(), Listing{"out.wav"});
   }
 
   const std::size_t headerLimit = wavHeaderSize / 2;
@@ -392,7 +379,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
     }
     EXPECT_EQ(convert(input), expected);
     EXPECT_FALSE(driver::fileCloseFailed());
-    EXPECT_EQ(listing(folder.path()), c.after);
+    EXPECT_EQ(folder.listing(), c.after);
     for (const auto& [name, bytes] : before) {
       EXPECT_EQ(readBytes(folder.file(name)), bytes) << name << " changed";
     }
@@ -446,7 +433,7 @@ TEST(DeviceFaultTest, UnusableInputsAreRefusedAndTheDeviceStaysUsable) {
       EXPECT_FALSE(device->closeFiles());
     }
   }
-  EXPECT_EQ(listing(folder.path()), (Listing{"empty", "folder.csw/", "good.csw", "good.wav"}));
+  EXPECT_EQ(folder.listing(), (Listing{"empty", "folder.csw/", "good.csw", "good.wav"}));
 }
 
 TEST(WavDeviceFaultTest, AnOutputInAMissingFolderIsNotCreated) {
@@ -455,7 +442,7 @@ TEST(WavDeviceFaultTest, AnOutputInAMissingFolderIsNotCreated) {
   EXPECT_THROW_MSG(device.openOutputFile(folder.file("missing/out.wav")), SoundError,
                    outputNotOpened);
   EXPECT_FALSE(device.closeFiles());
-  EXPECT_TRUE(listing(folder.path()).empty());
+  EXPECT_TRUE(folder.listing().empty());
 }
 
 // ---------------------------------------------------------------- cut files
@@ -518,7 +505,7 @@ TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
         const std::string input = folder.write("tape.csw", bytes);
         EXPECT_EQ(convert(input), (Outcome{"loadPulses", cut.message}));
         EXPECT_FALSE(driver::fileCloseFailed());
-        EXPECT_EQ(listing(folder.path()), Listing{"tape.csw"});
+        EXPECT_EQ(folder.listing(), Listing{"tape.csw"});
         EXPECT_EQ(readBytes(input), bytes);
       }
     }
@@ -576,7 +563,7 @@ TEST(WavDeviceFaultTest, AWavFileCutAtEveryByteOfItsHeader) {
       EXPECT_EQ(readBytes(input), bytes);
     }
   }
-  EXPECT_EQ(listing(folder.path()), Listing{"cut.wav"});
+  EXPECT_EQ(folder.listing(), Listing{"cut.wav"});
 }
 
 // ---------------------------------------------------------------- every text

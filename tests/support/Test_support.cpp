@@ -45,4 +45,16 @@ std::string TempDir::write(std::string_view name, const Bytes& bytes) const {
   return path;
 }
 
+Listing TempDir::listing() const {
+  Listing names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = std::filesystem::relative(entry.path(), root).string();
+    if (std::filesystem::is_directory(entry.symlink_status())) {
+      name += "/";
+    }
+    names.insert(name);
+  }
+  return names;
+}
+
 } // namespace test_support

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
 // The whole content of the file at path; fails the test when it cannot.
 Bytes readBytes(const std::filesystem::path& path);
 
+// The entries of a folder and everything under it, as paths relative to it;
+// folders end in "/".
+using Listing = std::set<std::string>;
+
 // A new, empty folder of its own under the system's temporary folder,
 // removed with everything in it when the object goes.
 class TempDir {
@@ -38,6 +43,8 @@ public:
   std::string file(std::string_view name) const;
   // Writes bytes to name inside the folder and returns its path.
   std::string write(std::string_view name, const Bytes& bytes) const;
+  // Everything the folder holds now.
+  Listing listing() const;
 
 private:
   std::filesystem::path root;
