@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/debian-packages.txt that are missing.
-# As root it runs apt-get; otherwise it prints the exact line to run and fails.
+# Installs the Debian packages of the given lists (by default
+# scripts/debian-packages.txt, what the tool needs to build and run) that are
+# missing. As root it runs apt-get; otherwise it prints the exact line to run
+# and fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
+lists=("$@")
+[ ${#lists[@]} -gt 0 ] || lists=("$here/debian-packages.txt")
+
 missing=()
-while read -r package; do
-  case "$package" in ''|'#'*) continue ;; esac
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done < "$here/debian-packages.txt"
+for list in "${lists[@]}"; do
+  while read -r package; do
+    case "$package" in ''|'#'*) continue ;; esac
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done < "$list"
+done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

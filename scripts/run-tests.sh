@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-scripts/install-packages.sh
+scripts/install-packages.sh scripts/debian-packages.txt scripts/debian-test-packages.txt
 
 jobs="$(nproc)"
 for preset in release sanitize; do
