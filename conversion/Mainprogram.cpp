@@ -1,4 +1,5 @@
 #include "conversion/Mainprogram.h"
+#include "conversion/Mainprogram_errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +39,6 @@ constexpr std::int64_t sineLengthDivisor = 220;
 // initialPolarity of a file whose signal starts high.
 constexpr std::uint8_t polarityHigh = 2;
 
-constexpr const char* couldNotCloseCswMessage = "Could not close CSW file";
-constexpr const char* couldNotCloseWavMessage = "Could not close WAV file";
-
 void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
 
 void closeWavOutputQuietly() { closeFailed = wavOutput.closeFiles(); }
@@ -70,7 +68,7 @@ void readAllPulses() {
 void closeCswInput() {
   closeFailed = cswInput.closeFiles();
   if (closeFailed) {
-    throw SoundError(couldNotCloseCswMessage);
+    throwError(DriverError::couldNotCloseCsw);
   }
 }
 
@@ -130,11 +128,11 @@ void loadPulses(std::string inputName) {
 void createOutput(std::string inputName) {
   const std::string outputName = outputFileName(inputName);
   if (namesTheSameFile(inputName, outputName)) {
-    throw SoundError(outputWouldReplaceInputMessage);
+    throwError(DriverError::outputWouldReplaceInput);
   }
   const std::uint64_t sampleCount = std::accumulate(pulses.begin(), pulses.end(), std::uint64_t{0});
   if (sampleCount > maxWavSamples) {
-    throw SoundError(tooManySamplesMessage);
+    throwError(DriverError::tooManySamples);
   }
   openWavOutput(outputName);
   // The header takes the count as a signed 32-bit value; its bits are
@@ -162,7 +160,7 @@ void synthesiseSineWaves(bool negate) {
           positive = !positive;
         }
         if (pulsesDone != cswInput.totalPulses) {
-          throw SoundError(samplesIncorrectMessage);
+          throwError(DriverError::samplesIncorrect);
         }
       },
       closeWavOutputQuietly);
@@ -171,7 +169,7 @@ void synthesiseSineWaves(bool negate) {
 void closeOutput() {
   closeFailed = wavOutput.closeFiles();
   if (closeFailed) {
-    throw SoundError(couldNotCloseWavMessage);
+    throwError(DriverError::couldNotCloseWav);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
 
@@ -68,6 +69,12 @@ TapePulseReport pulsesOf(CSWSound& csw) {
   return data;
 }
 
+// Makes code, with detail appended to its text, the report's error.
+template <class Code> void setError(TapeReport& report, Code code, const std::string& detail = {}) {
+  report.error = errorText(code) + detail;
+  report.errorCode = code;
+}
+
 } // namespace
 
 TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
@@ -81,6 +88,7 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
     report.data = pulsesOf(csw);
   } catch (const ErrorFamily& error) {
     report.error = error.what();
+    report.errorCode = errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError>(error);
   }
   report.header = headerOf(csw);
   if (!report.data && csw.readStage >= CswReadStage::extension) {
@@ -93,10 +101,10 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
   // taken from the data.
   if (report.error.empty() && report.data) {
     if (report.data->samples > MainProgram_ns::maxWavSamples) {
-      report.error = MainProgram_ns::tooManySamplesMessage;
+      setError(report, MainProgram_ns::DriverError::tooManySamples);
     } else if (report.data->pulses != csw.totalPulses) {
       // A pulse of length 0 ended the data early.
-      report.error = MainProgram_ns::samplesIncorrectMessage;
+      setError(report, MainProgram_ns::DriverError::samplesIncorrect);
     }
   }
   // A total that disagrees is met before anything that follows it in the
@@ -104,7 +112,8 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
   const bool totalDisagrees = csw.declaredPulseTotal != csw.totalPulses;
   report.onlyThePulseTotalIsWrong = totalDisagrees && report.error.empty();
   if (totalDisagrees && !ignorePulseTotal) {
-    report.error = CSWSound::pulseTotalMessage(csw.declaredPulseTotal, csw.totalPulses);
+    setError(report, CswError::wrongPulseTotal,
+             CSWSound::pulseTotalDifference(csw.declaredPulseTotal, csw.totalPulses));
   }
   return report;
 }
