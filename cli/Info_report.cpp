@@ -46,6 +46,9 @@ std::string compressionName(std::uint8_t type) {
   return type == csw_format::compressionRle ? "RLE" : "Z-RLE";
 }
 
+// The hint beside the edges the default rendering loses.
+constexpr const char* keepEdgesHint = "--keep-edges keeps them";
+
 std::string polarityName(bool startsHigh) { return startsHigh ? "high" : "low"; }
 
 // "1, 2" for the entry types met.
@@ -192,6 +195,10 @@ void printJsonReport(std::ostream& out, const FileReport& file) {
                     decimals(playingSeconds(data.samples, header.sampleRate.value_or(0)), 6));
       object.member("longestPulse", jsonNumber(data.longestPulse));
       object.member("silentPulses", jsonNumber(data.silentPulses));
+      object.member("lostEdges", jsonNumber(data.lostEdges));
+      if (data.lostEdges != 0) {
+        object.member("lostEdgesHint", jsonString(keepEdgesHint));
+      }
     }
   }
   object.member("converts", jsonBool(converts(report)));
@@ -251,6 +258,9 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
                decimals(playingSeconds(data.longestPulse, rate) * millisecondsPerSecond, 1) +
                " ms)");
       line(out, "silent pulses", std::to_string(data.silentPulses));
+      line(out, "edges lost",
+           std::to_string(data.lostEdges) +
+               (data.lostEdges != 0 ? " (" + std::string(keepEdgesHint) + ")" : ""));
     }
   }
   line(out, converts(report) ? "result" : "error", resultText(report, ignoring));

@@ -54,15 +54,28 @@ TapeHeaderReport headerOf(const CSWSound& csw) {
   return header;
 }
 
-// Reads every pulse of the opened csw as a conversion would.
-TapePulseReport pulsesOf(CSWSound& csw) {
+// Reads every pulse of the opened csw as a conversion would, in the
+// rendering that keeps every edge when keepEdges.
+TapePulseReport pulsesOf(CSWSound& csw, bool keepEdges) {
   TapePulseReport data;
+  bool afterHalfWave = false; // the pulse before was drawn as a sine half-wave
   for (std::uint32_t pulse = csw.readPulse(); pulse != 0; pulse = csw.readPulse()) {
     ++data.pulses;
     data.samples += pulse;
     data.longestPulse = std::max(data.longestPulse, pulse);
-    if (MainProgram_ns::drawnAsSilence(pulse, csw.sampleRate)) {
+    const bool silent = MainProgram_ns::drawnAsSilence(pulse, csw.sampleRate);
+    if (silent) {
       ++data.silentPulses;
+    }
+    if (silent && afterHalfWave) {
+      ++data.lostEdges;
+    }
+    afterHalfWave = !silent;
+  }
+  if (afterHalfWave) {
+    ++data.lostEdges;
+    if (keepEdges) {
+      data.samples += MainProgram_ns::edgeHalfWaveLength(csw.sampleRate);
     }
   }
   data.complete = true;
@@ -77,7 +90,7 @@ template <class Code> void setError(TapeReport& report, Code code, const std::st
 
 } // namespace
 
-TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges) {
   TapeReport report;
   CSWSound csw;
   // The file is always read past a wrong total, so that its data can be
@@ -85,7 +98,7 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
   csw.ignorePulseTotal = true;
   try {
     csw.openInputFile(name);
-    report.data = pulsesOf(csw);
+    report.data = pulsesOf(csw, keepEdges);
   } catch (const ErrorFamily& error) {
     report.error = error.what();
     report.errorCode = errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError>(error);

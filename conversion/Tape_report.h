@@ -34,9 +34,12 @@ struct TapeHeaderReport {
 struct TapePulseReport {
   bool complete = false;          // the data was read to its end without error
   std::uint32_t pulses = 0;       // pulses found (before the error when not complete)
-  std::uint64_t samples = 0;      // sum of the pulse lengths (when complete)
+  std::uint64_t samples = 0;      // samples the conversion writes (when complete)
   std::uint32_t longestPulse = 0; // longest pulse in samples (when complete)
   std::uint32_t silentPulses = 0; // pulses drawn as silence (when complete)
+  // Edges the default rendering loses (when complete): pulses drawn as
+  // silence after a sine half-wave, and the end of a last sine half-wave.
+  std::uint32_t lostEdges = 0;
 };
 
 // Which error of which table stopped a report: a file holder's, the CSW
@@ -57,9 +60,10 @@ struct TapeReport {
 };
 
 // Reads the CSW file name and reports on it; with ignorePulseTotal, a
-// pulse total that disagrees with the data is no error. Never throws the
+// pulse total that disagrees with the data is no error; keepEdges reports
+// the samples of the rendering that keeps every edge. Never throws the
 // system's errors: they become the report's error.
-TapeReport describeTape(const std::string& name, bool ignorePulseTotal);
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges = false);
 
 // Playing time of samples at sampleRate, in seconds; 0 for a rate of 0.
 double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate);
