@@ -355,8 +355,7 @@ TEST_F(ConversionTest, KeepingEdgesChangesNoProgressStepAndNoCountCheck) {
   driver::keepEdges(true);
   driver::loadPulses(cut);
   driver::createOutput(cut);
-  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError,
-                   "Number of samples output incorrect");
+  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), driver::DriverError::samplesIncorrect);
   EXPECT_EQ(samplesOf(cut).size(), 2U + 44U) << "the closing half-wave is written before the check";
 }
 
@@ -386,7 +385,7 @@ TEST_F(ConversionTest, TheClosingHalfWaveCountsInTheTooManySamplesCheck) {
   const std::string input = tape({largestSampleCount - 1, 1});
   driver::keepEdges(true);
   driver::loadPulses(input);
-  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, driver::tooManySamplesMessage);
+  EXPECT_THROW_CODE(driver::createOutput(input), driver::DriverError::tooManySamples);
   EXPECT_FALSE(fs::exists(dir.file("tape.wav")));
   EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, false), largestSampleCount);
   EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, true), largestSampleCount + 44ULL);
