@@ -233,10 +233,10 @@ std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate) {
                   static_cast<std::uint32_t>(std::max(sampleRate / edgeLengthDivisor, 0)));
 }
 
-std::uint64_t renderedSamples(const dataType& pulses, std::int32_t sampleRate, bool keepsEdges) {
-  const std::uint64_t sum = std::accumulate(pulses.begin(), pulses.end(), std::uint64_t{0});
+std::uint64_t renderedSamples(const dataType& list, std::int32_t sampleRate, bool keepsEdges) {
+  const std::uint64_t sum = std::accumulate(list.begin(), list.end(), std::uint64_t{0});
   const bool closingHalfWave =
-      keepsEdges && !pulses.empty() && !drawnAsSilence(pulses.back(), sampleRate);
+      keepsEdges && !list.empty() && !drawnAsSilence(list.back(), sampleRate);
   return sum + (closingHalfWave ? edgeHalfWaveLength(sampleRate) : 0);
 }
 
