@@ -33,17 +33,17 @@ std::string versionText(const TapeHeaderReport& header) {
   return std::to_string(unsigned{*header.versionMajor}) + "." + twoDigits(*header.versionMinor);
 }
 
-// The name of a compression type the reader does not know.
-constexpr const char* unsupportedCompression = "unsupported";
+// Whether the reader knows the compression type.
+bool isSupportedCompression(std::uint8_t type) {
+  return type == csw_format::compressionRle || type == csw_format::compressionZrle;
+}
 
+// "RLE", "Z-RLE", or "unsupported" for a type the reader does not know.
 std::string compressionName(std::uint8_t type) {
-  if (type == csw_format::compressionRle) {
-    return "RLE";
+  if (!isSupportedCompression(type)) {
+    return "unsupported";
   }
-  if (type == csw_format::compressionZrle) {
-    return "Z-RLE";
-  }
-  return unsupportedCompression;
+  return type == csw_format::compressionRle ? "RLE" : "Z-RLE";
 }
 
 // The hint beside the edges the default rendering loses.
@@ -226,7 +226,7 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
   if (header.compressionType) {
     const std::uint8_t type = *header.compressionType;
     std::string compression = compressionName(type);
-    if (compression == unsupportedCompression) {
+    if (!isSupportedCompression(type)) {
       compression += " (" + std::to_string(type) + ")";
     }
     line(out, "compression", compression);

@@ -5,7 +5,8 @@
 // WAV output device and the pulse list, and offers the steps of a conversion,
 // called in this order: loadPulses, createOutput, synthesiseSineWaves,
 // closeOutput. Every step throws the system's error on failure, after closing
-// the device concerned; fileCloseFailed tells whether that close failed.
+// the device concerned; fileCloseFailed tells whether that close failed. The
+// driver's own errors are in conversion/Mainprogram_errors.h.
 
 #include <cstdint>
 #include <functional>
@@ -19,13 +20,6 @@ namespace MainProgram_ns {
 // The pulse list: pulse lengths in samples, in file order.
 using dataType = std::vector<std::uint32_t>;
 
-// Message when the derived output name names the input file itself.
-inline constexpr const char* outputWouldReplaceInputMessage =
-    "The WAV file would replace the CSW file";
-// Message when the pulses add up to more samples than a WAV header can hold.
-inline constexpr const char* tooManySamplesMessage = "Too many samples for a WAV file";
-// Message when fewer pulses were drawn than the CSW file declares.
-inline constexpr const char* samplesIncorrectMessage = "Number of samples output incorrect";
 // The most samples a WAV header can count: its RIFF length, samples + 36,
 // has to fit in 32 bits.
 inline constexpr std::uint64_t maxWavSamples = std::numeric_limits<std::uint32_t>::max() - 36;

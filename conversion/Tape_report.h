@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "conversion/Mainprogram_errors.h"
+#include "csw/Csw_errors.h"
+#include "sound/Sound_file_errors.h"
 
 // The header fields of a CSW file; each is set only when the reader got to
 // it before the file failed.
@@ -37,11 +42,17 @@ struct TapePulseReport {
   std::uint32_t lostEdges = 0;
 };
 
+// Which error of which table stopped a report: a file holder's, the CSW
+// device's or the driver's.
+using TapeErrorCode = std::variant<SoundFileError, CswError, MainProgram_ns::DriverError>;
+
 // Everything known of one CSW file.
 struct TapeReport {
-  TapeHeaderReport header;             // header fields read
-  std::optional<TapePulseReport> data; // the pulse data, once the header was read
-  std::string error;                   // the error a conversion stops with; empty if none
+  TapeHeaderReport header;                // header fields read
+  std::optional<TapePulseReport> data;    // the pulse data, once the header was read
+  std::string error;                      // the error a conversion stops with; empty if none
+  std::optional<TapeErrorCode> errorCode; // that error's code; none without an error or
+                                          // when memory ran out
   // The header's pulse total disagrees with its data and nothing else is
   // wrong: the file converts when the total is ignored (whether or not the
   // report was asked to ignore it).

@@ -450,11 +450,11 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
        "Decompressing CSW file error", false},
       {"more samples than a WAV holds",
        test_support::buildCsw(with([](CswHeader&) {}), {0xFFFFFFFFU, 0xFFFFFFFFU}),
-       driver::tooManySamplesMessage, false},
+       errorText(driver::DriverError::tooManySamples), false},
       {"pulse of length 0",
        test_support::buildCswWithData(with([](CswHeader&) {}),
                                       {0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}),
-       driver::samplesIncorrectMessage, true},
+       errorText(driver::DriverError::samplesIncorrect), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

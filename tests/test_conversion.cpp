@@ -214,8 +214,7 @@ TEST_F(ConversionTest, APulseTotalMismatchWritesAllSamplesThenFails) {
   const std::string input = tape({2, 0, 7}, header);
   driver::loadPulses(input);
   driver::createOutput(input);
-  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError,
-                   "Number of samples output incorrect");
+  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), driver::DriverError::samplesIncorrect);
   EXPECT_FALSE(driver::fileCloseFailed());
   EXPECT_EQ(samplesOf(input), (Bytes{0x80, 0xFF}));
 }
@@ -356,8 +355,7 @@ TEST_F(ConversionTest, KeepingEdgesChangesNoProgressStepAndNoCountCheck) {
   driver::keepEdges(true);
   driver::loadPulses(cut);
   driver::createOutput(cut);
-  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError,
-                   "Number of samples output incorrect");
+  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), driver::DriverError::samplesIncorrect);
   EXPECT_EQ(samplesOf(cut).size(), 2U + 44U) << "the closing half-wave is written before the check";
 }
 
@@ -387,7 +385,7 @@ TEST_F(ConversionTest, TheClosingHalfWaveCountsInTheTooManySamplesCheck) {
   const std::string input = tape({largestSampleCount - 1, 1});
   driver::keepEdges(true);
   driver::loadPulses(input);
-  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, driver::tooManySamplesMessage);
+  EXPECT_THROW_CODE(driver::createOutput(input), driver::DriverError::tooManySamples);
   EXPECT_FALSE(fs::exists(dir.file("tape.wav")));
   EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, false), largestSampleCount);
   EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, true), largestSampleCount + 44ULL);
@@ -474,7 +472,7 @@ TEST(OutputNameTest, TheExtensionAfterTheLastDotBecomesWav) {
 
 TEST_F(ConversionTest, AMissingCswCreatesNoOutput) {
   const std::string input = dir.file("missing.csw");
-  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError, "Could not open " + input);
+  EXPECT_THROW_CODE(driver::loadPulses(input), SoundFileError::couldNotOpen, input);
   EXPECT_FALSE(driver::fileCloseFailed());
   EXPECT_FALSE(fs::exists(dir.file("missing.wav")));
 }
@@ -483,7 +481,7 @@ TEST_F(ConversionTest, ABadCswCreatesNoOutputAndTheNextConversionWorks) {
   CswHeader header;
   header.totalPulses = 4;
   const std::string bad = tape({5, 6, 7}, header, "bad.csw");
-  EXPECT_THROW_MSG(driver::loadPulses(bad), SoundError, "Incorrect number of pulses by 1");
+  EXPECT_THROW_CODE(driver::loadPulses(bad), CswError::wrongPulseTotal, "1");
   EXPECT_FALSE(driver::fileCloseFailed());
   EXPECT_FALSE(fs::exists(dir.file("bad.wav")));
 
@@ -496,7 +494,7 @@ TEST_F(ConversionTest, AnOutputThatCannotBeCreatedIsReported) {
   const std::string input = tape({2});
   fs::create_directory(dir.file("tape.wav"));
   driver::loadPulses(input);
-  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, "Could not open output WAV file");
+  EXPECT_THROW_CODE(driver::createOutput(input), WavError::outputNotOpened);
   EXPECT_FALSE(driver::fileCloseFailed());
 }
 
@@ -512,7 +510,7 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::loadPulses(small);
   driver::createOutput(small);
   driver::synthesiseSineWaves(false);
-  EXPECT_THROW_MSG(driver::closeOutput(), SoundError, "Could not close WAV file");
+  EXPECT_THROW_CODE(driver::closeOutput(), driver::DriverError::couldNotCloseWav);
   EXPECT_TRUE(driver::fileCloseFailed());
   driver::closeOutput();
 
@@ -521,7 +519,7 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::loadPulses(large);
   EXPECT_FALSE(driver::fileCloseFailed()) << "a successful load clears the earlier failure";
   driver::createOutput(large);
-  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError, "File writing error");
+  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), SoundFileError::fileWritingError);
   EXPECT_TRUE(driver::fileCloseFailed());
 }
 
@@ -531,21 +529,20 @@ TEST_F(ConversionTest, TheOutputNeverReplacesTheInput) {
   // A CSW file whose name ends in ".wav" would be its own output.
   const std::string named = tape({2, 2}, {}, "tape.wav");
   driver::loadPulses(named);
-  EXPECT_THROW_MSG(driver::createOutput(named), SoundError, driver::outputWouldReplaceInputMessage);
+  EXPECT_THROW_CODE(driver::createOutput(named), driver::DriverError::outputWouldReplaceInput);
 
   // The output name is a link to the input.
   const std::string linked = tape({2, 2}, {}, "linked.csw");
   fs::create_symlink(linked, dir.file("linked.wav"));
   driver::loadPulses(linked);
-  EXPECT_THROW_MSG(driver::createOutput(linked), SoundError,
-                   driver::outputWouldReplaceInputMessage);
+  EXPECT_THROW_CODE(driver::createOutput(linked), driver::DriverError::outputWouldReplaceInput);
 }
 
 TEST_F(ConversionTest, MoreSamplesThanAWavHeaderHoldsAreRefusedBeforeTheOutputExists) {
   constexpr std::uint32_t largestSampleCount = 4294967295U - 36U;
   const std::string input = tape({largestSampleCount, 1});
   driver::loadPulses(input);
-  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, driver::tooManySamplesMessage);
+  EXPECT_THROW_CODE(driver::createOutput(input), driver::DriverError::tooManySamples);
   EXPECT_FALSE(fs::exists(dir.file("tape.wav")));
 }
 
