@@ -169,9 +169,9 @@ void synthesiseSineWaves(bool negate) {
 }
 
 void closeOutput() {
-  closeFailed = wavOutput.closeFiles();
+  closeFailed = wavOutput.finishOutput();
   if (closeFailed) {
-    throw SoundError(couldNotCloseWavMessage);
+    throw SoundError(couldNotCloseWavMessage, wavOutput.outputFailureReason());
   }
 }
 

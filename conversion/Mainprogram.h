@@ -47,7 +47,9 @@ void createOutput(std::string inputName);
 // swaps the side of the first half-wave.
 void synthesiseSineWaves(bool negate);
 
-// Closes the WAV file; throws "Could not close WAV file" when that failed.
+// Closes the WAV file and puts it in place of the named output; throws
+// "Could not close WAV file" when that failed. Until then a file of that
+// name stays as it was, and every failure leaves it so.
 void closeOutput();
 
 // The pulse list of the last load, kept until the next one.

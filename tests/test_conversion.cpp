@@ -202,18 +202,22 @@ TEST_F(ConversionTest, ZrleAndRleGiveTheSameWav) {
 }
 
 // A long pulse of length 0 ends the pulses before the declared total is
-// reached: every sample is written, then the count check refuses.
+// reached: every sample is written, then the count check refuses, and the
+// output is removed; a WAV file of that name from before stays as it was.
 TEST_F(ConversionTest, APulseTotalMismatchWritesAllSamplesThenFails) {
   CswHeader header;
   header.flags = polarityHigh;
   header.totalPulses = 3;
   const std::string input = tape({2, 0, 7}, header);
+  const Bytes earlier{'o', 'l', 'd'};
+  dir.write("tape.wav", earlier);
   driver::loadPulses(input);
   driver::createOutput(input);
   EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError,
                    "Number of samples output incorrect");
   EXPECT_FALSE(driver::fileCloseFailed());
-  EXPECT_EQ(samplesOf(input), (Bytes{0x80, 0xFF}));
+  EXPECT_EQ(test_support::readBytes(dir.file("tape.wav")), earlier);
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"tape.csw", "tape.wav"}));
 }
 
 // ---------------------------------------------------------------- progress
@@ -297,7 +301,8 @@ TEST(OutputNameTest, TheExtensionAfterTheLastDotBecomesWav) {
 
 TEST_F(ConversionTest, AMissingCswCreatesNoOutput) {
   const std::string input = dir.file("missing.csw");
-  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError, "Could not open " + input);
+  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError,
+                   "Could not open " + input + " (No such file or directory)");
   EXPECT_FALSE(driver::fileCloseFailed());
   EXPECT_FALSE(fs::exists(dir.file("missing.wav")));
 }
@@ -319,13 +324,16 @@ TEST_F(ConversionTest, AnOutputThatCannotBeCreatedIsReported) {
   const std::string input = tape({2});
   fs::create_directory(dir.file("tape.wav"));
   driver::loadPulses(input);
-  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, "Could not open output WAV file");
+  EXPECT_THROW_MSG(driver::createOutput(input), SoundError,
+                   "Could not open output WAV file (" + dir.file("tape.wav") +
+                       ": Is a directory)");
   EXPECT_FALSE(driver::fileCloseFailed());
 }
 
-// An output that is a link to a device that refuses every byte: a small
-// output fails at the close, a large one at a write; both leave a failed
-// close behind.
+// An output that is a link to a device that refuses every byte: a device
+// cannot be replaced, so the output is written into it. A small output
+// fails at the close, a large one at a write; both leave a failed close
+// behind.
 TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";
@@ -335,7 +343,9 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::loadPulses(small);
   driver::createOutput(small);
   driver::synthesiseSineWaves(false);
-  EXPECT_THROW_MSG(driver::closeOutput(), SoundError, "Could not close WAV file");
+  EXPECT_THROW_MSG(driver::closeOutput(), SoundError,
+                   "Could not close WAV file (" + dir.file("small.wav") +
+                       ": No space left on device)");
   EXPECT_TRUE(driver::fileCloseFailed());
   driver::closeOutput();
 
@@ -344,7 +354,8 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::loadPulses(large);
   EXPECT_FALSE(driver::fileCloseFailed()) << "a successful load clears the earlier failure";
   driver::createOutput(large);
-  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError, "File writing error");
+  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError,
+                   "File writing error (" + dir.file("large.wav") + ": No space left on device)");
   EXPECT_TRUE(driver::fileCloseFailed());
 }
 

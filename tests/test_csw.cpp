@@ -676,7 +676,8 @@ TEST_F(CswTest, SecondOpenIsRefusedAndTheFirstFileStaysUsable) {
 
 TEST_F(CswTest, FailedOpensThenAGoodOne) {
   const std::string missing = dir.file("missing.csw");
-  EXPECT_THROW_MSG(csw.openInputFile(missing), SoundError, "Could not open " + missing);
+  EXPECT_THROW_MSG(csw.openInputFile(missing), SoundError,
+                   "Could not open " + missing + " (No such file or directory)");
   EXPECT_FALSE(csw.closeFiles());
   EXPECT_THROW_MSG(open(buildCsw(versionHeader(0, 0x04), threePulses)), SoundError,
                    "Flags bits 1 to 7 are not 0");

@@ -260,7 +260,8 @@ TEST_F(InputHolderTest, EveryOperationFailsWhileAnyFlagIsSet) {
 
 TEST_F(InputHolderTest, FailedOpenThrowsTheNameAndKeepsTheFailureUntilCleared) {
   const std::string missing = dir.file("tapes/game.csw");
-  EXPECT_THROW_MSG(holder.open(missing), SoundError, "Could not open " + missing);
+  EXPECT_THROW_MSG(holder.open(missing), SoundError,
+                   "Could not open " + missing + " (No such file or directory)");
   EXPECT_FALSE(holder.isOpen());
   EXPECT_TRUE(holder.failed());
 
@@ -380,7 +381,7 @@ TEST_F(OutputHolderTest, AFullDeviceFailsTheWriteOrTheClose) {
     try {
       byteHolder.writeByte(0x80);
     } catch (const SoundError& error) {
-      EXPECT_STREQ(error.what(), "File writing error");
+      EXPECT_STREQ(error.what(), "File writing error (No space left on device)");
       thrown = true;
     }
   }
