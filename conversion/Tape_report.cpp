@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
 
@@ -53,24 +54,43 @@ TapeHeaderReport headerOf(const CSWSound& csw) {
   return header;
 }
 
-// Reads every pulse of the opened csw as a conversion would.
-TapePulseReport pulsesOf(CSWSound& csw) {
+// Reads every pulse of the opened csw as a conversion would, in the
+// rendering that keeps every edge when keepEdges.
+TapePulseReport pulsesOf(CSWSound& csw, bool keepEdges) {
   TapePulseReport data;
+  bool afterHalfWave = false; // the pulse before was drawn as a sine half-wave
   for (std::uint32_t pulse = csw.readPulse(); pulse != 0; pulse = csw.readPulse()) {
     ++data.pulses;
     data.samples += pulse;
     data.longestPulse = std::max(data.longestPulse, pulse);
-    if (MainProgram_ns::drawnAsSilence(pulse, csw.sampleRate)) {
+    const bool silent = MainProgram_ns::drawnAsSilence(pulse, csw.sampleRate);
+    if (silent) {
       ++data.silentPulses;
+    }
+    if (silent && afterHalfWave) {
+      ++data.lostEdges;
+    }
+    afterHalfWave = !silent;
+  }
+  if (afterHalfWave) {
+    ++data.lostEdges;
+    if (keepEdges) {
+      data.samples += MainProgram_ns::edgeHalfWaveLength(csw.sampleRate);
     }
   }
   data.complete = true;
   return data;
 }
 
+// Makes code, with detail appended to its text, the report's error.
+template <class Code> void setError(TapeReport& report, Code code, const std::string& detail = {}) {
+  report.error = errorText(code) + detail;
+  report.errorCode = code;
+}
+
 } // namespace
 
-TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges) {
   TapeReport report;
   CSWSound csw;
   // The file is always read past a wrong total, so that its data can be
@@ -78,9 +98,10 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
   csw.ignorePulseTotal = true;
   try {
     csw.openInputFile(name);
-    report.data = pulsesOf(csw);
+    report.data = pulsesOf(csw, keepEdges);
   } catch (const ErrorFamily& error) {
     report.error = error.what();
+    report.errorCode = errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError>(error);
   }
   report.header = headerOf(csw);
   if (!report.data && csw.readStage >= CswReadStage::extension) {
@@ -93,10 +114,10 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
   // taken from the data.
   if (report.error.empty() && report.data) {
     if (report.data->samples > MainProgram_ns::maxWavSamples) {
-      report.error = MainProgram_ns::tooManySamplesMessage;
+      setError(report, MainProgram_ns::DriverError::tooManySamples);
     } else if (report.data->pulses != csw.totalPulses) {
       // A pulse of length 0 ended the data early.
-      report.error = MainProgram_ns::samplesIncorrectMessage;
+      setError(report, MainProgram_ns::DriverError::samplesIncorrect);
     }
   }
   // A total that disagrees is met before anything that follows it in the
@@ -104,7 +125,8 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
   const bool totalDisagrees = csw.declaredPulseTotal != csw.totalPulses;
   report.onlyThePulseTotalIsWrong = totalDisagrees && report.error.empty();
   if (totalDisagrees && !ignorePulseTotal) {
-    report.error = CSWSound::pulseTotalMessage(csw.declaredPulseTotal, csw.totalPulses);
+    setError(report, CswError::wrongPulseTotal,
+             CSWSound::pulseTotalDifference(csw.declaredPulseTotal, csw.totalPulses));
   }
   return report;
 }

@@ -100,9 +100,9 @@ public:
   // The last part of the file the latest open read in full.
   CswReadStage readStage = CswReadStage::nothing;
 
-  // "Incorrect number of pulses by " and the declared total minus the
-  // pulses found, as a signed 32-bit difference.
-  static std::string pulseTotalMessage(std::uint32_t declared, std::uint32_t found);
+  // The declared total minus the pulses found, as a signed 32-bit
+  // difference: the detail of CswError::wrongPulseTotal.
+  static std::string pulseTotalDifference(std::uint32_t declared, std::uint32_t found);
 
 private:
   // Ends a running inflation, starts a new one and inflates the first chunk.

@@ -27,6 +27,7 @@
 #include <system_error>
 
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 
 namespace TypeConversion_ns {
 
@@ -48,13 +49,6 @@ private:
 };
 
 } // namespace TypeConversion_ns
-
-// Message of a failed input open; the file name follows it directly.
-inline constexpr const char* couldNotOpenMessage = "Could not open ";
-// Message of a write that left the output stream in error.
-inline constexpr const char* fileWritingErrorMessage = "File writing error";
-// Message of a read that left the input stream in error.
-inline constexpr const char* fileReadingErrorMessage = "File reading error";
 
 // What both holders share: the stream, its state flags and closing.
 template <class SampleT, class ConversionT, class StreamT> class SoundFileHolder {
@@ -122,16 +116,16 @@ public:
     std::error_code kindUnknown;
     if (std::filesystem::is_directory(name, kindUnknown)) {
       fileStream.setstate(std::ios::failbit);
-      throw SoundError(couldNotOpenMessage + name,
-                       std::make_error_code(std::errc::is_a_directory).message());
+      throwError(SoundFileError::couldNotOpen, name,
+                 std::make_error_code(std::errc::is_a_directory).message());
     }
     errno = 0;
     // The buffer's own open: the stream's open would clear the flags.
     if (fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
       const int reason = errno;
       fileStream.setstate(std::ios::failbit);
-      throw SoundError(couldNotOpenMessage + name,
-                       reason == 0 ? std::string() : std::generic_category().message(reason));
+      throwError(SoundFileError::couldNotOpen, name,
+                 reason == 0 ? std::string() : std::generic_category().message(reason));
     }
   }
 
@@ -337,7 +331,7 @@ public:
   void writeByte(std::uint8_t byte) {
     putByte(byte);
     if (failed()) {
-      throw SoundError(fileWritingErrorMessage, reason());
+      throwError(SoundFileError::fileWritingError, {}, reason());
     }
   }
 
@@ -405,7 +399,7 @@ private:
 // Throws "File reading error" when input's stream is in error.
 template <class InputHolder> void throwIfReadFailed(const InputHolder& input) {
   if (input.failed()) {
-    throw SoundError(fileReadingErrorMessage);
+    throwError(SoundFileError::fileReadingError);
   }
 }
 
