@@ -44,8 +44,6 @@ constexpr std::int64_t sineLengthDivisor = 220;
 constexpr std::int32_t edgeLengthDivisor = 1000;
 // The shortest half-wave that keeps an edge: a 0 and one sample off it.
 constexpr std::uint32_t shortestEdgeHalfWave = 2;
-// initialPolarity of a file whose signal starts high.
-constexpr std::uint8_t polarityHigh = 2;
 
 void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
 
@@ -146,7 +144,8 @@ void loadPulses(std::string inputName) {
         // The declared total is confirmed by the open's scan unless the scan
         // stopped early, at a long pulse of length 0: never reserve more
         // than the pulses the scan found.
-        pulses.reserve(std::min<std::size_t>(cswInput.totalPulses, cswInput.pulsesScanned));
+        const CswHeaderSummary header = cswInput.headerSummary();
+        pulses.reserve(std::min<std::size_t>(header.pulseTotal, header.pulsesScanned));
         readAllPulses();
       },
       closeCswInputQuietly);
@@ -177,10 +176,11 @@ void synthesiseSineWaves(bool negate) {
   }
   closingOnFailure(
       [negate] {
+        const CswHeaderSummary header = cswInput.headerSummary();
         const std::int32_t rate = cswInput.sampleRate;
         // The default rendering draws silence from a silent pulse's start.
         const std::uint32_t edgeLength = outputKeepsEdges ? edgeHalfWaveLength(rate) : 0;
-        bool positive = (cswInput.initialPolarity == polarityHigh) != negate;
+        bool positive = header.startsHigh != negate;
         ProgressSchedule schedule(pulses.size());
         std::size_t pulsesDone = 0;
         for (const std::uint32_t n : pulses) {
@@ -196,7 +196,7 @@ void synthesiseSineWaves(bool negate) {
         if (outputKeepsEdges && !drawnAsSilence(pulses.back(), rate)) {
           drawHalfWave(edgeLength, positive);
         }
-        if (pulsesDone != cswInput.totalPulses) {
+        if (pulsesDone != header.pulseTotal) {
           throwError(DriverError::samplesIncorrect);
         }
       },
@@ -215,10 +215,11 @@ const dataType& loadedPulses() { return pulses; }
 void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
 
 std::optional<PulseTotalMismatch> ignoredPulseTotal() {
-  if (cswInput.totalPulses == cswInput.declaredPulseTotal) {
+  const CswHeaderSummary header = cswInput.headerSummary();
+  if (header.pulseTotal == header.declaredPulseTotal) {
     return std::nullopt;
   }
-  return PulseTotalMismatch{cswInput.declaredPulseTotal, cswInput.totalPulses};
+  return PulseTotalMismatch{header.declaredPulseTotal, header.pulseTotal};
 }
 
 void keepEdges(bool keep) { keepingEdges = keep; }
@@ -232,10 +233,10 @@ std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate) {
                   static_cast<std::uint32_t>(std::max(sampleRate / edgeLengthDivisor, 0)));
 }
 
-std::uint64_t renderedSamples(const dataType& pulses, std::int32_t sampleRate, bool keepsEdges) {
-  const std::uint64_t sum = std::accumulate(pulses.begin(), pulses.end(), std::uint64_t{0});
+std::uint64_t renderedSamples(const dataType& list, std::int32_t sampleRate, bool keepsEdges) {
+  const std::uint64_t sum = std::accumulate(list.begin(), list.end(), std::uint64_t{0});
   const bool closingHalfWave =
-      keepsEdges && !pulses.empty() && !drawnAsSilence(pulses.back(), sampleRate);
+      keepsEdges && !list.empty() && !drawnAsSilence(list.back(), sampleRate);
   return sum + (closingHalfWave ? edgeHalfWaveLength(sampleRate) : 0);
 }
 

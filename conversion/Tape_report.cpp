@@ -26,31 +26,32 @@ std::string printableText(const std::vector<std::uint8_t>& field) {
   return text;
 }
 
-// The header fields of csw up to the last part it read in full.
-TapeHeaderReport headerOf(const CSWSound& csw) {
-  const auto reached = [&csw](CswReadStage stage) { return csw.readStage >= stage; };
+// The header fields of a device's summary up to the last part it read in
+// full; sampleRate is the device's.
+TapeHeaderReport headerOf(const CswHeaderSummary& summary, std::int32_t sampleRate) {
+  const auto reached = [&summary](CswReadStage stage) { return summary.readStage >= stage; };
   TapeHeaderReport header;
   if (reached(CswReadStage::version)) {
-    header.versionMajor = csw.versionMajor;
-    header.versionMinor = csw.versionMinor;
+    header.versionMajor = summary.versionMajor;
+    header.versionMinor = summary.versionMinor;
   }
   if (reached(CswReadStage::sampleRate)) {
-    header.sampleRate = static_cast<std::uint32_t>(csw.sampleRate);
+    header.sampleRate = static_cast<std::uint32_t>(sampleRate);
   }
   if (reached(CswReadStage::pulseTotal)) {
-    header.declaredPulses = csw.declaredPulseTotal;
+    header.declaredPulses = summary.declaredPulseTotal;
   }
   if (reached(CswReadStage::compression)) {
-    header.compressionType = csw.compressionType;
+    header.compressionType = summary.compressionType;
   }
   if (reached(CswReadStage::flags)) {
-    header.startsHigh = csw.initialPolarity == csw_format::polarityBitSet;
+    header.startsHigh = summary.startsHigh;
   }
   if (reached(CswReadStage::application)) {
-    header.application = printableText(csw.encodingApplication);
-    header.extensionLength = csw.extensionLength;
+    header.application = printableText(summary.encodingApplication);
+    header.extensionLength = summary.extensionLength;
   }
-  header.extensionEntryTypes = csw.extensionEntryTypes;
+  header.extensionEntryTypes = summary.extensionEntryTypes;
   return header;
 }
 
@@ -103,10 +104,11 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool kee
     report.error = error.what();
     report.errorCode = errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError>(error);
   }
-  report.header = headerOf(csw);
-  if (!report.data && csw.readStage >= CswReadStage::extension) {
+  const CswHeaderSummary summary = csw.headerSummary();
+  report.header = headerOf(summary, csw.sampleRate);
+  if (!report.data && summary.readStage >= CswReadStage::extension) {
     report.data = TapePulseReport{};
-    report.data->pulses = csw.pulsesRead;
+    report.data->pulses = summary.pulsesRead;
   }
   csw.closeFiles();
 
@@ -115,18 +117,18 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool kee
   if (report.error.empty() && report.data) {
     if (report.data->samples > MainProgram_ns::maxWavSamples) {
       setError(report, MainProgram_ns::DriverError::tooManySamples);
-    } else if (report.data->pulses != csw.totalPulses) {
+    } else if (report.data->pulses != summary.pulseTotal) {
       // A pulse of length 0 ended the data early.
       setError(report, MainProgram_ns::DriverError::samplesIncorrect);
     }
   }
   // A total that disagrees is met before anything that follows it in the
   // data, so a conversion that does not ignore it stops there.
-  const bool totalDisagrees = csw.declaredPulseTotal != csw.totalPulses;
+  const bool totalDisagrees = summary.declaredPulseTotal != summary.pulseTotal;
   report.onlyThePulseTotalIsWrong = totalDisagrees && report.error.empty();
   if (totalDisagrees && !ignorePulseTotal) {
     setError(report, CswError::wrongPulseTotal,
-             CSWSound::pulseTotalDifference(csw.declaredPulseTotal, csw.totalPulses));
+             CSWSound::pulseTotalDifference(summary.declaredPulseTotal, summary.pulseTotal));
   }
   return report;
 }

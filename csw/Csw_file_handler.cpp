@@ -52,6 +52,23 @@ bool CSWSound::closeFiles() noexcept {
   return inputFile.failed();
 }
 
+CswHeaderSummary CSWSound::headerSummary() const {
+  CswHeaderSummary summary;
+  summary.readStage = readStage;
+  summary.versionMajor = versionMajor;
+  summary.versionMinor = versionMinor;
+  summary.declaredPulseTotal = declaredPulseTotal;
+  summary.pulseTotal = totalPulses;
+  summary.compressionType = compressionType;
+  summary.startsHigh = initialPolarity == polarityBitSet;
+  summary.encodingApplication = encodingApplication;
+  summary.extensionLength = extensionLength;
+  summary.extensionEntryTypes = extensionEntryTypes;
+  summary.pulsesScanned = pulsesScanned;
+  summary.pulsesRead = pulsesRead;
+  return summary;
+}
+
 void CSWSound::failureTest() const { throwIfReadFailed(inputFile); }
 
 void CSWSound::openInputFile(const std::string& name) {
