@@ -69,7 +69,8 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
 
 TEST_F(CommandLineTest, HelpAndVersionExitWithZero) {
   EXPECT_EQ(run({"--help"}), exitConverted);
-  EXPECT_EQ(out.str().rfind("Usage: sinuvane-cli [--negate] [--ignore-pulse-total] FILE...\n", 0),
+  EXPECT_EQ(out.str().rfind(
+                "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n", 0),
             0U);
   EXPECT_EQ(run({"--version"}), exitConverted);
   EXPECT_EQ(out.str().rfind("sinuvane-cli ", 0), 0U);
@@ -83,7 +84,8 @@ TEST_F(CommandLineTest, ConvertsEveryFileAndGoesOnAfterAFailure) {
   EXPECT_EQ(run({first, missing, second}), exitFailed);
   EXPECT_EQ(out.str(), first + " -> " + dir.file("first.wav") + "\n" + second + " -> " +
                            dir.file("second.wav") + "\n");
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + missing + ": Could not open " + missing + "\n");
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + missing + ": Could not open " + missing +
+                           " (No such file or directory)\n");
   EXPECT_EQ(test_support::readBytes(dir.file("second.wav")).size(), wavHeaderSize + 2);
 
   EXPECT_EQ(run({first, second}), exitConverted);
@@ -121,8 +123,9 @@ TEST_F(CommandLineTest, AFailedCloseStopsTheRun) {
   const std::string second = tape("second.csw", {2});
   fs::create_symlink("/dev/full", dir.file("first.wav"));
   EXPECT_EQ(run({first, second}), exitFailed);
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + first +
-                           ": Could not close WAV file\n"
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + first + ": Could not close WAV file (" +
+                           dir.file("first.wav") +
+                           ": No space left on device)\n"
                            "A file has not closed.\n");
   EXPECT_TRUE(out.str().empty());
   EXPECT_FALSE(fs::exists(dir.file("second.wav")));
@@ -210,6 +213,7 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
                                "  playing time        0.233 s\n"
                                "  longest pulse       10000 samples (226.8 ms)\n"
                                "  silent pulses       2\n"
+                               "  edges lost          1 (--keep-edges keeps them)\n"
                                "  result              converts\n");
   EXPECT_TRUE(err.str().empty());
 
@@ -224,14 +228,15 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
           "\"initialPolarity\": \"low\", \"application\": \"Sinuvane tests\", "
           "\"extensionLength\": 0, \"extensionEntryTypes\": [], \"dataComplete\": true, "
           "\"pulses\": 3, \"samples\": 10260, \"seconds\": 0.232653, \"longestPulse\": 10000, "
-          "\"silentPulses\": 2, \"converts\": true, \"error\": null, "
+          "\"silentPulses\": 2, \"lostEdges\": 1, \"lostEdgesHint\": \"--keep-edges keeps them\", "
+          "\"converts\": true, \"error\": null, "
           "\"onlyThePulseTotalIsWrong\": false},\n"
           "  {\"file\": \"" +
           dir.file("none.csw") +
           "\", \"converts\": false, "
           "\"error\": \"Could not open " +
           dir.file("none.csw") +
-          "\", "
+          " (No such file or directory)\", "
           "\"onlyThePulseTotalIsWrong\": false}\n"
           "]\n");
   EXPECT_EQ(dir.listing(), test_support::Listing{"tape.csw"}) << "a report writes nothing";
@@ -271,7 +276,7 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
   toPulsesRead.push_back("pulses read");
   std::vector<std::string> everything = wholeHeader;
   everything.insert(everything.end(), {"pulses in the data", "samples", "playing time",
-                                       "longest pulse", "silent pulses"});
+                                       "longest pulse", "silent pulses", "edges lost"});
   const auto with = [](auto change) {
     CswHeader header;
     change(header);
@@ -333,6 +338,39 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
   }
 }
 
+TEST_F(CommandLineTest, KeepEdgesKeepsTheEdgeBeforeEachPauseOfEveryFile) {
+  // At 44100 Hz: a pause of 300 samples after a half-wave of 2, and a tape
+  // ending on a half-wave of 2; the edge's half-wave lasts 44 samples.
+  const std::string paused = tape("paused.csw", {2, 300});
+  const std::string ending = tape("ending.csw", {2});
+  const auto samples = [&](const char* name) {
+    const Bytes wav = test_support::readBytes(dir.file(name));
+    return Bytes(wav.begin() + wavHeaderSize, wav.end());
+  };
+  ASSERT_EQ(run({paused, ending}), exitConverted);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0x80);
+  EXPECT_EQ(samples("ending.wav").size(), 2U);
+  ASSERT_EQ(run({"--keep-edges", paused, ending}), exitConverted);
+  EXPECT_EQ(samples("paused.wav").size(), 302U);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0xFF) << "the peak of the edge's half-wave";
+  EXPECT_EQ(samples("ending.wav").size(), 2U + 44U);
+  EXPECT_EQ(samples("ending.wav")[2 + 22], 0xFF) << "the closing half-wave";
+  ASSERT_EQ(run({"--negate", "--keep-edges", paused}), exitConverted);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0x00);
+
+  // The report counts the edges the default loses; with --keep-edges its
+  // samples are those the conversion writes.
+  ASSERT_EQ(run({"--info", ending, paused}), exitConverted);
+  EXPECT_EQ(valueOf(out.str(), "edges lost"), "1 (--keep-edges keeps them)");
+  const std::string tapeOfPauses = tape("pauses.csw", {300, 301, 2});
+  ASSERT_EQ(run({"--info", "--keep-edges", tapeOfPauses}), exitConverted);
+  EXPECT_EQ(valueOf(out.str(), "samples"), "647");
+  EXPECT_EQ(valueOf(out.str(), "edges lost"), "1 (--keep-edges keeps them)");
+  const std::string noEdgeLost = tape("none.csw", {300, 301});
+  ASSERT_EQ(run({"--info", "--json", noEdgeLost}), exitConverted);
+  EXPECT_NE(out.str().find("\"lostEdges\": 0, \"converts\""), std::string::npos) << out.str();
+}
+
 // ------------------------------------------------- ignoring the pulse total
 
 TEST_F(CommandLineTest, IgnoringThePulseTotalGivesTheWavOfTheCorrectedFile) {
@@ -392,33 +430,32 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
     const char* name;
     Bytes file;
     std::string error; // with the option
-    bool leavesWav;    // the failure comes after the output was written
   };
   const std::vector<Case> cases{
       {"sample rate 0", test_support::buildCsw(with([](CswHeader& h) { h.sampleRate = 0; }), {5}),
-       "Sampling rate is 0", false},
+       "Sampling rate is 0"},
       {"bad extension",
        test_support::buildCsw(with([](CswHeader& h) {
                                 h.extension = {0x01, 0x07};
                               }),
                               {5}),
-       "Doesn't appear to have a valid header extention", false},
+       "Doesn't appear to have a valid header extention"},
       {"RLE long pulse cut short",
        test_support::buildCswWithData(with([](CswHeader&) {}), {0x05, 0x00, 0x10, 0x27}),
-       "File reading error", false},
+       "File reading error"},
       // Inflates to 05 00 01: a long pulse cut after its first length byte.
       {"Z-RLE long pulse cut short",
        test_support::buildCswWithData(zrle, test_support::zlibCompress({0x05, 0x00, 0x01})),
-       "Unexpected end of file", false},
+       "Unexpected end of file"},
       {"Z-RLE data not zlib", test_support::buildCswWithData(zrle, {0x05, 0x06, 0x07, 0x08}),
-       "Decompressing CSW file error", false},
+       "Decompressing CSW file error"},
       {"more samples than a WAV holds",
        test_support::buildCsw(with([](CswHeader&) {}), {0xFFFFFFFFU, 0xFFFFFFFFU}),
-       driver::tooManySamplesMessage, false},
+       errorText(driver::DriverError::tooManySamples)},
       {"pulse of length 0",
        test_support::buildCswWithData(with([](CswHeader&) {}),
                                       {0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}),
-       driver::samplesIncorrectMessage, true},
+       errorText(driver::DriverError::samplesIncorrect)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -429,7 +466,7 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
     const std::string errorLine = "sinuvane-cli: " + input + ": " + c.error + "\n";
     ASSERT_GE(err.str().size(), errorLine.size());
     EXPECT_EQ(err.str().substr(err.str().size() - errorLine.size()), errorLine);
-    EXPECT_EQ(fs::exists(dir.file("tape.wav")), c.leavesWav);
+    EXPECT_FALSE(fs::exists(dir.file("tape.wav"))) << "a failed conversion leaves no new file";
     EXPECT_EQ(test_support::readBytes(input), c.file);
 
     EXPECT_EQ(run({"--info", "--ignore-pulse-total", input}), exitFailed);
