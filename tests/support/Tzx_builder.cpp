@@ -58,17 +58,6 @@ std::size_t maxPulses(const std::vector<TzxSymbol>& alphabet) {
 
 } // namespace
 
-Bytes romBlockBytes(std::uint8_t flag, const Bytes& payload) {
-  Bytes out = payload;
-  out.insert(out.begin(), flag);
-  std::uint8_t sum = 0;
-  for (const std::uint8_t byte : out) {
-    sum = static_cast<std::uint8_t>(sum ^ byte);
-  }
-  out.push_back(sum);
-  return out;
-}
-
 Bytes romHeaderBytes(std::uint8_t type, const std::string& name, std::uint16_t length,
                      std::uint16_t parameter1, std::uint16_t parameter2) {
   Bytes payload{type};

@@ -14,15 +14,13 @@
 #include <vector>
 
 #include "tests/support/Bytes.h"
+#include "tests/support/Tape_signal.h"
 
 namespace test_support {
 
-// The bytes of a standard ROM block: flag, payload, and the checksum that
-// makes the XOR of all bytes 0.
-Bytes romBlockBytes(std::uint8_t flag, const Bytes& payload);
-
 // The 19 bytes of a ROM header block (flag 0): type, name (cut or padded
-// with spaces to 10), data length, and the two parameters.
+// with spaces to 10), data length, and the two parameters; romBlockBytes
+// (Tape_signal.h) gives any other ROM block.
 Bytes romHeaderBytes(std::uint8_t type, const std::string& name, std::uint16_t length,
                      std::uint16_t parameter1, std::uint16_t parameter2);
 
