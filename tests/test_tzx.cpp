@@ -490,9 +490,10 @@ TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {
   TempDir dir;
   TZXTape reader;
   const std::string missing = dir.file("missing.tzx");
-  EXPECT_THROW_MSG(reader.openInputFile(missing), TzxException, "Could not open " + missing);
-  EXPECT_THROW_MSG(reader.openInputFile(dir.path().string()), TzxException,
-                   "TZX file reading error");
+  EXPECT_THROW_MSG(reader.openInputFile(missing), SoundError,
+                   "Could not open " + missing + " (No such file or directory)");
+  EXPECT_THROW_MSG(reader.openInputFile(dir.path().string()), SoundError,
+                   "Could not open " + dir.path().string() + " (Is a directory)");
   const std::string name = dir.write("tape.tzx", TzxBuilder().pureTone(5, 1).bytes());
   reader.openInputFile(name);
   EXPECT_EQ(reader.blocks().size(), 1U);

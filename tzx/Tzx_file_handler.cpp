@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include "sound/Raw_file_handler.h"
+#include "sound/Sound_file_errors.h"
 #include "tape/Rom_block.h"
 #include "tzx/Tzx_format.h"
 
@@ -262,6 +264,18 @@ private:
   std::size_t longBytes = 0;   // length bytes of a long pulse still to come
   std::uint32_t longValue = 0; // the long pulse's length so far
 };
+
+// The refusal of error in the block of the given number (from 1), ID and
+// file offset: "TZX block 7 (0x13) at offset 0x1F4 " and the error's text.
+TzxException blockErrorAt(TzxError error, std::size_t number, std::uint8_t id,
+                          std::uint64_t offset) {
+  // "TZX block ", the number, " (0x", two digits, ") at offset 0x", the offset.
+  constexpr std::size_t prefixRoom = 80;
+  char prefix[prefixRoom];
+  std::snprintf(prefix, sizeof prefix, "TZX block %zu (0x%02X) at offset 0x%llX ", number,
+                static_cast<unsigned>(id), static_cast<unsigned long long>(offset));
+  return TzxException(error, prefix + std::string(errorText(error)));
+}
 
 // The entries of a 0x28 or 0x32 block: count entries from offset first,
 // each headerSize bytes whose last is the length of the text that follows.
@@ -643,20 +657,21 @@ void TZXTape::Player::finish() {
 // The tape.
 
 void TZXTape::openInputFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in.is_open()) {
-    throw TzxException(TzxError::couldNotOpen, tzxErrorText(TzxError::couldNotOpen) + name);
-  }
-  // istream::read turns a failing read (a folder, a disk error) into the
-  // bad flag instead of an exception.
+  SoundInputFile input;
+  input.open(name);
   std::vector<std::uint8_t> bytes;
-  std::array<char, readChunk> chunk{};
-  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + in.gcount());
+  std::array<std::uint8_t, readChunk> chunk{};
+  for (;;) {
+    const std::int32_t got = input.readBlock(chunk.data(), static_cast<std::int32_t>(readChunk));
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    if (got < static_cast<std::int32_t>(readChunk)) {
+      break;
+    }
   }
-  if (in.bad()) {
-    throw TzxException(TzxError::readingError, tzxErrorText(TzxError::readingError));
+  if (input.isBad()) {
+    throwError(SoundFileError::fileReadingError);
   }
+  input.close();
   open(std::move(bytes));
 }
 
@@ -673,12 +688,12 @@ void TZXTape::open(std::vector<std::uint8_t> bytes) {
                                     }) &&
                          file[fmt::signature.size()] == fmt::signatureEnd;
     if (!signed_) {
-      throw TzxException(TzxError::notTzx, tzxErrorText(TzxError::notTzx));
+      throwError(TzxError::notTzx);
     }
     major = file[fmt::majorVersionOffset];
     minor = file[fmt::minorVersionOffset];
     if (major != fmt::supportedMajorVersion) {
-      throw TzxException(TzxError::unsupportedVersion, tzxErrorText(TzxError::unsupportedVersion));
+      throwError(TzxError::unsupportedVersion);
     }
     buildTable();
     for (std::size_t index = 0; index < table.size(); ++index) {
@@ -693,7 +708,7 @@ void TZXTape::open(std::vector<std::uint8_t> bytes) {
 }
 
 TzxException TZXTape::blockError(TzxError error, std::size_t index) const {
-  return tzxBlockError(error, index + 1, table[index].id, table[index].offset);
+  return blockErrorAt(error, index + 1, table[index].id, table[index].offset);
 }
 
 const std::uint8_t* TZXTape::body(std::size_t index) const {
@@ -707,9 +722,7 @@ void TZXTape::buildTable() {
     const std::size_t start = offset + 1;
     const std::size_t available = file.size() - start;
     const std::uint8_t* p = file.data() + start;
-    const auto cut = [&] {
-      return tzxBlockError(TzxError::cutShort, table.size() + 1, id, offset);
-    };
+    const auto cut = [&] { return blockErrorAt(TzxError::cutShort, table.size() + 1, id, offset); };
     // Throws unless the body has at least size bytes.
     const auto need = [&](std::uint64_t size) {
       if (size > available) {
@@ -743,7 +756,7 @@ void TZXTape::buildTable() {
       break;
     case ids::c64RomData:
     case ids::c64TurboData:
-      throw tzxBlockError(TzxError::c64Data, table.size() + 1, id, offset);
+      throw blockErrorAt(TzxError::c64Data, table.size() + 1, id, offset);
     case ids::pause:
       size = fmt::pause::size;
       break;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tape/Tape_events.h"
-#include "tzx/Tzx_error.h"
+#include "tzx/Tzx_errors.h"
 
 namespace Tape_ns {
 
@@ -64,7 +64,8 @@ public:
   // Holds no file open; never throws.
   ~TZXTape() = default;
 
-  // Reads the named file whole and checks it as open does.
+  // Reads the named file whole and checks it as open does; a file that
+  // cannot be opened or read is refused with the file holder's errors.
   void openInputFile(const std::string& name);
   // Takes the bytes of a TZX file, builds the block table and checks every
   // block and the flow; throws a TzxException naming the first fault.
