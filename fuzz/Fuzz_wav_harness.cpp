@@ -140,7 +140,7 @@ Verdict useWavDevice(WAVSound& wav, const fs::path& input, const fs::path& outpu
   Verdict verdict =
       checkWavDevice(wav, input.string(), output.string(), bytes, expectedOutput, outcome);
   const bool copied = verdict.ok() && wav.outputFile.isOpen();
-  const bool closeFailed = wav.closeFiles();
+  const bool closeFailed = copied ? wav.finishOutput() : wav.closeFiles();
   if (verdict.ok() && closeFailed) {
     verdict = fault("closeFiles reported a failed stream");
   }
