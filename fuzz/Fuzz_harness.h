@@ -49,6 +49,15 @@ Verdict fuzzWavDevice(const std::uint8_t* data, std::size_t size);
 // known bytes with the same driver.
 Verdict fuzzConversion(const std::uint8_t* data, std::size_t size);
 
+// The TZX reader: the bytes opened in memory; a refusal must be an error of
+// its table with its exact text, naming a block whose ID stands at the
+// offset given, and must leave no blocks. A tape that opened must have
+// blocks that tile the file, open the same from a file, and play twice
+// alike (up to maxTzxEvents events) without an error: every event states
+// its level, lasts unless it is a stop, belongs to an announced block and
+// comes before the end of its block.
+Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size);
+
 // Limits of the harnesses, not of the program. Each keeps every input well
 // inside the fuzzers' one second per input in the instrumented build, where
 // a pulse read costs about 150 ns and a synthesised sample about 110 ns.
@@ -62,6 +71,9 @@ inline constexpr std::size_t maxInflatedPulseBytes = 128 * 1024;
 // header is still written and checked): a CSW file of a few bytes can ask
 // for gigabytes of output (one pulse of 2^31 samples).
 inline constexpr std::uint64_t maxSynthesisedSamples = 1'000'000;
+// Events after which the TZX harness stops a play: loops and calls make a
+// few bytes play for hours, and the reader lets its consumer stop it.
+inline constexpr std::size_t maxTzxEvents = 200'000;
 
 } // namespace fuzz_harness
 

@@ -521,17 +521,18 @@ TEST(TzxPlayTest, TheSinkCanStopTheTape) {
   EXPECT_EQ(second.count, first.count);
 }
 
-// Repetitions of blocks that make no sound cost nothing: a loop of silent
-// data blocks and tones of 0 T, and a stream of silent symbols, finish at
-// once and leave only the level they set.
-TEST(TzxPlayTest, SilentRepetitionsFinishAtOnce) {
+// Repetitions of blocks that take many steps for few events cost what they
+// yield: loops of silent data blocks, tones of 0 T and streams of silent
+// symbols finish at once and leave only the level they set, and a data
+// block whose bits are almost all of 0 T yields its few pulses per visit.
+TEST(TzxPlayTest, RepetitionsCostWhatTheyYield) {
   TzxGeneralized silent;
   silent.dataAlphabet = {symbol(1, {})};
   silent.dataSymbolCount = 0xFFFFFFFF;
-  const Bytes zeros(100000, 0xFF);
+  const Bytes ones(100000, 0xFF);
   const Recorder played = play(TzxBuilder()
                                    .loopStart(65535)
-                                   .pureData(zeros, 0, 0)
+                                   .pureData(ones, 0, 0)
                                    .pureTone(0, 65535)
                                    .generalized(silent)
                                    .loopEnd()
@@ -540,6 +541,13 @@ TEST(TzxPlayTest, SilentRepetitionsFinishAtOnce) {
   // 0x19 inverts 2^32-1 times, an odd number, each visit, and each tone of
   // 65535 pulses of 0 T inverts once: the level comes back low.
   EXPECT_EQ(render(played.events), "L5 H3500|");
+
+  Bytes sparse(100000, 0x00);
+  sparse.back() = 0x01;
+  const Recorder repeated =
+      play(TzxBuilder().loopStart(65535).pureData(sparse, 0, 5).loopEnd().bytes());
+  ASSERT_EQ(repeated.events.size(), 2U * 65535 + 1);
+  EXPECT_EQ(render({repeated.events.begin(), repeated.events.begin() + 4}), "L5 H5| L5 H5|");
 }
 
 // Debian's tape2pulses prints the pulses of a tape, one "T : level" a line.

@@ -30,6 +30,10 @@ constexpr unsigned bitsPerByte = 8;
 constexpr unsigned topBit = 0x80;
 // The lowest bit of a byte.
 constexpr unsigned lowBit = 0x01;
+// Events of one block visit that are kept for later visits, at most.
+constexpr std::size_t memoLimit = 4096;
+// Steps per event above which a block visit is kept for later visits.
+constexpr std::uint64_t memoWorkPerEvent = 64;
 // Bytes read from the file at a time.
 constexpr std::size_t readChunk = 64 * 1024;
 // Bytes of inflated 0x18 data decoded at a time.
@@ -304,7 +308,7 @@ std::vector<ListEntry> listEntries(const std::uint8_t* body, std::size_t bodySiz
 class TZXTape::Player {
 public:
   Player(const TZXTape& played, TapeEventSink& receiver)
-      : tape(played), sink(receiver), silentResult(played.table.size()) {}
+      : tape(played), sink(receiver), memos(played.table.size()) {}
 
   // Announces the block of the given index and plays it.
   void playBlock(std::size_t index);
@@ -312,8 +316,18 @@ public:
   void finish();
 
 private:
-  // The cached level after a silent visit of a block, for each level before.
-  using SilentResult = std::array<std::optional<bool>, 2>;
+  // What one visit of a block yielded, to be yielded again on later visits
+  // from the same level: a block's sound depends on that level alone.
+  struct Memo {
+    std::vector<std::pair<std::uint64_t, bool>> stretches; // duration and level (high)
+    bool endHigh = false;      // the current pulse level after the block
+    bool endedOnPause = false; // whether the block ended on its pause
+  };
+  // A block's memos, for a low and a high level before it.
+  using Memos = std::array<std::optional<Memo>, 2>;
+
+  // Plays a sound block, or yields its memo again.
+  void playSoundOnce(std::size_t index);
 
   // Yields the block's sound; the level is its current pulse level.
   void playSound(std::size_t index);
@@ -342,13 +356,16 @@ private:
   // Hands the held event to the sink.
   void flush();
 
-  const TZXTape& tape;                    // the tape played
-  TapeEventSink& sink;                    // receives the events
-  std::vector<SilentResult> silentResult; // per block, from blocks that made no event
-  std::optional<TapeEvent> held;          // the latest event, until the next is known
-  std::uint64_t eventCount = 0;           // events yielded and held so far
-  bool high = false;                      // the current pulse level: the next pulse's
-  bool endedOnPause = false;              // the latest sound was a pause or a stop
+  const TZXTape& tape;                                  // the tape played
+  TapeEventSink& sink;                                  // receives the events
+  std::vector<Memos> memos;                             // per block, of visits that cost much
+  std::optional<TapeEvent> held;                        // the latest event, until the next is known
+  std::uint64_t eventCount = 0;                         // events yielded and held so far
+  std::uint64_t work = 0;                               // pulses, samples and symbols played so far
+  std::vector<std::pair<std::uint64_t, bool>> recorded; // the stretches of this visit
+  bool recording = false;                               // stretches go into recorded
+  bool high = false;                                    // the current pulse level: the next pulse's
+  bool endedOnPause = false;                            // the latest sound was a pause or a stop
 };
 
 void TZXTape::Player::flush() {
@@ -367,9 +384,17 @@ void TZXTape::Player::stretch(std::uint64_t duration, bool levelHigh) {
   held = event;
   ++eventCount;
   endedOnPause = false;
+  if (recording) {
+    if (recorded.size() < memoLimit) {
+      recorded.emplace_back(duration, levelHigh);
+    } else {
+      recording = false;
+    }
+  }
 }
 
 void TZXTape::Player::pulse(std::uint64_t duration) {
+  ++work;
   if (duration > 0) {
     stretch(duration, high);
   }
@@ -378,6 +403,7 @@ void TZXTape::Player::pulse(std::uint64_t duration) {
 
 void TZXTape::Player::pulses(std::uint64_t duration, std::uint32_t count) {
   if (duration == 0) {
+    ++work;
     // Pulses of 0 T only invert the level, count times.
     high = high != ((count & lowBit) != 0);
     return;
@@ -433,6 +459,7 @@ void TZXTape::Player::directRecording(const std::uint8_t* body) {
     bool runHigh = (data[0] & topBit) != 0;
     std::uint64_t run = 0;
     for (std::uint64_t sample = 0; sample < samples; ++sample) {
+      ++work;
       const bool sampleHigh =
           ((static_cast<unsigned>(data[sample / bitsPerByte]) << (sample % bitsPerByte)) &
            topBit) != 0;
@@ -490,6 +517,7 @@ void TZXTape::Player::symbol(const std::uint8_t* definition, std::size_t slots,
   const std::uint8_t* lengths = definition + g::symbolFlagsSize;
   const bool silent = slots == 0 || u16At(lengths) == 0;
   for (std::uint64_t time = 0; time < count; ++time) {
+    ++work;
     switch (flags) {
     case g::flagEdge:
       break;
@@ -600,6 +628,31 @@ void TZXTape::Player::playSound(std::size_t index) {
   }
 }
 
+void TZXTape::Player::playSoundOnce(std::size_t index) {
+  std::optional<Memo>& memo = memos[index][high ? 1 : 0];
+  if (memo) {
+    for (const auto& [duration, levelHigh] : memo->stretches) {
+      stretch(duration, levelHigh);
+    }
+    high = memo->endHigh;
+    if (!memo->stretches.empty()) {
+      endedOnPause = memo->endedOnPause;
+    }
+    return;
+  }
+  recorded.clear();
+  recording = true;
+  const std::uint64_t workBefore = work;
+  playSound(index);
+  // A visit that took many more steps than it yielded events (bits or
+  // symbols of 0 T, silent blocks) is kept, so that loops and calls of it
+  // cost no more than its events.
+  if (recording && work - workBefore >= memoWorkPerEvent * (recorded.size() + 1)) {
+    memo = Memo{recorded, high, endedOnPause};
+  }
+  recording = false;
+}
+
 void TZXTape::Player::playBlock(std::size_t index) {
   // The last event of the block before is known to be its last.
   flush();
@@ -621,22 +674,9 @@ void TZXTape::Player::playBlock(std::size_t index) {
   case ids::setLevel:
     high = body[fmt::extension::rest] != 0;
     break;
-  default: {
-    // A block that made no event once makes none again from the same level,
-    // and leaves the same level: a loop of silent blocks costs nothing more.
-    SilentResult& cached = silentResult[index];
-    const std::size_t before = high ? 1 : 0;
-    if (cached[before]) {
-      high = *cached[before];
-      break;
-    }
-    const std::uint64_t eventsBefore = eventCount;
-    playSound(index);
-    if (eventCount == eventsBefore) {
-      cached[before] = high;
-    }
+  default:
+    playSoundOnce(index);
     break;
-  }
   }
   if (held) {
     held->blockEnd = true;

@@ -43,9 +43,12 @@ namespace Tape_ns {
 //
 // Bounds: the flow may visit at most maxBlockVisits blocks, and jumps that
 // come back to the same place in the same state of loops and calls are
-// refused. Loops and calls can still make a short file play for hours: the
-// sink counts what it receives and may throw to stop; the reader holds
-// nothing that such an exception would leave in a bad state.
+// refused. A block visit that takes many steps for few events (bits of 0 T,
+// silent symbols) is kept and yielded again on later visits from the same
+// level, so repetitions cost what they yield. Loops and calls can still
+// make a short file play for hours: the sink counts what it receives and
+// may throw to stop; the reader holds nothing that such an exception would
+// leave in a bad state.
 class TZXTape {
 public:
   // The most block visits a tape may make, loops and calls counted.
