@@ -308,7 +308,7 @@ std::vector<ListEntry> listEntries(const std::uint8_t* body, std::size_t bodySiz
 class TZXTape::Player {
 public:
   Player(const TZXTape& played, TapeEventSink& receiver)
-      : tape(played), sink(receiver), memos(played.table.size()) {}
+      : tape(played), sink(receiver), infos(played.table.size()), memos(played.table.size()) {}
 
   // Announces the block of the given index and plays it.
   void playBlock(std::size_t index);
@@ -358,6 +358,7 @@ private:
 
   const TZXTape& tape;                                  // the tape played
   TapeEventSink& sink;                                  // receives the events
+  std::vector<std::optional<TapeBlock>> infos;          // per block, its report once made
   std::vector<Memos> memos;                             // per block, of visits that cost much
   std::optional<TapeEvent> held;                        // the latest event, until the next is known
   std::uint64_t eventCount = 0;                         // events yielded and held so far
@@ -656,7 +657,13 @@ void TZXTape::Player::playSoundOnce(std::size_t index) {
 void TZXTape::Player::playBlock(std::size_t index) {
   // The last event of the block before is known to be its last.
   flush();
-  sink.blockStart(tape.blockInfo(index));
+  // A block's report is made once: a loop of a long block would otherwise
+  // sum its checksum on every visit.
+  std::optional<TapeBlock>& info = infos[index];
+  if (!info) {
+    info = tape.blockInfo(index);
+  }
+  sink.blockStart(*info);
   const std::uint8_t* body = tape.body(index);
   switch (tape.table[index].id) {
   case ids::pause: {
@@ -850,6 +857,7 @@ void TZXTape::buildTable() {
       break;
     default:
       // 0x18, 0x19, 0x2A, 0x2B and every unknown ID: a u32 length first.
+      // (Glue blocks, above, count in the table like every other block.)
       need(fmt::extension::rest);
       size = fmt::extension::rest + std::uint64_t{u32At(p + fmt::extension::length)};
       break;
