@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Command_arguments.h"
 #include "conversion/Mainprogram.h"
 #include "sound/Sound_error.h"
 
@@ -50,8 +51,6 @@ constexpr std::uint64_t tenthsPerSecond = 10;
 
 // The program's name in its messages.
 constexpr std::string_view programName = "sinuvane";
-// The exit status of a usage error.
-constexpr int exitUsage = 2;
 
 constexpr std::string_view usageText =
     "Usage: sinuvane [FILE]\n"
@@ -65,38 +64,14 @@ constexpr std::string_view usageText =
     "\n"
     "It needs a display; sinuvane-cli converts without one.\n";
 
-// What the command line asks for.
-struct Request {
-  bool help = false;      // --help or -h
-  bool version = false;   // --version
-  std::string file;       // the FILE to convert at start, or empty
-  std::string usageError; // empty when the arguments are usable
-};
-
-Request parse(const std::vector<std::string>& arguments) {
-  Request request;
-  std::vector<std::string> files;
-  bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      files.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
-      request.help = true;
-    } else if (argument == "--version") {
-      request.version = true;
-    } else if (request.usageError.empty()) {
-      request.usageError = "unknown option '" + argument + "'";
-    }
+// The command line: the common options and at most one FILE.
+CommandArguments parse(const std::vector<std::string>& arguments) {
+  CommandArguments command =
+      readCommandArguments(arguments, [](const std::string&) { return false; });
+  if (command.usageError.empty() && command.files.size() > 1) {
+    command.usageError = "more than one FILE given";
   }
-  if (request.usageError.empty() && files.size() > 1) {
-    request.usageError = "more than one FILE given";
-  }
-  if (files.size() == 1) {
-    request.file = files.front();
-  }
-  return request;
+  return command;
 }
 
 // The playing time of samples at sampleRate, in seconds rounded to tenths:
@@ -264,19 +239,10 @@ void TuserInterface::endConversionDisplay() {
 
 int runUserInterface(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& err) {
-  const Request request = parse(arguments);
-  if (request.help) {
-    out << usageText;
-    return 0;
-  }
-  if (request.version) {
-    out << programName << ' ' << SINUVANE_VERSION << '\n';
-    return 0;
-  }
-  if (!request.usageError.empty()) {
-    err << programName << ": " << request.usageError << '\n'
-        << "Try '" << programName << " --help'.\n";
-    return exitUsage;
+  const CommandArguments command = parse(arguments);
+  if (const auto status =
+          answerCommandArguments(command, programName, usageText, SINUVANE_VERSION, out, err)) {
+    return *status;
   }
   try {
     Application->Initialize();
@@ -285,8 +251,8 @@ int runUserInterface(const std::vector<std::string>& arguments, std::ostream& ou
     Application->OnException = [](TObject* sender, Exception& error) {
       userInterface->applicationException(sender, error);
     };
-    if (!request.file.empty()) {
-      Application->Queue([file = request.file] { userInterface->convertCSWFile(file); });
+    if (!command.files.empty()) {
+      Application->Queue([file = command.files.front()] { userInterface->convertCSWFile(file); });
     }
     Application->Run();
   } catch (Exception& error) {
