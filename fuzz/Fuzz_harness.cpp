@@ -94,8 +94,11 @@ constexpr std::size_t cswNegateOffset = 51;      // last byte of the application
 constexpr std::uint8_t cswZrle = 2;              // compression type of Z-RLE data
 constexpr std::uint8_t polarityFlag = 0x01;      // flags bit 0: the signal starts high
 constexpr std::uint8_t negateBit = 0x01;         // bit of cswNegateOffset that negates
+constexpr std::uint8_t keepEdgesBit = 0x02;      // bit of cswNegateOffset that keeps edges
 constexpr std::uint8_t silence = 0x80;           // a sample of 0 as stored
 constexpr std::int64_t sineLengthDivisor = 220;  // longer pulses are silence
+constexpr std::int32_t edgeLengthDivisor = 1000; // an edge's half-wave: rate / 1000 samples,
+constexpr std::uint32_t shortestEdge = 2;        // and never fewer than 2
 constexpr std::size_t inflateBlock = 16384;      // bytes inflated at a time by the limit check
 constexpr unsigned bitsPerByte = 8;
 constexpr std::size_t longPulseLengthBytes = 4; // after the 0 of a long pulse
@@ -597,11 +600,37 @@ Verdict useWavDevice(WAVSound& wav, const fs::path& input, const fs::path& outpu
 
 // ---------------------------------------------------------------- conversion
 
+// The samples at from of a half-wave of n samples: a 0, then samples on
+// its side of the zero line; empty when they are, else what is wrong.
+std::string checkHalfWave(const Bytes& output, std::size_t from, std::uint32_t n, bool positive) {
+  if (output[from] != silence) {
+    return "does not start with the sample 0";
+  }
+  for (std::uint32_t i = 1; i < n; ++i) {
+    const std::uint8_t byte = output[from + i];
+    if (positive ? byte < silence : byte >= silence) {
+      return "has sample " + std::to_string(i) + " on the wrong side";
+    }
+  }
+  return {};
+}
+
+// The length of the half-wave that keeps an edge at rate, held by the
+// driver as a signed 32-bit number.
+std::uint32_t edgeLengthAt(std::uint32_t rate) {
+  return std::max(shortestEdge, static_cast<std::uint32_t>(
+                                    std::max(static_cast<std::int32_t>(rate) / edgeLengthDivisor, 0)));
+}
+
 // The output of a synthesis: the header, then every pulse as a 0 followed
 // by samples on its side of the zero line, or by silence when it is longer
-// than the sample rate / 220.
+// than the sample rate / 220. Keeping edges, a silent pulse starts with a
+// half-wave of the edge's length (or of its own, when shorter) on its side,
+// and a last pulse that is not silent is followed by one of the edge's
+// length on the next side.
 Verdict checkSynthesis(const Bytes& output, const MainProgram_ns::dataType& pulses,
-                       std::uint32_t rate, bool startsPositive, std::uint64_t samples) {
+                       std::uint32_t rate, bool startsPositive, bool keepEdges,
+                       std::uint64_t samples) {
   if (output.size() != wavHeaderSize + samples) {
     return fault("the WAV file holds " + std::to_string(output.size()) + " bytes, not " +
                  std::to_string(wavHeaderSize + samples));
@@ -612,23 +641,32 @@ Verdict checkSynthesis(const Bytes& output, const MainProgram_ns::dataType& puls
   }
   // The driver holds the rate as a signed 32-bit number.
   const std::int64_t maxSineLength = static_cast<std::int32_t>(rate) / sineLengthDivisor;
+  const std::uint32_t edge = keepEdges ? edgeLengthAt(rate) : 0;
   std::size_t at = wavHeaderSize;
   bool positive = startsPositive;
+  bool lastSilent = true;
   for (const std::uint32_t n : pulses) {
+    lastSilent = static_cast<std::int64_t>(n) > maxSineLength;
+    const std::uint32_t lobe = lastSilent ? std::min(n, edge) : n;
     if (output[at] != silence) {
       return fault("a pulse does not start with the sample 0");
     }
-    const bool silent = static_cast<std::int64_t>(n) > maxSineLength;
-    for (std::uint32_t i = 1; i < n; ++i) {
-      const std::uint8_t byte = output[at + i];
-      const bool right = silent ? byte == silence : (positive ? byte >= silence : byte < silence);
-      if (!right) {
-        return fault("sample " + std::to_string(i) + " of a pulse of " + std::to_string(n) +
-                     " lies on the wrong side");
+    if (const std::string wrong = checkHalfWave(output, at, lobe, positive); !wrong.empty()) {
+      return fault("the half-wave of a pulse of " + std::to_string(n) + " " + wrong);
+    }
+    for (std::uint32_t i = std::max(lobe, 1U); i < n; ++i) {
+      if (output[at + i] != silence) {
+        return fault("sample " + std::to_string(i) + " of a silent pulse of " + std::to_string(n) +
+                     " is not silence");
       }
     }
     at += n;
     positive = !positive;
+  }
+  if (keepEdges && !lastSilent) {
+    if (const std::string wrong = checkHalfWave(output, at, edge, positive); !wrong.empty()) {
+      return fault("the closing half-wave " + wrong);
+    }
   }
   return {};
 }
@@ -656,6 +694,15 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     }
     samples += pulse;
   }
+  // A tape that loaded has its whole header.
+  const std::uint32_t rate = le32At(bytes, cswRateOffset);
+  const bool keepEdges = (bytes[cswNegateOffset] & keepEdgesBit) != 0;
+  if (keepEdges && !pulses.empty() &&
+      static_cast<std::int64_t>(pulses.back()) <=
+          static_cast<std::int32_t>(rate) / sineLengthDivisor) {
+    samples += edgeLengthAt(rate);
+  }
+  driver::keepEdges(keepEdges);
   try {
     driver::createOutput(input.string());
   } catch (const SoundError& error) {
@@ -669,8 +716,6 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
   if (samples > largestWavSamples) {
     return fault("a tape of more samples than a WAV header holds got a WAV file");
   }
-  // A tape that loaded has its whole header.
-  const std::uint32_t rate = le32At(bytes, cswRateOffset);
   if (samples > maxSynthesisedSamples) {
     try {
       driver::closeOutput();
@@ -699,7 +744,7 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     }
     return fs::exists(output) ? fault("a count mismatch left a WAV file") : Verdict{};
   }
-  return checkSynthesis(readFile(output), pulses, rate, high != negate, samples);
+  return checkSynthesis(readFile(output), pulses, rate, high != negate, keepEdges, samples);
 }
 
 // Converts the probe tape with the same driver: its devices must be closed
@@ -720,6 +765,7 @@ Verdict checkProbe() {
   }();
   const fs::path output = fs::path(probe).replace_extension("wav");
   try {
+    driver::keepEdges(false);
     driver::loadPulses(probe.string());
     driver::createOutput(probe.string());
     driver::synthesiseSineWaves(false);
