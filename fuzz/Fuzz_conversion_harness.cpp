@@ -29,11 +29,11 @@ using test_support::operator+;
 constexpr std::size_t wavHeaderSize = 44; // of the files the driver writes
 constexpr std::uint64_t largestWavSamples = MainProgram_ns::maxWavSamples;
 constexpr std::size_t cswNegateOffset =
-    test_support::cswApplicationEnd - 1;        // last byte of the application text
-constexpr std::uint8_t negateBit = 0x01;        // bit of cswNegateOffset that negates
-constexpr std::uint8_t keepEdgesBit = 0x02;     // bit of cswNegateOffset that keeps edges
-constexpr std::uint8_t silence = 0x80;          // a sample of 0 as stored
-constexpr std::int64_t sineLengthDivisor = 220; // longer pulses are silence
+    test_support::cswApplicationEnd - 1;         // last byte of the application text
+constexpr std::uint8_t negateBit = 0x01;         // bit of cswNegateOffset that negates
+constexpr std::uint8_t keepEdgesBit = 0x02;      // bit of cswNegateOffset that keeps edges
+constexpr std::uint8_t silence = 0x80;           // a sample of 0 as stored
+constexpr std::int64_t sineLengthDivisor = 220;  // longer pulses are silence
 constexpr std::int32_t edgeLengthDivisor = 1000; // an edge's half-wave: rate / 1000 samples,
 constexpr std::uint32_t shortestEdge = 2;        // and never fewer than 2
 
