@@ -1,6 +1,6 @@
 // libFuzzer target around one harness of fuzz/Fuzz_harness.h, named at
-// compile time by SINUVANE_FUZZ_HARNESS (fuzzCswDevice, fuzzWavDevice or
-// fuzzConversion): the regression tests replay the same harnesses. A broken
+// compile time by SINUVANE_FUZZ_HARNESS (fuzzCswDevice, fuzzWavDevice,
+// fuzzConversion, fuzzTapReader or fuzzPzxReader): the regression tests replay the same harnesses. A broken
 // promise is printed and aborts, so libFuzzer keeps the input.
 
 #include <cstddef>

@@ -20,9 +20,9 @@ constexpr unsigned bitsPerByte = 8;
 
 // One block of the file.
 struct Block {
-  std::size_t number;                // counted from 1
-  std::size_t offset;                // of its tag
-  std::string tag;                   // its four letters, as stored
+  std::size_t number;                 // counted from 1
+  std::size_t offset;                 // of its tag
+  std::string tag;                    // its four letters, as stored
   std::span<const std::uint8_t> data; // its data, after the header
 };
 
@@ -93,8 +93,8 @@ bool nextEntry(std::span<const std::uint8_t> data, std::size_t& at, PulseEntry& 
 // The bytes a DATA block's fields need.
 std::size_t dataNeeds(std::span<const std::uint8_t> data) {
   const std::uint64_t bits = le32(data, 0) & ~levelBit;
-  return dataFixedSize + wordSize * (std::size_t{data[dataZeroCountOffset]} +
-                                     data[dataOneCountOffset]) +
+  return dataFixedSize +
+         wordSize * (std::size_t{data[dataZeroCountOffset]} + data[dataOneCountOffset]) +
          static_cast<std::size_t>((bits + bitsPerByte - 1) / bitsPerByte);
 }
 

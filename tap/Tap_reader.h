@@ -14,9 +14,9 @@ namespace Tap_ns {
 
 // The TAP reader's errors.
 enum class TapError : std::uint8_t {
-  empty,       // the file holds no byte
-  lengthCut,   // a block's length field is cut off by the end of the file
-  pastEnd,     // a block runs past the end of the file
+  empty,         // the file holds no byte
+  lengthCut,     // a block's length field is cut off by the end of the file
+  pastEnd,       // a block runs past the end of the file
   blockTooShort, // a block of fewer than two bytes: no flag byte or no checksum
 };
 

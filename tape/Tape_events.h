@@ -27,7 +27,7 @@ enum class Level : std::uint8_t {
 
 // One stretch of the tape signal at one level.
 struct TapeEvent {
-  std::uint64_t duration = 0; // length in T-states; 0 is allowed and still sets the level
+  std::uint64_t duration = 0;  // length in T-states; 0 is allowed and still sets the level
   Level level = Level::toggle; // its level
   bool blockEnd = false;       // the block being played ends with this stretch
   bool stop = false;           // the tape stops after this stretch
@@ -35,20 +35,20 @@ struct TapeEvent {
 
 // What a standard ROM block (flag, payload, checksum) holds, for the report.
 struct RomBlockInfo {
-  std::uint8_t flag = 0;                  // the first byte: below 0x80 a header, else data
-  std::optional<std::uint8_t> headerType; // a header's type byte (0 program .. 3 bytes)
-  std::string name;                       // a header's ten-character file name
+  std::uint8_t flag = 0;                   // the first byte: below 0x80 a header, else data
+  std::optional<std::uint8_t> headerType;  // a header's type byte (0 program .. 3 bytes)
+  std::string name;                        // a header's ten-character file name
   std::optional<std::uint16_t> dataLength; // a header's length of the data that follows
-  bool checksumOk = false;                // the XOR of all bytes is 0
+  bool checksumOk = false;                 // the XOR of all bytes is 0
 };
 
 // One block of a tape image, announced before its events.
 struct TapeBlock {
-  std::size_t number = 0;         // position in the file, counted from 1
-  std::uint64_t offset = 0;       // byte offset of the block in the file
-  std::string kind;               // what the block is, in words ("Standard speed data", "PULS")
+  std::size_t number = 0;          // position in the file, counted from 1
+  std::uint64_t offset = 0;        // byte offset of the block in the file
+  std::string kind;                // what the block is, in words ("Standard speed data", "PULS")
   std::optional<RomBlockInfo> rom; // for a block of standard ROM bytes
-  std::string text;               // texts the block carries (archive info, choices, PZXT)
+  std::string text;                // texts the block carries (archive info, choices, PZXT)
 };
 
 // Receives a reader's blocks and events in tape order.

@@ -56,8 +56,8 @@ void TapePlayer::stretch(std::uint64_t duration, Level stretchLevel) {
 void TapePlayer::setLevel(Level newLevel) { level = newLevel; }
 
 void TapePlayer::pauseFor(std::uint64_t duration, bool stop) {
-  const std::uint64_t finish = level == Level::high ? std::min(duration, edgeFinishMs * tStatesPerMs)
-                                                    : 0;
+  const std::uint64_t finish =
+      level == Level::high ? std::min(duration, edgeFinishMs * tStatesPerMs) : 0;
   if (finish > 0) {
     send(finish, Level::high, stop && finish == duration);
   }

@@ -69,11 +69,11 @@ private:
   // The pause rule for duration T-states; the last stretch marked stop.
   void pauseFor(std::uint64_t duration, bool stop);
 
-  TapeEventSink& out;                 // where the events go
-  Level level = Level::low;           // the current pulse level
-  std::optional<TapeEvent> held;      // the stretch not yet sent
-  bool endedOnPause = false;          // the last thing played was a pause
-  bool played = false;                // a stretch of some time was played
+  TapeEventSink& out;            // where the events go
+  Level level = Level::low;      // the current pulse level
+  std::optional<TapeEvent> held; // the stretch not yet sent
+  bool endedOnPause = false;     // the last thing played was a pause
+  bool played = false;           // a stretch of some time was played
 };
 
 // The opposite of a stated level.

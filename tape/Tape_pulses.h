@@ -78,10 +78,10 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
 
 // Where a block of the tape lies in time.
 struct TimedBlock {
-  TapeBlock block;           // the block as its reader announced it
-  std::uint64_t start = 0;   // T-states before it
+  TapeBlock block;            // the block as its reader announced it
+  std::uint64_t start = 0;    // T-states before it
   std::uint64_t duration = 0; // its T-states
-  std::size_t stops = 0;     // stops of the tape inside it
+  std::size_t stops = 0;      // stops of the tape inside it
 };
 
 // A tape reader's sink: draws its events into the pulse list at one rate
@@ -113,9 +113,9 @@ public:
   const std::vector<std::uint64_t>& stops() const { return stopTimes; }
 
 private:
-  PulseBuilder builder;                // the rule
-  bool lineHigh = false;               // level of the last stretch; the line starts low
-  std::vector<TimedBlock> timedBlocks; // the blocks so far
+  PulseBuilder builder;                 // the rule
+  bool lineHigh = false;                // level of the last stretch; the line starts low
+  std::vector<TimedBlock> timedBlocks;  // the blocks so far
   std::vector<std::uint64_t> stopTimes; // where the tape stops
 };
 

@@ -49,21 +49,26 @@ TEST(PzxReader, BlocksPlayTheirStatedLevels) {
       {"the ROM's pilot and syncs; the tape's end finishes the last edge",
        pzxPulses({{2168, 8063}, {667}, {735}}),
        {"[2 PULS @10]", "2168x8063 L", "667 H", "735 L", "3500 H end"}},
-      {"a pulse of 0 T first makes the block start high", pzxPulseWords({0, 1000}),
+      {"a pulse of 0 T first makes the block start high",
+       pzxPulseWords({0, 1000}),
        {"[2 PULS @10]", "1000 H", "3500 L end"}},
       {"0x8000 opens a long duration; a count before one repeats it",
        pzxPulseWords({0x8000, 0x9000, 0x8003, 0x8001, 0x0002}),
        {"[2 PULS @10]", "36864 L", "65538x3 H", "3500 L end"}},
-      {"an even count of 0 T pulses leaves the level", pzxPulseWords({0x8002, 0, 500}),
+      {"an even count of 0 T pulses leaves the level",
+       pzxPulseWords({0x8002, 0, 500}),
        {"[2 PULS @10]", "500 L", "3500 H end"}},
       {"a ROM data block: bits from high, the tail after them",
        pzxData(24, true, 945, {855, 855}, {1710, 1710}, {0xFF, 0x0F, 0xF0}),
        {"[2 DATA @10]", "1710x16 H", "855x8 H", "1710x16 H", "855x8 H", "945 H", "3500 L end"}},
-      {"only the first bits of the last byte play", pzxData(3, false, 0, {100}, {200}, {0xBF}),
+      {"only the first bits of the last byte play",
+       pzxData(3, false, 0, {100}, {200}, {0xBF}),
        {"[2 DATA @10]", "200 L", "100 H", "200 L", "3500 H end"}},
-      {"a bit of no pulses plays nothing", pzxData(8, false, 300, {}, {200}, {0x01}),
+      {"a bit of no pulses plays nothing",
+       pzxData(8, false, 300, {}, {200}, {0x01}),
        {"[2 DATA @10]", "200 L", "300 H", "3500 L end"}},
-      {"no bits: only the tail", pzxData(0, true, 300, {100}, {200}, {}),
+      {"no bits: only the tail",
+       pzxData(0, true, 300, {100}, {200}, {}),
        {"[2 DATA @10]", "300 H", "3500 L end"}},
       {"a pause has its stated level, and the tape ends on it",
        pzxPulses({{100}}) + pzxPause(7000, true),
@@ -71,7 +76,8 @@ TEST(PzxReader, BlocksPlayTheirStatedLevels) {
       {"a stop is 2000 ms of pause under the pause rule",
        pzxPulses({{100}}) + pzxStop(1),
        {"[2 PULS @10]", "100 L end", "[3 STOP @20]", "3500 H", "6996500 L end stop"}},
-      {"every block starts at its own level", pzxPulses({{100}}) + pzxPulses({{200}}),
+      {"every block starts at its own level",
+       pzxPulses({{100}}) + pzxPulses({{200}}),
        {"[2 PULS @10]", "100 L end", "[3 PULS @20]", "200 L", "3500 H end"}},
       {"browse points, unknown tags and joined files make no sound",
        pzxBlock("BRWS", {'s', 'i', 'd', 'e'}) + pzxBlock("abcd", {1, 2, 3}) + pzxHeader(1, 7) +
@@ -85,9 +91,8 @@ TEST(PzxReader, BlocksPlayTheirStatedLevels) {
 }
 
 TEST(PzxReader, TellsTheHeaderAndBrowseTexts) {
-  const TapeRecorder recorder =
-      readPzx(pzxHeader(1, 0, {"Game", "Author", "Someone", "Year"}) +
-              pzxBlock("BRWS", {'L', 'e', 'v', 'e', 'l', ' ', '2'}));
+  const TapeRecorder recorder = readPzx(pzxHeader(1, 0, {"Game", "Author", "Someone", "Year"}) +
+                                        pzxBlock("BRWS", {'L', 'e', 'v', 'e', 'l', ' ', '2'}));
   ASSERT_EQ(recorder.blocks().size(), 2U);
   EXPECT_EQ(recorder.blocks()[0].text, "Game; Author: Someone; Year: ");
   EXPECT_EQ(recorder.blocks()[1].text, "Level 2");
@@ -104,7 +109,9 @@ TEST(PzxReader, RefusesEveryBrokenBlock) {
       {"no byte at all", {}, PzxError::noHeader, "The PZX file does not begin with a PZXT block"},
       {"another block first", pzxPulses({{100}}) + header, PzxError::noHeader,
        "The PZX file does not begin with a PZXT block"},
-      {"a header cut in its size", {'P', 'Z', 'X', 'T', 2, 0}, PzxError::cutShort,
+      {"a header cut in its size",
+       {'P', 'Z', 'X', 'T', 2, 0},
+       PzxError::cutShort,
        "PZX block 1 (PZXT) at offset 0x0 is cut short"},
       {"a block whose size runs past the end", header + pzxBlockClaiming("PULS", 4, {1, 0}),
        PzxError::cutShort, "PZX block 2 (PULS) at offset 0xA is cut short"},
@@ -121,18 +128,16 @@ TEST(PzxReader, RefusesEveryBrokenBlock) {
        "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
       {"a count without its duration", header + pzxPulseWords({100, 0x8002}), PzxError::entryCut,
        "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
-      {"a long duration without its low word", header + pzxPulseWords({0x8000}),
-       PzxError::entryCut, "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
-      {"a count and a long duration without its low word",
-       header + pzxPulseWords({0x8002, 0x8001}), PzxError::entryCut,
+      {"a long duration without its low word", header + pzxPulseWords({0x8000}), PzxError::entryCut,
        "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
+      {"a count and a long duration without its low word", header + pzxPulseWords({0x8002, 0x8001}),
+       PzxError::entryCut, "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
       {"data smaller than its fixed fields", header + pzxBlock("DATA", {8, 0, 0, 0, 0, 0, 1}),
        PzxError::tooSmall, "PZX block 2 (DATA) at offset 0xA is too small for its fields"},
       {"data whose bits need one byte more", header + pzxData(9, false, 0, {1}, {2}, {0xFF}),
        PzxError::tooSmall, "PZX block 2 (DATA) at offset 0xA is too small for its fields"},
-      {"data whose pulse table is cut",
-       header + pzxBlock("DATA", {0, 0, 0, 0, 0, 0, 2, 0, 100, 0}), PzxError::tooSmall,
-       "PZX block 2 (DATA) at offset 0xA is too small for its fields"},
+      {"data whose pulse table is cut", header + pzxBlock("DATA", {0, 0, 0, 0, 0, 0, 2, 0, 100, 0}),
+       PzxError::tooSmall, "PZX block 2 (DATA) at offset 0xA is too small for its fields"},
       {"a pause of three bytes", header + pzxBlock("PAUS", {1, 0, 0}), PzxError::tooSmall,
        "PZX block 2 (PAUS) at offset 0xA is too small for its fields"},
       {"a stop of one byte", header + pzxBlock("STOP", {0}), PzxError::tooSmall,

@@ -36,8 +36,8 @@ const Bytes jpspHeader = romBlock(0x00, test_support::romHeaderPayload(3, "JPSP"
 
 TEST(TapReader, TheHeaderTestVectorIsTheSheetsBytes) {
   EXPECT_EQ(tapBlock(jpspHeader),
-            (Bytes{0x13, 0x00, 0x00, 0x03, 0x4A, 0x50, 0x53, 0x50, 0x20, 0x20, 0x20, 0x20, 0x20,
-                   0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80, 0xC1}));
+            (Bytes{0x13, 0x00, 0x00, 0x03, 0x4A, 0x50, 0x53, 0x50, 0x20, 0x20, 0x20,
+                   0x20, 0x20, 0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80, 0xC1}));
 }
 
 TEST(TapReader, BlocksPlayWithTheRomTimingsAndPauses) {
@@ -48,8 +48,7 @@ TEST(TapReader, BlocksPlayWithTheRomTimingsAndPauses) {
   };
   const Bytes code = romBlock(0xFF, {0x0F});
   const std::vector<Row> rows{
-      {"a header: 8063 pilot pulses from low, MSB first, 1000 ms of pause",
-       tapBlock(jpspHeader),
+      {"a header: 8063 pilot pulses from low, MSB first, 1000 ms of pause", tapBlock(jpspHeader),
        Lines{"[1 Standard speed data @0]"} + romBlockLines(jpspHeader)},
       {"a data block: 3223 pilot pulses; bytes FF 0F F0, every bit from high",
        tapBlock(code),
@@ -97,7 +96,9 @@ TEST(TapReader, RefusesEveryFileItsBlocksDoNotFrame) {
   };
   const std::vector<Row> rows{
       {"no byte at all", {}, TapError::empty, "The TAP file is empty"},
-      {"one byte of a length field", {0x13}, TapError::lengthCut,
+      {"one byte of a length field",
+       {0x13},
+       TapError::lengthCut,
        "TAP block 1 at offset 0x0 is cut short in its length"},
       {"a length field cut after a whole block", tapBlock({0x00, 0x00}) + Bytes{0x02},
        TapError::lengthCut, "TAP block 2 at offset 0x4 is cut short in its length"},

@@ -118,13 +118,13 @@ TEST(TapeRule, EdgeSamplesRoundHalfUpAndStayExactForHugeTimes) {
   };
   const std::vector<Row> rows{
       {0, tPerSecond, cdRate, 0},
-      {2168, tPerSecond, cdRate, 27},       // 27.32
-      {855, tPerSecond, cdRate, 11},        // 10.77
-      {3500, tPerSecond, cdRate, 44},       // 44.1
+      {2168, tPerSecond, cdRate, 27}, // 27.32
+      {855, tPerSecond, cdRate, 11},  // 10.77
+      {3500, tPerSecond, cdRate, 44}, // 44.1
       {tPerSecond, tPerSecond, cdRate, 44100},
-      {875000, tPerSecond, 2, 1},           // exactly 0.5: the later sample
+      {875000, tPerSecond, 2, 1}, // exactly 0.5: the later sample
       {874999, tPerSecond, 2, 0},
-      {3, 2, 1, 2},                          // 1.5 up
+      {3, 2, 1, 2}, // 1.5 up
       {~std::uint64_t{0}, tPerSecond, 192000, 1011935674900638260},
       {~std::uint64_t{0}, 1, 2, ~std::uint64_t{0}}, // saturates
   };
@@ -150,8 +150,7 @@ TEST(TapeRule, RunsMergeAndPulsesOfNoSamplesVanish) {
       {"a toggle after a stated level", {high(0), toggle(3500), toggle(3500)}, {44, 44}, false},
       // 10 T is 0.126 samples: its edges fall on one sample, so it vanishes
       // and the pulses either side join.
-      {"a pulse of no samples joins its neighbours", {low(3500), high(10), low(3500)}, {88},
-       false},
+      {"a pulse of no samples joins its neighbours", {low(3500), high(10), low(3500)}, {88}, false},
       {"a first pulse of no samples", {low(10), high(3490), low(3500)}, {44, 44}, true},
       {"nothing", {}, {}, false},
   };

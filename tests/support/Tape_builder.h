@@ -94,13 +94,13 @@ public:
 private:
   // One line: a block, or a run of events.
   struct Item {
-    std::string block;           // the block's line; empty for a run
-    std::uint64_t duration = 0;  // T of each event of the run
-    Tape_ns::Level first{};      // level of its first event
-    Tape_ns::Level last{};       // level of its last event
-    std::uint64_t count = 0;     // events in the run
-    bool end = false;            // its last event ends a block
-    bool stop = false;           // the tape stops after its last event
+    std::string block;          // the block's line; empty for a run
+    std::uint64_t duration = 0; // T of each event of the run
+    Tape_ns::Level first{};     // level of its first event
+    Tape_ns::Level last{};      // level of its last event
+    std::uint64_t count = 0;    // events in the run
+    bool end = false;           // its last event ends a block
+    bool stop = false;          // the tape stops after its last event
   };
 
   std::vector<Tape_ns::TapeBlock> announced;
