@@ -27,6 +27,7 @@ using Tape_ns::TapeEvent;
 
 constexpr std::uint32_t cdRate = 44100;
 constexpr std::uint64_t tStatesPerSecond = 3500000;
+constexpr std::uint64_t stopPause = 2 * tStatesPerSecond;
 constexpr std::string_view offsetMark = " at offset 0x";
 constexpr int hexBase = 16;
 
@@ -69,13 +70,16 @@ public:
     if (blocks == 0) {
       broken("an event before the first block");
     }
-    if (tapeEvent.level == Level::toggle || tapeEvent.duration == 0) {
+    if (tapeEvent.level == Level::toggle || (tapeEvent.duration == 0 && !tapeEvent.stop)) {
       broken("an event that states no level or lasts no time");
     }
-    if (tapeEvent.duration > std::numeric_limits<std::uint64_t>::max() - time) {
+    // A stop of 0 T is drawn as a pause of 2 s.
+    const std::uint64_t duration =
+        tapeEvent.stop && tapeEvent.duration == 0 ? stopPause : tapeEvent.duration;
+    if (duration > std::numeric_limits<std::uint64_t>::max() - time) {
       broken("the tape's time overflows");
     }
-    time += tapeEvent.duration;
+    time += duration;
     playedInBlock = true;
     lastEnded = tapeEvent.blockEnd;
     mix(tapeEvent.duration);

@@ -73,9 +73,9 @@ void readTap(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
     block.number = i + 1;
     block.offset = blocks[i].offset;
     block.kind = tap_format::blockKind;
-    block.rom = Tape_ns::describeRomBlock(bytes);
+    block.rom = Tape_ns::describeRomBlock(bytes.data(), bytes.size());
     player.block(block);
-    Tape_ns::playRomBlock(player, bytes, Tape_ns::rom::pauseMs);
+    Tape_ns::playRomBlock(player, bytes, Tape_ns::rom_encoding::pauseMs);
   }
   player.endTape();
 }

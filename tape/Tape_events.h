@@ -5,6 +5,12 @@
 // stretches of one level, timed in T-states of the 3.5 MHz clock, in tape
 // order, with the blocks they belong to. One rule (Tape_pulses.h) turns them
 // into pulses in samples for the synthesis.
+//
+// A stop of the tape is an event of 0 T with stop set, at the level a pause
+// there would begin with (high when the current pulse level is high). A
+// player of the WAV file does not stop, so the rule draws it as 2000 ms of
+// pause: 1 ms at that level when it is high, the rest low. The level after
+// it is low. Tape_player.h plays the level model that leads to these events.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +36,7 @@ struct TapeEvent {
   std::uint64_t duration = 0;  // length in T-states; 0 is allowed and still sets the level
   Level level = Level::toggle; // its level
   bool blockEnd = false;       // the block being played ends with this stretch
-  bool stop = false;           // the tape stops after this stretch
+  bool stop = false;           // the tape stops after this stretch (see above for 0 T)
 };
 
 // What a standard ROM block (flag, payload, checksum) holds, for the report.

@@ -55,14 +55,14 @@ void TapePlayer::stretch(std::uint64_t duration, Level stretchLevel) {
 
 void TapePlayer::setLevel(Level newLevel) { level = newLevel; }
 
-void TapePlayer::pauseFor(std::uint64_t duration, bool stop) {
+void TapePlayer::pauseFor(std::uint64_t duration) {
   const std::uint64_t finish =
       level == Level::high ? std::min(duration, edgeFinishMs * tStatesPerMs) : 0;
   if (finish > 0) {
-    send(finish, Level::high, stop && finish == duration);
+    send(finish, Level::high);
   }
   if (duration > finish) {
-    send(duration - finish, Level::low, stop);
+    send(duration - finish, Level::low);
   }
   level = Level::low;
   endedOnPause = true;
@@ -70,7 +70,7 @@ void TapePlayer::pauseFor(std::uint64_t duration, bool stop) {
 
 void TapePlayer::pause(std::uint64_t milliseconds) {
   if (milliseconds != 0) {
-    pauseFor(milliseconds * tStatesPerMs, false);
+    pauseFor(milliseconds * tStatesPerMs);
   }
 }
 
@@ -82,11 +82,15 @@ void TapePlayer::statedPause(std::uint64_t duration, Level pauseLevel) {
   level = Level::low;
 }
 
-void TapePlayer::stop() { pauseFor(stopPauseMs * tStatesPerMs, true); }
+void TapePlayer::stop() {
+  send(0, level, true);
+  level = Level::low;
+  endedOnPause = true;
+}
 
 void TapePlayer::endTape() {
   if (played && !endedOnPause) {
-    pauseFor(finalPauseMs * tStatesPerMs, false);
+    pauseFor(finalPauseMs * tStatesPerMs);
   }
   flush(true);
 }

@@ -6,9 +6,9 @@
 // next pulse has: it starts low, inverts after every pulse and is low after
 // every pause. A pause is a stretch of low level that first finishes the
 // last edge: when the current pulse level is high it begins with 1 ms high,
-// inside the pause. A stop of the tape is drawn as a pause of 2000 ms,
-// because a player of the WAV file does not stop, and a tape that does not
-// end on a pause gets 1 ms of pause, so that its last pulse ends in an edge.
+// inside the pause. A stop of the tape is the stop event of Tape_events.h,
+// which the rule draws as 2000 ms of pause, and a tape that does not end on
+// a pause gets 1 ms of pause, so that its last pulse ends in an edge.
 //
 // Every event the player sends states its level (low or high), and the last
 // event of a block carries blockEnd.
@@ -52,7 +52,7 @@ public:
   // A pause of duration T-states at a stated level (a pause whose level the
   // tape gives); the current pulse level is low after it.
   void statedPause(std::uint64_t duration, Level level);
-  // A stop of the tape: 2000 ms of pause, its last stretch marked stop.
+  // A stop of the tape: the stop event, drawn as 2000 ms of pause.
   void stop();
   // The tape ends: 1 ms of pause unless it ended on one or played
   // nothing, then the end of the last block.
@@ -66,8 +66,8 @@ private:
   void flush(bool blockEnd);
   // Holds a stretch back until the next one shows whether its block ends.
   void send(std::uint64_t duration, Level stretchLevel, bool stop = false);
-  // The pause rule for duration T-states; the last stretch marked stop.
-  void pauseFor(std::uint64_t duration, bool stop);
+  // The pause rule for duration T-states.
+  void pauseFor(std::uint64_t duration);
 
   TapeEventSink& out;            // where the events go
   Level level = Level::low;      // the current pulse level

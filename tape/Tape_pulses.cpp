@@ -1,6 +1,9 @@
 #include "tape/Tape_pulses.h"
 
+#include <algorithm>
 #include <limits>
+
+#include "tape/Tape_player.h"
 
 namespace Tape_ns {
 
@@ -113,6 +116,14 @@ void PulseRenderer::event(const TapeEvent& tapeEvent) {
     break;
   }
   builder.add(tapeEvent.duration, lineHigh);
+  if (tapeEvent.stop && tapeEvent.duration == 0) {
+    // The stop's pause: it finishes the last edge when it begins high.
+    constexpr std::uint64_t stopPause = stopPauseMs * tStatesPerMs;
+    const std::uint64_t finish = lineHigh ? edgeFinishMs * tStatesPerMs : 0;
+    builder.add(finish, true);
+    builder.add(stopPause - finish, false);
+    lineHigh = false;
+  }
   if (tapeEvent.stop) {
     stopTimes.push_back(builder.time());
     if (!timedBlocks.empty()) {

@@ -75,7 +75,7 @@ TEST(PzxReader, BlocksPlayTheirStatedLevels) {
        {"[2 PULS @10]", "100 L end", "[3 PAUS @20]", "7000 H end"}},
       {"a stop is 2000 ms of pause under the pause rule",
        pzxPulses({{100}}) + pzxStop(1),
-       {"[2 PULS @10]", "100 L end", "[3 STOP @20]", "3500 H", "6996500 L end stop"}},
+       {"[2 PULS @10]", "100 L end", "[3 STOP @20]", "0 H end stop"}},
       {"every block starts at its own level",
        pzxPulses({{100}}) + pzxPulses({{200}}),
        {"[2 PULS @10]", "100 L end", "[3 PULS @20]", "200 L", "3500 H end"}},

@@ -162,6 +162,18 @@ TEST(TapeRule, RunsMergeAndPulsesOfNoSamplesVanish) {
   }
 }
 
+TEST(TapeRule, AStopIsDrawnAsTwoSecondsOfPause) {
+  // After a low pulse the pause begins with 1 ms high; after a high one it
+  // is low throughout, and joins a low stretch that follows.
+  const TapeEvent stopHigh{0, Level::high, false, true};
+  const TapeEvent stopLow{0, Level::low, false, true};
+  EXPECT_EQ(render({low(3500), stopHigh, low(3500)}).pulses(), (Pulses{44, 44, 88200}));
+  EXPECT_EQ(render({high(3500), stopLow, low(3500)}).pulses(), (Pulses{44, 88200 + 44}));
+  const PulseRenderer renderer = render({low(3500), stopHigh});
+  EXPECT_EQ(renderer.stops(), std::vector<std::uint64_t>{3500 + 2 * tPerSecond});
+  EXPECT_EQ(renderer.time(), 3500 + 2 * tPerSecond);
+}
+
 TEST(TapeRule, ATapePastTheLimitIsTooLong) {
   PulseRenderer renderer(cdRate, 100);
   renderer.event(low(100 * tPerSecond / cdRate));
@@ -266,12 +278,14 @@ TEST(TapePlayer, PausesStopsAndTheTapeEndFollowTheLevelModel) {
        },
        // The pause's 1 ms high and 1 ms low make one run of the record.
        {"[1 test @0]", "100 L", "3500x2 H", "300 L", "3500 H end"}},
-      {"a stop is 2000 ms of pause marked stop",
+      {"a stop is an event of 0 T at the level its pause begins with",
        [](TapePlayer& p) {
          p.pulse(100);
          p.stop();
+         p.pulse(200);
+         p.stop();
        },
-       {"[1 test @0]", "100 L", "3500 H", "6996500 L end stop"}},
+       {"[1 test @0]", "100 L", "0 H stop", "200 L", "0 H end stop"}},
       {"a tape not ending on a pause gets 1 ms of it",
        [](TapePlayer& p) { p.pulses(100, 2); },
        {"[1 test @0]", "100x2 L", "3500 L end"}},
