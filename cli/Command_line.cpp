@@ -16,13 +16,17 @@ constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
 
 constexpr std::string_view usageText =
-    "Usage: sinuvane-cli [--negate] [--ignore-pulse-total] FILE...\n"
-    "       sinuvane-cli --info [--json] [--ignore-pulse-total] FILE...\n"
+    "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n"
+    "       sinuvane-cli --info [--json] [--keep-edges] [--ignore-pulse-total] FILE...\n"
     "Converts each CSW tape image FILE into an 8-bit mono WAV file of sine\n"
     "half-waves, written beside it under the same name with the extension \"wav\".\n"
     "\n"
     "  --negate              negate the signal: the first half-wave goes to the\n"
     "                        other side\n"
+    "  --keep-edges          keep the edge before each pause: a pulse too long for\n"
+    "                        a sine half-wave starts with a short one, and a tape\n"
+    "                        ending on a half-wave gets one more, so that every\n"
+    "                        edge crosses the zero line\n"
     "  --ignore-pulse-total  take the pulse total from the data when the header\n"
     "                        declares another, with a warning naming both; every\n"
     "                        other check still applies\n"
@@ -75,6 +79,7 @@ private:
 // What the command line asks for.
 struct Request {
   bool negate = false;
+  bool keepEdges = false;
   bool ignorePulseTotal = false;
   bool info = false;
   bool json = false;
@@ -94,6 +99,8 @@ Request parse(const std::vector<std::string>& arguments) {
       optionsEnded = true;
     } else if (argument == "--negate") {
       request.negate = true;
+    } else if (argument == "--keep-edges") {
+      request.keepEdges = true;
     } else if (argument == "--ignore-pulse-total") {
       request.ignorePulseTotal = true;
     } else if (argument == "--info") {
@@ -134,7 +141,7 @@ void convert(const std::string& file, bool negate, std::ostream& err) {
 int report(const Request& request, std::ostream& out) {
   std::vector<FileReport> reports;
   for (const std::string& file : request.files) {
-    reports.push_back({file, describeTape(file, request.ignorePulseTotal)});
+    reports.push_back({file, describeTape(file, request.ignorePulseTotal, request.keepEdges)});
   }
   if (request.json) {
     printJsonReports(out, reports);
@@ -169,6 +176,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err, boo
     MainProgram_ns::registerProgressCallback({});
   }
   MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
+  MainProgram_ns::keepEdges(request.keepEdges);
 
   int status = exitConverted;
   for (const std::string& file : request.files) {
@@ -192,6 +200,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err, boo
   }
   MainProgram_ns::registerProgressCallback({});
   MainProgram_ns::ignorePulseTotal(false);
+  MainProgram_ns::keepEdges(false);
   return status;
 }
 

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include <zlib.h>
@@ -20,6 +21,7 @@
 #include "sound/Raw_file_handler.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Error_codes.h"
 #include "tests/support/Wav_builder.h"
 #include "wav/Wave_file_handler.h"
 
@@ -37,46 +39,44 @@ constexpr const char* workRootVariable = "SINUVANE_FUZZ_WORKDIR";
 // The memory file system, used when there is one.
 constexpr const char* memoryFolder = "/dev/shm";
 
+using test_support::ErrorCode;
+
 // Refusals of the CSW device that the content of a file can cause. The
-// stream's hard-error texts ("CSW file reading error", ...) are not among
-// them: a healthy file never shows them.
-constexpr std::array<std::string_view, 9> cswRefusals{
-    "File reading error",
-    "Doesn't appear to be a valid CSW file",
-    "Not a supported version of CSW file format",
-    "Sampling rate is 0",
-    "Not a supported compression type",
-    "Flags bits 1 to 7 are not 0",
-    "Doesn't appear to have a valid header extention",
-    "Decompressing CSW file error",
-    "Unexpected end of file",
+// stream's hard errors (CswError::cswReadingError, ...) are not among them:
+// a healthy file never shows them.
+const std::array<ErrorCode, 10> cswRefusals{
+    SoundFileError::fileReadingError, CswError::notCsw,
+    CswError::unsupportedVersion,     CswError::sampleRateZero,
+    CswError::unsupportedCompression, CswError::reservedFlags,
+    CswError::badExtension,           CswError::decompressingError,
+    CswError::unexpectedEnd,          CswError::wrongPulseTotal,
 };
-// The pulse total refusal; a signed, non-zero difference follows it.
-constexpr std::string_view wrongTotalPrefix = "Incorrect number of pulses by ";
 
 // Refusals of the WAV reader that the content of a file can cause.
-constexpr std::array<std::string_view, 14> wavRefusals{
-    "File reading error",
-    "Doesn't appear to be a valid WAV file",
-    "WAV file has incorrect length in header",
-    "WAV file has incorrect length in chunk identifier",
-    "WAV file uses unsupported data format",
-    "WAV file neither stereo nor mono",
-    "Sampling rate more than 2147483647",
-    "WAV file neither 8 bit nor 16 bit",
-    "More than 1 data chunk",
-    "Stereo samples not supported",
-    "16 bit samples not supported",
-    "Stereo and 16 bit samples not supported",
-    "WAV file hasn't a data chunk",
-    "WAV file hasn't a format chunk",
+const std::array<ErrorCode, 14> wavRefusals{
+    SoundFileError::fileReadingError,
+    WavError::notAWaveFile,
+    WavError::headerLength,
+    WavError::chunkLength,
+    WavError::unsupportedFormat,
+    WavError::channels,
+    WavError::sampleRateTooHigh,
+    WavError::sampleBits,
+    WavError::secondDataChunk,
+    WavError::stereo,
+    WavError::sixteenBit,
+    WavError::stereoSixteenBit,
+    WavError::noDataChunk,
+    WavError::noFormatChunk,
 };
 
+// The refusal of a pulse total that disagrees with the data.
+const ErrorCode wrongTotal = CswError::wrongPulseTotal;
 // The driver's refusals of a tape that loaded: more samples than a WAV
 // header holds, and a pulse total the synthesis did not meet (a long pulse
 // of length 0 ends the pulses early).
-constexpr std::string_view tooManySamples = MainProgram_ns::tooManySamplesMessage;
-constexpr std::string_view samplesIncorrect = MainProgram_ns::samplesIncorrectMessage;
+const ErrorCode tooManySamples = MainProgram_ns::DriverError::tooManySamples;
+const ErrorCode samplesIncorrect = MainProgram_ns::DriverError::samplesIncorrect;
 
 // Layout numbers the checks need.
 constexpr std::ptrdiff_t riffTagSize = 4;      // "RIFF"
@@ -114,6 +114,8 @@ Verdict fault(std::string text) { return Verdict{std::move(text)}; }
 struct Outcome {
   // The refusal's text; empty when the file opened.
   std::string refusal;
+  // The refusal's code; none when the file opened.
+  std::optional<ErrorCode> refusalCode;
   // The pulses read (CSW).
   std::vector<std::uint32_t> pulses;
   // The copy written (WAV).
@@ -179,30 +181,22 @@ Bytes readFile(const fs::path& path) {
   return bytes;
 }
 
-// Whether text is the pulse total refusal with a signed, non-zero 32-bit
-// difference written without padding.
-bool isWrongTotal(std::string_view text) {
-  if (text.substr(0, wrongTotalPrefix.size()) != wrongTotalPrefix) {
-    return false;
-  }
-  const std::string_view number = text.substr(wrongTotalPrefix.size());
-  std::int32_t difference = 0;
-  const auto [end, error] =
-      std::from_chars(number.data(), number.data() + number.size(), difference);
-  return error == std::errc{} && end == number.data() + number.size() && difference != 0 &&
-         std::to_string(difference) == number;
-}
-
+// Whether code is one of codes.
 template <std::size_t N>
-bool isAmong(std::string_view text, const std::array<std::string_view, N>& texts) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
+bool isAmong(const std::optional<ErrorCode>& code, const std::array<ErrorCode, N>& codes) {
+  return code && std::find(codes.begin(), codes.end(), *code) != codes.end();
 }
 
-bool isCswRefusal(std::string_view text) {
-  return isAmong(text, cswRefusals) || isWrongTotal(text);
+// Whether the outcome is the refusal of a pulse total.
+bool isWrongTotal(const Outcome& outcome) { return outcome.refusalCode == wrongTotal; }
+
+// Keeps error as the outcome's refusal.
+void keepRefusal(const SoundError& error, Outcome& outcome) {
+  outcome.refusal = error.what();
+  outcome.refusalCode = test_support::codeOf(error);
 }
 
-// A refusal is fine when its text is one that content causes.
+// A refusal is fine when its code is one that content causes.
 Verdict judgeRefusal(const char* step, std::string_view text, bool expected) {
   if (expected) {
     return {};
@@ -346,12 +340,12 @@ Verdict checkAgainstDecoding(const std::uint8_t* data, std::size_t size, const O
     }
     return {};
   }
-  if (isWrongTotal(outcome.refusal)) {
+  if (isWrongTotal(outcome)) {
     const std::uint32_t counted = decoded.zeroEndsData ? count + 1 : count;
-    const std::string expected = std::string(wrongTotalPrefix) +
+    const std::string expected = std::string(test_support::textOf(wrongTotal)) +
                                  std::to_string(static_cast<std::int32_t>(declared - counted));
     const bool checkRan = !decoded.endedByZero || decoded.zeroEndsData;
-    if (!checkRan || decoded.damaged || outcome.refusal != expected) {
+    if (!checkRan || decoded.damaged || declared == counted || outcome.refusal != expected) {
       return fault("\"" + outcome.refusal + "\" for data of " + std::to_string(count) +
                    " pulses declaring " + std::to_string(declared));
     }
@@ -377,8 +371,8 @@ Verdict checkCswDevice(CSWSound& csw, const std::string& path, Outcome& outcome)
   try {
     csw.openInputFile(path);
   } catch (const SoundError& error) {
-    outcome.refusal = error.what();
-    return judgeRefusal("openInputFile", error.what(), isCswRefusal(error.what()));
+    keepRefusal(error, outcome);
+    return judgeRefusal("openInputFile", error.what(), isAmong(outcome.refusalCode, cswRefusals));
   }
   if (csw.position != 0 || csw.pulsesRead != 0 || csw.endReached()) {
     return fault("openInputFile left a read state behind");
@@ -439,13 +433,17 @@ Verdict useCswDevice(CSWSound& csw, const std::string& path, Outcome& outcome) {
 // the driver.
 Verdict checkReport(const std::string& path, bool ignorePulseTotal, const Outcome& outcome) {
   const TapeReport report = describeTape(path, ignorePulseTotal);
+  std::optional<ErrorCode> reported;
+  if (report.errorCode) {
+    reported = std::visit([](auto code) { return ErrorCode(code); }, *report.errorCode);
+  }
   if (!outcome.refusal.empty()) {
-    return report.error == outcome.refusal
+    return report.error == outcome.refusal && reported == outcome.refusalCode
                ? Verdict{}
                : fault("the report says \"" + report.error + "\" of a file refused with \"" +
                        outcome.refusal + "\"");
   }
-  if (!report.error.empty() && report.error != tooManySamples && report.error != samplesIncorrect) {
+  if (!report.error.empty() && reported != tooManySamples && reported != samplesIncorrect) {
     return fault("the report says \"" + report.error + "\" of a file that opened");
   }
   if (!report.data || !report.data->complete || report.data->pulses != outcome.pulses.size()) {
@@ -465,13 +463,13 @@ Verdict checkIgnoringTheTotal(const std::uint8_t* data, std::size_t size, const 
   if (Verdict verdict = useCswDevice(csw, path, ignoring); !verdict.ok()) {
     return verdict;
   }
-  if (isWrongTotal(ignoring.refusal)) {
+  if (isWrongTotal(ignoring)) {
     return fault("the pulse total was refused while ignored");
   }
-  if (!isWrongTotal(strict.refusal) && ignoring != strict) {
+  if (!isWrongTotal(strict) && ignoring != strict) {
     return fault("ignoring the pulse total changed the outcome of a file whose total stood");
   }
-  if (isWrongTotal(strict.refusal) && ignoring.refusal.empty()) {
+  if (isWrongTotal(strict) && ignoring.refusal.empty()) {
     if (csw.totalPulses == csw.declaredPulseTotal) {
       return fault("a refused pulse total was not replaced by the pulses found");
     }
@@ -517,8 +515,8 @@ Verdict checkWavDevice(WAVSound& wav, const std::string& input, const std::strin
   try {
     wav.openInputFile(input);
   } catch (const SoundError& error) {
-    outcome.refusal = error.what();
-    return judgeRefusal("openInputFile", error.what(), isAmong(error.what(), wavRefusals));
+    keepRefusal(error, outcome);
+    return judgeRefusal("openInputFile", error.what(), isAmong(outcome.refusalCode, wavRefusals));
   }
   const auto start = static_cast<std::size_t>(std::max(wav.dataStart, 0));
   if (start < firstChunkBody || start > bytes.size() || wav.totalCount < 0) {
@@ -644,7 +642,8 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     if (fs::exists(output)) {
       return fault("a failed load left a WAV file");
     }
-    return judgeRefusal("loadPulses", error.what(), isCswRefusal(error.what()));
+    return judgeRefusal("loadPulses", error.what(),
+                        isAmong(test_support::codeOf(error), cswRefusals));
   }
   const driver::dataType pulses = driver::loadedPulses();
   if (pulses != decodePulses(bytes.data(), bytes.size()).pulses) {
@@ -663,7 +662,8 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     if (fs::exists(output)) {
       return fault("a failed createOutput left a WAV file");
     }
-    const bool expected = error.what() == tooManySamples && samples > largestWavSamples;
+    const bool expected =
+        test_support::hasCode(error, tooManySamples) && samples > largestWavSamples;
     return judgeRefusal("createOutput", error.what(), expected);
   }
   if (samples > largestWavSamples) {
@@ -694,7 +694,7 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     }
   } catch (const SoundError& error) {
     // The count mismatch comes after every sample, with the file closed.
-    if (error.what() != samplesIncorrect || !countDiffers) {
+    if (!test_support::hasCode(error, samplesIncorrect) || !countDiffers) {
       return judgeRefusal("the synthesis", error.what(), false);
     }
   }

@@ -231,7 +231,7 @@ bool tapFrames(const std::uint8_t* data, std::size_t size) {
 Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   Verdict verdict = fuzzTape<Tap_ns::TapReadError>(
-      Tap_ns::readTap, "TAP", Tap_ns::tapErrorText(Tap_ns::TapError::empty), data, size, outcome);
+      Tap_ns::readTap, "TAP", errorText(Tap_ns::TapError::empty), data, size, outcome);
   if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() != tapFrames(data, size)) {
     verdict = fault(outcome.refusal.empty() ? "a file its blocks do not frame was read"
                                             : "a file its blocks frame was refused");
@@ -242,7 +242,7 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx, "PZX",
-                                        Pzx_ns::pzxErrorText(Pzx_ns::PzxError::noHeader), data,
+                                        errorText(Pzx_ns::PzxError::noHeader), data,
                                         size, outcome);
 }
 

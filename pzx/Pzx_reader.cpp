@@ -39,7 +39,7 @@ std::string printableTag(std::span<const std::uint8_t> tag) {
 
 [[noreturn]] void refuse(PzxError error, const Block& block, const std::string& detail = "") {
   throw PzxReadError(error, Tape_ns::blockPlace(name, block.number, block.tag, block.offset) + " " +
-                                pzxErrorText(error) + detail);
+                                errorText(error) + detail);
 }
 
 std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -106,7 +106,7 @@ void check(const Block& block) {
       refuse(PzxError::tooSmall, block);
     }
     if (block.data[0] != supportedMajor) {
-      refuse(PzxError::unsupportedVersion, block, " " + std::to_string(block.data[0]));
+      refuse(PzxError::unsupportedVersion, block, std::to_string(block.data[0]));
     }
   } else if (block.tag == pulsesTag) {
     PulseEntry entry{};
@@ -133,7 +133,7 @@ std::vector<Block> blocksOf(std::span<const std::uint8_t> file) {
     const std::size_t left = file.size() - at;
     block.tag = printableTag(file.subspan(at, std::min(left, tagSize)));
     if (block.number == 1 && block.tag != headerTag) {
-      throw PzxReadError(PzxError::noHeader, pzxErrorText(PzxError::noHeader));
+      throw PzxReadError(PzxError::noHeader, errorText(PzxError::noHeader));
     }
     if (left < blockHeaderSize) {
       refuse(PzxError::cutShort, block);
@@ -148,7 +148,7 @@ std::vector<Block> blocksOf(std::span<const std::uint8_t> file) {
     at += blockHeaderSize + size;
   }
   if (blocks.empty()) {
-    throw PzxReadError(PzxError::noHeader, pzxErrorText(PzxError::noHeader));
+    throw PzxReadError(PzxError::noHeader, errorText(PzxError::noHeader));
   }
   return blocks;
 }
@@ -232,22 +232,6 @@ void play(Tape_ns::TapePlayer& player, const Block& block) {
 }
 
 } // namespace
-
-const char* pzxErrorText(PzxError error) {
-  switch (error) {
-  case PzxError::noHeader:
-    return "The PZX file does not begin with a PZXT block";
-  case PzxError::cutShort:
-    return "is cut short";
-  case PzxError::tooSmall:
-    return "is too small for its fields";
-  case PzxError::unsupportedVersion:
-    return "has the unsupported major version";
-  case PzxError::entryCut:
-    return "ends inside a pulse entry";
-  }
-  return "";
-}
 
 void readPzx(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   const std::vector<Block> blocks = blocksOf(file);

@@ -26,6 +26,7 @@
 #include <system_error>
 
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 
 namespace TypeConversion_ns {
 
@@ -47,13 +48,6 @@ private:
 };
 
 } // namespace TypeConversion_ns
-
-// Message of a failed input open; the file name follows it directly.
-inline constexpr const char* couldNotOpenMessage = "Could not open ";
-// Message of a write that left the output stream in error.
-inline constexpr const char* fileWritingErrorMessage = "File writing error";
-// Message of a read that left the input stream in error.
-inline constexpr const char* fileReadingErrorMessage = "File reading error";
 
 // What both holders share: the stream, its state flags and closing.
 template <class SampleT, class ConversionT, class StreamT> class SoundFileHolder {
@@ -122,7 +116,7 @@ public:
     if (std::filesystem::is_directory(name, kindUnknown) ||
         fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
       fileStream.setstate(std::ios::failbit);
-      throw SoundError(couldNotOpenMessage + name);
+      throwError(SoundFileError::couldNotOpen, name);
     }
   }
 
@@ -289,7 +283,7 @@ public:
   void writeByte(std::uint8_t byte) {
     putByte(byte);
     if (failed()) {
-      throw SoundError(fileWritingErrorMessage);
+      throwError(SoundFileError::fileWritingError);
     }
   }
 
@@ -315,7 +309,7 @@ private:
 // Throws "File reading error" when input's stream is in error.
 template <class InputHolder> void throwIfReadFailed(const InputHolder& input) {
   if (input.failed()) {
-    throw SoundError(fileReadingErrorMessage);
+    throwError(SoundFileError::fileReadingError);
   }
 }
 

@@ -20,13 +20,13 @@ struct BlockBytes {
 
 [[noreturn]] void refuse(TapError error, std::size_t number, std::size_t offset) {
   throw TapReadError(error, Tape_ns::blockPlace(tap_format::name, number, "", offset) + " " +
-                                tapErrorText(error));
+                                errorText(error));
 }
 
 // The blocks of the file, checked to frame it exactly.
 std::vector<BlockBytes> frame(std::span<const std::uint8_t> file) {
   if (file.empty()) {
-    throw TapReadError(TapError::empty, tapErrorText(TapError::empty));
+    throw TapReadError(TapError::empty, errorText(TapError::empty));
   }
   constexpr unsigned bitsPerByte = 8;
   std::vector<BlockBytes> blocks;
@@ -49,20 +49,6 @@ std::vector<BlockBytes> frame(std::span<const std::uint8_t> file) {
 }
 
 } // namespace
-
-const char* tapErrorText(TapError error) {
-  switch (error) {
-  case TapError::empty:
-    return "The TAP file is empty";
-  case TapError::lengthCut:
-    return "is cut short in its length";
-  case TapError::pastEnd:
-    return "runs past the end of the file";
-  case TapError::blockTooShort:
-    return "is too short for a flag byte and a checksum";
-  }
-  return "";
-}
 
 void readTap(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   const std::vector<BlockBytes> blocks = frame(file);

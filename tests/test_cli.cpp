@@ -69,7 +69,8 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
 
 TEST_F(CommandLineTest, HelpAndVersionExitWithZero) {
   EXPECT_EQ(run({"--help"}), exitConverted);
-  EXPECT_EQ(out.str().rfind("Usage: sinuvane-cli [--negate] [--ignore-pulse-total] FILE...\n", 0),
+  EXPECT_EQ(out.str().rfind(
+                "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n", 0),
             0U);
   EXPECT_EQ(run({"--version"}), exitConverted);
   EXPECT_EQ(out.str().rfind("sinuvane-cli ", 0), 0U);
@@ -210,6 +211,7 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
                                "  playing time        0.233 s\n"
                                "  longest pulse       10000 samples (226.8 ms)\n"
                                "  silent pulses       2\n"
+                               "  edges lost          1 (--keep-edges keeps them)\n"
                                "  result              converts\n");
   EXPECT_TRUE(err.str().empty());
 
@@ -224,7 +226,8 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
           "\"initialPolarity\": \"low\", \"application\": \"Sinuvane tests\", "
           "\"extensionLength\": 0, \"extensionEntryTypes\": [], \"dataComplete\": true, "
           "\"pulses\": 3, \"samples\": 10260, \"seconds\": 0.232653, \"longestPulse\": 10000, "
-          "\"silentPulses\": 2, \"converts\": true, \"error\": null, "
+          "\"silentPulses\": 2, \"lostEdges\": 1, \"lostEdgesHint\": \"--keep-edges keeps them\", "
+          "\"converts\": true, \"error\": null, "
           "\"onlyThePulseTotalIsWrong\": false},\n"
           "  {\"file\": \"" +
           dir.file("none.csw") +
@@ -271,7 +274,7 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
   toPulsesRead.push_back("pulses read");
   std::vector<std::string> everything = wholeHeader;
   everything.insert(everything.end(), {"pulses in the data", "samples", "playing time",
-                                       "longest pulse", "silent pulses"});
+                                       "longest pulse", "silent pulses", "edges lost"});
   const auto with = [](auto change) {
     CswHeader header;
     change(header);
@@ -331,6 +334,39 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
     EXPECT_EQ(valueOf(out.str(), "error"), c.error);
     EXPECT_EQ(dir.listing(), test_support::Listing{"tape.csw"});
   }
+}
+
+TEST_F(CommandLineTest, KeepEdgesKeepsTheEdgeBeforeEachPauseOfEveryFile) {
+  // At 44100 Hz: a pause of 300 samples after a half-wave of 2, and a tape
+  // ending on a half-wave of 2; the edge's half-wave lasts 44 samples.
+  const std::string paused = tape("paused.csw", {2, 300});
+  const std::string ending = tape("ending.csw", {2});
+  const auto samples = [&](const char* name) {
+    const Bytes wav = test_support::readBytes(dir.file(name));
+    return Bytes(wav.begin() + wavHeaderSize, wav.end());
+  };
+  ASSERT_EQ(run({paused, ending}), exitConverted);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0x80);
+  EXPECT_EQ(samples("ending.wav").size(), 2U);
+  ASSERT_EQ(run({"--keep-edges", paused, ending}), exitConverted);
+  EXPECT_EQ(samples("paused.wav").size(), 302U);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0xFF) << "the peak of the edge's half-wave";
+  EXPECT_EQ(samples("ending.wav").size(), 2U + 44U);
+  EXPECT_EQ(samples("ending.wav")[2 + 22], 0xFF) << "the closing half-wave";
+  ASSERT_EQ(run({"--negate", "--keep-edges", paused}), exitConverted);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0x00);
+
+  // The report counts the edges the default loses; with --keep-edges its
+  // samples are those the conversion writes.
+  ASSERT_EQ(run({"--info", ending, paused}), exitConverted);
+  EXPECT_EQ(valueOf(out.str(), "edges lost"), "1 (--keep-edges keeps them)");
+  const std::string tapeOfPauses = tape("pauses.csw", {300, 301, 2});
+  ASSERT_EQ(run({"--info", "--keep-edges", tapeOfPauses}), exitConverted);
+  EXPECT_EQ(valueOf(out.str(), "samples"), "647");
+  EXPECT_EQ(valueOf(out.str(), "edges lost"), "1 (--keep-edges keeps them)");
+  const std::string noEdgeLost = tape("none.csw", {300, 301});
+  ASSERT_EQ(run({"--info", "--json", noEdgeLost}), exitConverted);
+  EXPECT_NE(out.str().find("\"lostEdges\": 0, \"converts\""), std::string::npos) << out.str();
 }
 
 // ------------------------------------------------- ignoring the pulse total
@@ -414,11 +450,11 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
        "Decompressing CSW file error", false},
       {"more samples than a WAV holds",
        test_support::buildCsw(with([](CswHeader&) {}), {0xFFFFFFFFU, 0xFFFFFFFFU}),
-       driver::tooManySamplesMessage, false},
+       errorText(driver::DriverError::tooManySamples), false},
       {"pulse of length 0",
        test_support::buildCswWithData(with([](CswHeader&) {}),
                                       {0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}),
-       driver::samplesIncorrectMessage, true},
+       errorText(driver::DriverError::samplesIncorrect), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

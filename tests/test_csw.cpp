@@ -282,22 +282,23 @@ TEST_F(CswTest, AcceptedHeaderVariants) {
   }
 }
 
-// Every error text, each with the smallest file that raises it.
-TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
+// Every refusal of a file, each with the smallest file that shows it.
+TEST_F(CswTest, RefusedFilesGiveTheirError) {
   struct Case {
     const char* name;
     Bytes file;
-    std::string message;
+    test_support::ErrorCode code;
+    std::string detail = {}; // what follows the code's text
   };
-  const std::string notCsw = "Doesn't appear to be a valid CSW file";
-  const std::string reading = "File reading error";
-  const std::string version = "Not a supported version of CSW file format";
-  const std::string compression = "Not a supported compression type";
-  const std::string flags = "Flags bits 1 to 7 are not 0";
-  const std::string extension = "Doesn't appear to have a valid header extention";
-  const std::string decompressing = "Decompressing CSW file error";
-  const std::string unexpectedEnd = "Unexpected end of file";
-  const std::string total = "Incorrect number of pulses by ";
+  const CswError notCsw = CswError::notCsw;
+  const SoundFileError reading = SoundFileError::fileReadingError;
+  const CswError version = CswError::unsupportedVersion;
+  const CswError compression = CswError::unsupportedCompression;
+  const CswError flags = CswError::reservedFlags;
+  const CswError extension = CswError::badExtension;
+  const CswError decompressing = CswError::decompressingError;
+  const CswError unexpectedEnd = CswError::unexpectedEnd;
+  const CswError total = CswError::wrongPulseTotal;
 
   const Bytes valid = buildCsw(CswHeader{}, threePulses);
   CswHeader lowerCase;
@@ -354,7 +355,7 @@ TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
       {"file ends inside the sample rate", truncated(valid, valid.size() - 27), reading},
       {"file ends inside the pulse total", truncated(valid, valid.size() - 31), reading},
       // The sample rate is tested before the compression type.
-      {"sample rate 0, compression 7", buildCsw(rateZero, threePulses), "Sampling rate is 0"},
+      {"sample rate 0, compression 7", buildCsw(rateZero, threePulses), CswError::sampleRateZero},
       {"compression type 0", buildCsw(compression0, threePulses), compression},
       {"compression type 3", buildCsw(compression3, threePulses), compression},
       {"2.00 with flags 04", buildCsw(versionHeader(0, 0x04), threePulses), flags},
@@ -386,20 +387,20 @@ TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
        buildCswWithData(zrleDeclared1, zlibCompress({0x05, 0x00, 0x10})), unexpectedEnd},
       // The total check of the exhaustion runs before the cut is noticed.
       {"Z-RLE long pulse cut, 2 declared",
-       buildCswWithData(zrleDeclared2, zlibCompress({0x05, 0x00, 0x10})), total + "1"},
+       buildCswWithData(zrleDeclared2, zlibCompress({0x05, 0x00, 0x10})), total, "1"},
       {"Z-RLE long pulse cut after its marker",
        buildCswWithData(zrleDeclared1, zlibCompress({0x05, 0x00})), unexpectedEnd},
-      {"RLE one pulse fewer than declared", buildCsw(declared4, threePulses), total + "1"},
-      {"RLE one pulse more than declared", buildCsw(declared2, threePulses), total + "-1"},
-      {"Z-RLE one pulse fewer than declared", buildCsw(zrleDeclared4, threePulses), total + "1"},
-      {"RLE 3 pulses, 0 declared", buildCsw(declared0, threePulses), total + "-3"},
-      {"Z-RLE no pulses, FFFFFFFF declared", headerOnly(zrleHeader(), 0xFFFFFFFFU), total + "-1"},
-      {"RLE no pulses, 80000000 declared", headerOnly(CswHeader{}, 0x80000000U),
-       total + "-2147483648"},
+      {"RLE one pulse fewer than declared", buildCsw(declared4, threePulses), total, "1"},
+      {"RLE one pulse more than declared", buildCsw(declared2, threePulses), total, "-1"},
+      {"Z-RLE one pulse fewer than declared", buildCsw(zrleDeclared4, threePulses), total, "1"},
+      {"RLE 3 pulses, 0 declared", buildCsw(declared0, threePulses), total, "-3"},
+      {"Z-RLE no pulses, FFFFFFFF declared", headerOnly(zrleHeader(), 0xFFFFFFFFU), total, "-1"},
+      {"RLE no pulses, 80000000 declared", headerOnly(CswHeader{}, 0x80000000U), total,
+       "-2147483648"},
       // A long pulse of length 0 that ends the Z-RLE data: its last consume
       // finds the end of the data, so the total check runs and counts it.
       {"Z-RLE ending in a pulse of length 0, 0 declared",
-       buildCswWithData(zrleDeclared0, zlibCompress({0x05, 0, 0, 0, 0, 0})), total + "-2"},
+       buildCswWithData(zrleDeclared0, zlibCompress({0x05, 0, 0, 0, 0, 0})), total, "-2"},
       {"RLE bytes marked as Z-RLE", buildCswWithData(zrleHeader(), threeRle, 3), decompressing},
       {"zlib stream with a wrong Adler-32", buildCswWithData(zrleHeader(), badChecksum, 3),
        decompressing},
@@ -410,7 +411,7 @@ TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW_MSG(open(c.file), SoundError, c.message);
+    EXPECT_THROW_CODE(open(c.file), c.code, c.detail);
     EXPECT_FALSE(csw.closeFiles());
   }
   // After all those failures the object still opens a good file.
@@ -592,15 +593,15 @@ TEST_F(CswTest, StreamErrorsWhileReadingPulses) {
     const char* name;
     std::uint8_t compression;
     std::ios::iostate state;
-    const char* message;
+    CswError code;
   };
   const std::array cases{
-      Case{"RLE, hard error", test_support::cswRle, std::ios::badbit, "CSW file reading error"},
+      Case{"RLE, hard error", test_support::cswRle, std::ios::badbit, CswError::cswReadingError},
       // A failed read that did not meet the end of the file: taken as a pulse
       // byte it would give 4294967295 for ever.
-      Case{"RLE, failed", test_support::cswRle, std::ios::failbit, "CSW file reading error"},
-      Case{"Z-RLE, hard error", cswZrle, std::ios::badbit, "Major CSW file reading error"},
-      Case{"Z-RLE, failed", cswZrle, std::ios::failbit, "Major CSW file reading error"},
+      Case{"RLE, failed", test_support::cswRle, std::ios::failbit, CswError::cswReadingError},
+      Case{"Z-RLE, hard error", cswZrle, std::ios::badbit, CswError::majorReadingError},
+      Case{"Z-RLE, failed", cswZrle, std::ios::failbit, CswError::majorReadingError},
   };
   const Pulses pulses = mixedPulses(20'000);
   for (const Case& c : cases) {
@@ -609,14 +610,14 @@ TEST_F(CswTest, StreamErrorsWhileReadingPulses) {
     header.compression = c.compression;
     open(buildCsw(header, pulses));
     csw.inputFile.fileStream.setstate(c.state);
-    EXPECT_THROW_MSG(readAll(), SoundError, c.message);
+    EXPECT_THROW_CODE(readAll(), c.code);
     EXPECT_FALSE(csw.closeFiles());
   }
   // A data start the stream cannot seek to.
   open(buildCsw(CswHeader{}, pulses));
   csw.dataStart = -1;
   csw.rewind();
-  EXPECT_THROW_MSG(csw.readPulse(), SoundError, "CSW file reading error");
+  EXPECT_THROW_CODE(csw.readPulse(), CswError::cswReadingError);
 }
 
 // ---------------------------------------------------------------- rewind
@@ -665,8 +666,7 @@ TEST_F(CswTest, ResetReadStateKeepsTheFilePosition) {
 TEST_F(CswTest, SecondOpenIsRefusedAndTheFirstFileStaysUsable) {
   const std::string first = write(buildCsw(zrleHeader(), threePulses));
   csw.openInputFile(first);
-  EXPECT_THROW_MSG(csw.openInputFile(write(buildCsw(CswHeader{}, {1, 2}))), SoundError,
-                   "A CSW file is already open");
+  EXPECT_THROW_CODE(csw.openInputFile(write(buildCsw(CswHeader{}, {1, 2}))), CswError::alreadyOpen);
   EXPECT_EQ(csw.pulsesScanned, 3U);
   EXPECT_EQ(readAll(), threePulses);
   EXPECT_FALSE(csw.closeFiles());
@@ -676,10 +676,9 @@ TEST_F(CswTest, SecondOpenIsRefusedAndTheFirstFileStaysUsable) {
 
 TEST_F(CswTest, FailedOpensThenAGoodOne) {
   const std::string missing = dir.file("missing.csw");
-  EXPECT_THROW_MSG(csw.openInputFile(missing), SoundError, "Could not open " + missing);
+  EXPECT_THROW_CODE(csw.openInputFile(missing), SoundFileError::couldNotOpen, missing);
   EXPECT_FALSE(csw.closeFiles());
-  EXPECT_THROW_MSG(open(buildCsw(versionHeader(0, 0x04), threePulses)), SoundError,
-                   "Flags bits 1 to 7 are not 0");
+  EXPECT_THROW_CODE(open(buildCsw(versionHeader(0, 0x04), threePulses)), CswError::reservedFlags);
   EXPECT_FALSE(csw.closeFiles());
   expectPulses(buildCsw(CswHeader{}, threePulses), threePulses);
 }

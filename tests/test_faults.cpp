@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -18,7 +17,6 @@
 #include <ios>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -568,18 +566,20 @@ TEST(WavDeviceFaultTest, AWavFileCutAtEveryByteOfItsHeader) {
 
 // ---------------------------------------------------------------- every text
 
-// One error text and the smallest input that raises it.
+// One error and the smallest input that raises it.
 struct TextCase {
-  const char* raiser;          // the device or the driver whose text it is
-  const char* input;           // the smallest input, in words
-  std::string text;            // the text, exactly
-  std::function<void()> raise; // raises it
+  const char* raiser;           // the device or the driver whose error it is
+  const char* input;            // the smallest input, in words
+  test_support::ErrorCode code; // the error in its unit's table
+  std::string text;             // its text, exactly, with any name or number
+  std::function<void()> raise;  // raises it
 };
 
-// Texts no input can raise, with the reason.
+// Errors no input can raise, with their texts and the reason.
 struct UnreachableText {
-  const char* text;
-  const char* reason;
+  test_support::ErrorCode code; // the error in its unit's table
+  const char* text;             // its text, exactly
+  const char* reason;           // why no input raises it
 };
 
 // "Zstream not initialising": inflateInit fails only when it cannot allocate
@@ -589,8 +589,10 @@ struct UnreachableText {
 // when close(2) itself does (an interrupted or failed close on a network
 // file system); no file brings that about.
 const std::array unreachableTexts{
-    UnreachableText{"Zstream not initialising", "needs inflateInit to fail"},
-    UnreachableText{"Could not close CSW file", "needs close(2) of a read-only file to fail"},
+    UnreachableText{CswError::zstreamNotInitialising, "Zstream not initialising",
+                    "needs inflateInit to fail"},
+    UnreachableText{driver::DriverError::couldNotCloseCsw, "Could not close CSW file",
+                    "needs close(2) of a read-only file to fail"},
 };
 
 // Every error text of the CSW device, the WAV device, their file holders and
@@ -651,42 +653,49 @@ std::vector<TextCase> everyText(const TempDir& folder) {
 
   return {
       // The CSW device, in the order its checks run.
-      {"CSW", "a second open", "A CSW file is already open",
+      {"CSW", "a second open", CswError::alreadyOpen, "A CSW file is already open",
        [=] {
          CSWSound csw;
          csw.openInputFile(file("open.csw", onePulse));
          csw.openInputFile(file("open.csw", onePulse));
        }},
-      {"CSW", "a missing file", couldNotOpen + missingCsw,
+      {"CSW", "a missing file", SoundFileError::couldNotOpen, couldNotOpen + missingCsw,
        [=] { CSWSound().openInputFile(missingCsw); }},
-      {"CSW", "an empty file", readingError, openCsw("empty.csw", {})},
-      {"CSW", "22 zero bytes", "Doesn't appear to be a valid CSW file",
+      {"CSW", "an empty file", SoundFileError::fileReadingError, readingError,
+       openCsw("empty.csw", {})},
+      {"CSW", "22 zero bytes", CswError::notCsw, "Doesn't appear to be a valid CSW file",
        openCsw("zeros.csw", Bytes(22, 0))},
-      {"CSW", "the signature and 1A", "Not a supported version of CSW file format",
+      {"CSW", "the signature and 1A", CswError::unsupportedVersion,
+       "Not a supported version of CSW file format",
        openCsw("signature.csw", headerStart(valid, 23))},
-      {"CSW", "a header up to the pulse total, rate 0", "Sampling rate is 0",
-       openCsw("rate0.csw", headerStart(rateZero, 33))},
-      {"CSW", "a header up to compression type 3", "Not a supported compression type",
-       openCsw("type3.csw", headerStart(compression3, 34))},
-      {"CSW", "a 2.00 header up to flags 02", "Flags bits 1 to 7 are not 0",
-       openCsw("flags.csw", headerStart(flags02, 35))},
-      {"CSW", "a header with extension length 1", "Doesn't appear to have a valid header extention",
+      {"CSW", "a header up to the pulse total, rate 0", CswError::sampleRateZero,
+       "Sampling rate is 0", openCsw("rate0.csw", headerStart(rateZero, 33))},
+      {"CSW", "a header up to compression type 3", CswError::unsupportedCompression,
+       "Not a supported compression type", openCsw("type3.csw", headerStart(compression3, 34))},
+      {"CSW", "a 2.00 header up to flags 02", CswError::reservedFlags,
+       "Flags bits 1 to 7 are not 0", openCsw("flags.csw", headerStart(flags02, 35))},
+      {"CSW", "a header with extension length 1", CswError::badExtension,
+       "Doesn't appear to have a valid header extention",
        openCsw("extension.csw", headerStart(extension1, test_support::cswHeaderSize))},
-      {"CSW", "Z-RLE data 00 00, no zlib stream", "Decompressing CSW file error",
+      {"CSW", "Z-RLE data 00 00, no zlib stream", CswError::decompressingError,
+       "Decompressing CSW file error",
        openCsw("notzlib.csw", test_support::buildCswWithData(zrle, {0x00, 0x00}))},
-      {"CSW", "Z-RLE data inflating to 00, 0 declared", "Unexpected end of file",
+      {"CSW", "Z-RLE data inflating to 00, 0 declared", CswError::unexpectedEnd,
+       "Unexpected end of file",
        openCsw("cut.csw",
                test_support::buildCswWithData(zrleNone, test_support::zlibCompress({0})))},
-      {"CSW", "a header declaring 1 pulse, no data", wrongTotal + "1",
+      {"CSW", "a header declaring 1 pulse, no data", CswError::wrongPulseTotal, wrongTotal + "1",
        openCsw("total.csw", test_support::buildCswWithData(oneDeclared, {}))},
-      {"CSW", "RLE pulse 5, the stream broken down, readPulse", "CSW file reading error",
+      {"CSW", "RLE pulse 5, the stream broken down, readPulse", CswError::cswReadingError,
+       "CSW file reading error",
        [=] {
          CSWSound csw;
          csw.openInputFile(file("broken.csw", onePulse));
          csw.inputFile.fileStream.setstate(std::ios::badbit);
          csw.readPulse();
        }},
-      {"CSW", "Z-RLE pulse 5, the stream broken down, readPulse", "Major CSW file reading error",
+      {"CSW", "Z-RLE pulse 5, the stream broken down, readPulse", CswError::majorReadingError,
+       "Major CSW file reading error",
        [=] {
          CSWSound csw;
          csw.openInputFile(file("broken.csw", onePulseZrle));
@@ -695,54 +704,62 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        }},
 
       // The WAV device's output side.
-      {"WAV", "a second output open", "A WAV output file is already open",
+      {"WAV", "a second output open", WavError::outputAlreadyOpen,
+       "A WAV output file is already open",
        [&folder] {
          WAVSound device;
          device.openOutputFile(folder.file("out.wav"));
          device.openOutputFile(folder.file("out.wav"));
        }},
-      {"WAV", "an output in a missing folder", outputNotOpened,
+      {"WAV", "an output in a missing folder", WavError::outputNotOpened, outputNotOpened,
        [&folder] { WAVSound().openOutputFile(folder.file("missing/out.wav")); }},
-      {"WAV", "a sample with no output open", writingError, [] { WAVSound().writeSample(0); }},
+      {"WAV", "a sample with no output open", SoundFileError::fileWritingError, writingError,
+       [] { WAVSound().writeSample(0); }},
 
       // The WAV device's input side, in the order its checks run.
-      {"WAV", "a second input open", "A WAV input file is already open",
+      {"WAV", "a second input open", WavError::inputAlreadyOpen, "A WAV input file is already open",
        [=] {
          WAVSound device;
          device.openInputFile(file("open.wav", wav));
          device.openInputFile(file("open.wav", wav));
        }},
-      {"WAV", "a missing file", couldNotOpen + missingWav,
+      {"WAV", "a missing file", SoundFileError::couldNotOpen, couldNotOpen + missingWav,
        [=] { WAVSound().openInputFile(missingWav); }},
-      {"WAV", "an empty file", readingError, openWav("empty.wav", {})},
-      {"WAV", "RIFX", "Doesn't appear to be a valid WAV file",
+      {"WAV", "an empty file", SoundFileError::fileReadingError, readingError,
+       openWav("empty.wav", {})},
+      {"WAV", "RIFX", WavError::notAWaveFile, "Doesn't appear to be a valid WAV file",
        openWav("rifx.wav", bytesOf("RIFX"))},
-      {"WAV", "RIFF, length 1, nothing more", "WAV file has incorrect length in header",
-       openWav("length.wav", bytesOf("RIFF") + le32(1))},
-      {"WAV", "a chunk of length 2147483647", "WAV file has incorrect length in chunk identifier",
+      {"WAV", "RIFF, length 1, nothing more", WavError::headerLength,
+       "WAV file has incorrect length in header", openWav("length.wav", bytesOf("RIFF") + le32(1))},
+      {"WAV", "a chunk of length 2147483647", WavError::chunkLength,
+       "WAV file has incorrect length in chunk identifier",
        openWav("chunk.wav", riffFile(claimingChunk("junk", 2147483647U)))},
-      {"WAV", "fmt with format tag 3", "WAV file uses unsupported data format",
+      {"WAV", "fmt with format tag 3", WavError::unsupportedFormat,
+       "WAV file uses unsupported data format",
        openWav("format.wav", riffFile(claimingChunk("fmt ", 16, le16(3))))},
-      {"WAV", "fmt with 3 channels", "WAV file neither stereo nor mono",
+      {"WAV", "fmt with 3 channels", WavError::channels, "WAV file neither stereo nor mono",
        openWav("channels.wav", riffFile(claimingChunk("fmt ", 16, le16(1) + le16(3))))},
-      {"WAV", "fmt with rate 2147483648", "Sampling rate more than 2147483647",
+      {"WAV", "fmt with rate 2147483648", WavError::sampleRateTooHigh,
+       "Sampling rate more than 2147483647",
        openWav("rate.wav",
                riffFile(claimingChunk("fmt ", 16, le16(1) + le16(1) + le32(2147483648U))))},
-      {"WAV", "fmt with 24 bits", "WAV file neither 8 bit nor 16 bit",
+      {"WAV", "fmt with 24 bits", WavError::sampleBits, "WAV file neither 8 bit nor 16 bit",
        openWav("bits.wav", riffFile(chunk("fmt ", fmtBody(1, 1, tapeRate, 24))))},
-      {"WAV", "two empty data chunks", "More than 1 data chunk",
+      {"WAV", "two empty data chunks", WavError::secondDataChunk, "More than 1 data chunk",
        openWav("data2.wav", riffFile(chunk("data", {}) + chunk("data", {})))},
-      {"WAV", "stereo fmt only", "Stereo samples not supported",
+      {"WAV", "stereo fmt only", WavError::stereo, "Stereo samples not supported",
        openWav("stereo.wav", riffFile(fmtChunk(tapeRate, 2)))},
-      {"WAV", "16-bit fmt only", "16 bit samples not supported",
+      {"WAV", "16-bit fmt only", WavError::sixteenBit, "16 bit samples not supported",
        openWav("16.wav", riffFile(fmtChunk(tapeRate, 1, 16)))},
-      {"WAV", "stereo 16-bit fmt only", "Stereo and 16 bit samples not supported",
+      {"WAV", "stereo 16-bit fmt only", WavError::stereoSixteenBit,
+       "Stereo and 16 bit samples not supported",
        openWav("stereo16.wav", riffFile(fmtChunk(tapeRate, 2, 16)))},
-      {"WAV", "RIFF WAVE and no chunk", "WAV file hasn't a data chunk",
+      {"WAV", "RIFF WAVE and no chunk", WavError::noDataChunk, "WAV file hasn't a data chunk",
        openWav("nodata.wav", riffFile({}))},
-      {"WAV", "an empty data chunk only", "WAV file hasn't a format chunk",
+      {"WAV", "an empty data chunk only", WavError::noFormatChunk, "WAV file hasn't a format chunk",
        openWav("nofmt.wav", riffFile(chunk("data", {})))},
-      {"WAV", "one sample, the stream broken down, readSample", "WAV file reading error",
+      {"WAV", "one sample, the stream broken down, readSample", WavError::sampleReadingError,
+       "WAV file reading error",
        [=] {
          WAVSound device;
          device.openInputFile(file("broken.wav", wav));
@@ -751,7 +768,8 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        }},
 
       // The driver's own texts.
-      {"driver", "pulse 1, a disk with no room left", wavNotClosed,
+      {"driver", "pulse 1, a disk with no room left", driver::DriverError::couldNotCloseWav,
+       wavNotClosed,
        [=] {
          const std::string input = file("full.csw", test_support::buildCsw(valid, {1}));
          driver::closeOutput();
@@ -762,11 +780,12 @@ std::vector<TextCase> everyText(const TempDir& folder) {
          driver::closeOutput();
        }},
       {"driver", "pulse 2 and a pulse of length 0, 2 declared",
-       "Number of samples output incorrect",
+       driver::DriverError::samplesIncorrect, "Number of samples output incorrect",
        convertCsw("short.csw", test_support::buildCswWithData(twoDeclared, {2, 0, 0, 0, 0, 0}))},
-      {"driver", "pulse 1 in a CSW file named .wav", driver::outputWouldReplaceInputMessage,
-       convertCsw("named.wav", onePulse)},
-      {"driver", "pulses 4294967259 and 1", driver::tooManySamplesMessage,
+      {"driver", "pulse 1 in a CSW file named .wav", driver::DriverError::outputWouldReplaceInput,
+       "The WAV file would replace the CSW file", convertCsw("named.wav", onePulse)},
+      {"driver", "pulses 4294967259 and 1", driver::DriverError::tooManySamples,
+       "Too many samples for a WAV file",
        convertCsw("long.csw", test_support::buildCsw(valid, {largestSampleCount, 1}))},
   };
 }
@@ -775,78 +794,51 @@ TEST(ErrorTextTest, EveryTextIsRaisedByItsSmallestInput) {
   TempDir folder;
   for (const TextCase& c : everyText(folder)) {
     SCOPED_TRACE(std::string(c.raiser) + ": " + c.input);
-    EXPECT_THROW_MSG(c.raise(), SoundError, c.text);
+    try {
+      c.raise();
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const ErrorFamily& error) {
+      EXPECT_TRUE(test_support::hasCode(error, c.code))
+          << "\"" << error.what() << "\" is not the error of the row";
+      EXPECT_EQ(std::string(error.what()), c.text);
+    }
   }
   ASSERT_NO_THROW(driver::closeOutput());
 }
 
-// The texts of the message constants in a source: every `const char*` whose
-// name ends in "Message", set to a string literal.
-std::vector<std::string> messageConstants(const std::string& source) {
-  const std::string declaration = "const char*";
-  const std::string nameEnd = "Message";
-  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  const auto isNameChar = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+// Every error of every unit's table: the file holders', both devices' and
+// the driver's.
+std::vector<test_support::ErrorCode> everyTableEntry() {
+  std::vector<test_support::ErrorCode> codes;
+  const auto add = [&codes](const auto& table) {
+    for (const auto& entry : table) {
+      codes.emplace_back(entry.code);
+    }
   };
-  std::vector<std::string> texts;
-  for (std::size_t at = source.find(declaration); at != std::string::npos;
-       at = source.find(declaration, at + 1)) {
-    std::size_t next = at + declaration.size();
-    while (next < source.size() && isSpace(source[next])) {
-      ++next;
-    }
-    const std::size_t nameStart = next;
-    while (next < source.size() && isNameChar(source[next])) {
-      ++next;
-    }
-    const std::string name = source.substr(nameStart, next - nameStart);
-    while (next < source.size() && (isSpace(source[next]) || source[next] == '=')) {
-      ++next;
-    }
-    const bool isMessage = name.size() > nameEnd.size() &&
-                           name.compare(name.size() - nameEnd.size(), nameEnd.size(), nameEnd) == 0;
-    if (!isMessage || next >= source.size() || source[next] != '"') {
-      continue;
-    }
-    const std::size_t textEnd = source.find('"', next + 1);
-    texts.push_back(source.substr(next + 1, textEnd - next - 1));
-  }
-  return texts;
+  add(soundFileErrors);
+  add(cswErrors);
+  add(wavErrors);
+  add(driver::driverErrors);
+  return codes;
 }
 
-// Every message constant in the sources of the devices, their file holders
-// and the driver has its row above, or is listed as unreachable: a new text
-// without a row fails here.
-TEST(ErrorTextTest, TheTableHoldsEveryTextOfTheSources) {
-  const std::array sources{"sound/Raw_file_handler.h", "csw/Csw_file_handler.cpp",
-                           "wav/Wave_file_handler.cpp", "conversion/Mainprogram.h",
-                           "conversion/Mainprogram.cpp"};
+// Every error of the units' tables has its row above, or is listed as
+// unreachable with its exact text: a new error without a row fails here.
+TEST(ErrorTextTest, EveryErrorOfTheTablesHasItsRow) {
   TempDir folder;
   const std::vector<TextCase> table = everyText(folder);
-  std::set<std::string> found;
-  for (const char* source : sources) {
-    const fs::path path = fs::path(SINUVANE_SOURCE_DIR) / source;
-    ASSERT_TRUE(fs::exists(path)) << source;
-    const Bytes bytes = readBytes(path);
-    const std::string text(bytes.begin(), bytes.end());
-    for (const std::string& message : messageConstants(text)) {
-      found.insert(message);
+  for (const test_support::ErrorCode& code : everyTableEntry()) {
+    SCOPED_TRACE(test_support::textOf(code));
+    const bool inTable =
+        std::any_of(table.begin(), table.end(), [&](const TextCase& c) { return c.code == code; });
+    const auto unreachable = std::find_if(unreachableTexts.begin(), unreachableTexts.end(),
+                                          [&](const UnreachableText& u) { return u.code == code; });
+    EXPECT_TRUE(inTable || unreachable != unreachableTexts.end()) << "no row raises this error";
+    EXPECT_FALSE(inTable && unreachable != unreachableTexts.end())
+        << "an error listed as unreachable is raised";
+    if (unreachable != unreachableTexts.end()) {
+      EXPECT_EQ(std::string(test_support::textOf(code)), unreachable->text);
     }
-  }
-  ASSERT_FALSE(found.empty()) << "the message constants were not found";
-  for (const std::string& text : found) {
-    SCOPED_TRACE(text);
-    // Texts followed by a name or a number match the start of the row's text.
-    const bool inTable = std::any_of(table.begin(), table.end(),
-                                     [&](const TextCase& c) { return c.text.rfind(text, 0) == 0; });
-    const bool unreachable = std::any_of(unreachableTexts.begin(), unreachableTexts.end(),
-                                         [&](const UnreachableText& u) { return text == u.text; });
-    EXPECT_TRUE(inTable || unreachable) << "no row raises this text";
-    EXPECT_FALSE(inTable && unreachable) << "a text listed as unreachable is raised";
-  }
-  for (const UnreachableText& u : unreachableTexts) {
-    EXPECT_EQ(found.count(u.text), 1U) << u.text << " is no longer in the sources";
   }
 }
 

@@ -137,16 +137,14 @@ TEST(WavWriterTest, OpenRefusalsLeaveTheDeviceUsable) {
   WAVSound device;
   device.openOutputFile(path);
   device.writeHeader(8000, 0);
-  EXPECT_THROW_MSG(device.openOutputFile(dir.file("second.wav")), SoundError,
-                   "A WAV output file is already open");
+  EXPECT_THROW_CODE(device.openOutputFile(dir.file("second.wav")), WavError::outputAlreadyOpen);
   EXPECT_FALSE(std::filesystem::exists(dir.file("second.wav")));
   EXPECT_FALSE(device.closeFiles());
   EXPECT_EQ(readBytes(path), writtenHeader(8000, 0)) << "the open file was disturbed";
   EXPECT_FALSE(device.closeFiles()) << "a second close has nothing to close";
 
-  EXPECT_THROW_MSG(device.openOutputFile(dir.file("missing/out.wav")), SoundError,
-                   "Could not open output WAV file");
-  EXPECT_THROW_MSG(device.writeSample(0), SoundError, "File writing error");
+  EXPECT_THROW_CODE(device.openOutputFile(dir.file("missing/out.wav")), WavError::outputNotOpened);
+  EXPECT_THROW_CODE(device.writeSample(0), SoundFileError::fileWritingError);
   EXPECT_FALSE(device.closeFiles());
   device.openOutputFile(path);
   device.writeSample(1);
@@ -163,11 +161,11 @@ TEST(WavWriterTest, NewDeviceHasNothingOpenAndRefusesEveryWrite) {
   EXPECT_EQ(device.dataEnd, 0);
   EXPECT_FALSE(device.endReached());
   EXPECT_FALSE(device.inputFile.isOpen() || device.outputFile.isOpen());
-  EXPECT_THROW_MSG(device.writeSample(0), SoundError, "File writing error");
+  EXPECT_THROW_CODE(device.writeSample(0), SoundFileError::fileWritingError);
   EXPECT_FALSE(device.closeFiles());
-  EXPECT_THROW_MSG(device.writeHeader(44100, 0), SoundError, "File writing error");
+  EXPECT_THROW_CODE(device.writeHeader(44100, 0), SoundFileError::fileWritingError);
   EXPECT_FALSE(device.closeFiles());
-  EXPECT_THROW_MSG(device.writeSineSample(0.0, 0.0, 0), SoundError, "File writing error");
+  EXPECT_THROW_CODE(device.writeSineSample(0.0, 0.0, 0), SoundFileError::fileWritingError);
 }
 
 // A full device takes bytes into the stream's buffer and fails once the
@@ -196,7 +194,7 @@ TEST(WavWriterTest, FullDeviceFailsAWriteOrTheClose) {
       try {
         longFile.writeSample(0);
       } catch (const SoundError& error) {
-        EXPECT_STREQ(error.what(), "File writing error");
+        EXPECT_TRUE(test_support::hasCode(error, SoundFileError::fileWritingError)) << error.what();
         thrown = true;
       }
     }
@@ -207,7 +205,7 @@ TEST(WavWriterTest, FullDeviceFailsAWriteOrTheClose) {
     WAVSound unbuffered;
     unbuffered.outputFile.fileStream.rdbuf()->pubsetbuf(nullptr, 0);
     unbuffered.openOutputFile(full);
-    EXPECT_THROW_MSG(unbuffered.writeHeader(22050, 3), SoundError, "File writing error");
+    EXPECT_THROW_CODE(unbuffered.writeHeader(22050, 3), SoundFileError::fileWritingError);
     unbuffered.closeFiles();
   }
 }
@@ -288,7 +286,7 @@ TEST(WavCopyTest, InputCutAfterOpeningFailsTheCopy) {
     device.openInputFile(in);
     std::filesystem::resize_file(in, cutTo);
     device.openOutputFile(dir.file("out.wav"));
-    EXPECT_THROW_MSG(device.writeHeaderFromInput(), SoundError, "File reading error");
+    EXPECT_THROW_CODE(device.writeHeaderFromInput(), SoundFileError::fileReadingError);
     EXPECT_FALSE(device.closeFiles());
   }
 }
@@ -306,7 +304,7 @@ TEST(WavCopyTest, FullDeviceFailsTheCopy) {
     WAVSound device;
     device.openInputFile(in);
     device.openOutputFile(full);
-    EXPECT_THROW_MSG(device.writeHeaderFromInput(), SoundError, "File writing error");
+    EXPECT_THROW_CODE(device.writeHeaderFromInput(), SoundFileError::fileWritingError);
     device.closeFiles();
   }
 }
@@ -403,64 +401,58 @@ TEST(WavReaderTest, EveryRefusalHasItsText) {
   struct Case {
     const char* name;
     Bytes file;
-    const char* message;
+    test_support::ErrorCode code;
   };
   const Bytes data = chunk("data", {0x80});
   const std::array cases{
-      Case{"empty file", {}, "File reading error"},
-      Case{"RIFF length cut short", bytesOf("RIFF") + Bytes{4, 0}, "File reading error"},
+      Case{"empty file", {}, SoundFileError::fileReadingError},
+      Case{"RIFF length cut short", bytesOf("RIFF") + Bytes{4, 0},
+           SoundFileError::fileReadingError},
       // The chunk claims 16 bytes, the file ends after 4 of them.
       Case{"fmt fields cut by the end", riffFile(claimingChunk("fmt ", 16, Bytes{1, 0, 1, 0})),
-           "File reading error"},
-      Case{"not RIFF", bytesOf("RIFX"), "Doesn't appear to be a valid WAV file"},
-      Case{"not WAVE", bytesOf("RIFF") + le32(4) + bytesOf("AVI "),
-           "Doesn't appear to be a valid WAV file"},
+           SoundFileError::fileReadingError},
+      Case{"not RIFF", bytesOf("RIFX"), WavError::notAWaveFile},
+      Case{"not WAVE", bytesOf("RIFF") + le32(4) + bytesOf("AVI "), WavError::notAWaveFile},
       Case{"file one byte longer than the RIFF length", riffFile(fmtChunk() + data) + Bytes{0},
-           "WAV file has incorrect length in header"},
+           WavError::headerLength},
       Case{"file shorter than the RIFF length", bytesOf("RIFF") + le32(5) + bytesOf("WAVE"),
-           "WAV file has incorrect length in header"},
+           WavError::headerLength},
       Case{"RIFF length beyond the largest file", bytesOf("RIFF") + le32(2147483640),
-           "WAV file has incorrect length in header"},
+           WavError::headerLength},
       // In 32 bits this length plus 8 would wrap around to 0.
-      Case{"RIFF length that wraps", bytesOf("RIFF") + le32(0xFFFFFFF8),
-           "WAV file has incorrect length in header"},
+      Case{"RIFF length that wraps", bytesOf("RIFF") + le32(0xFFFFFFF8), WavError::headerLength},
       Case{"chunk length 2147483647", riffFile(claimingChunk("junk", 2147483647)),
-           "WAV file has incorrect length in chunk identifier"},
+           WavError::chunkLength},
       Case{"fmt tag 3, nothing after it", riffFile(claimingChunk("fmt ", 16, le16(3))),
-           "WAV file uses unsupported data format"},
+           WavError::unsupportedFormat},
       // A "fmt " chunk of length 0 reads the data chunk's header as fields.
       Case{"fmt of length 0 before data", riffFile(claimingChunk("fmt ", 0) + data),
-           "WAV file uses unsupported data format"},
-      Case{"three channels", riffFile(chunk("fmt ", fmtBody(1, 3))),
-           "WAV file neither stereo nor mono"},
-      Case{"sample rate 2147483648", riffFile(fmtChunk(2147483648U)),
-           "Sampling rate more than 2147483647"},
-      Case{"24 bits", riffFile(chunk("fmt ", fmtBody(1, 1, 8000, 24))),
-           "WAV file neither 8 bit nor 16 bit"},
-      Case{"two data chunks", riffFile(fmtChunk() + data + data), "More than 1 data chunk"},
+           WavError::unsupportedFormat},
+      Case{"three channels", riffFile(chunk("fmt ", fmtBody(1, 3))), WavError::channels},
+      Case{"sample rate 2147483648", riffFile(fmtChunk(2147483648U)), WavError::sampleRateTooHigh},
+      Case{"24 bits", riffFile(chunk("fmt ", fmtBody(1, 1, 8000, 24))), WavError::sampleBits},
+      Case{"two data chunks", riffFile(fmtChunk() + data + data), WavError::secondDataChunk},
       // An empty first data chunk must not let a second one replace it.
       Case{"empty data chunk, then another", riffFile(fmtChunk() + chunk("data", {}) + data),
-           "More than 1 data chunk"},
+           WavError::secondDataChunk},
       // The format is judged before the data chunk is missed.
-      Case{"stereo, no data chunk", riffFile(fmtChunk(8000, 2)), "Stereo samples not supported"},
-      Case{"16 bit", riffFile(fmtChunk(8000, 1, 16) + data), "16 bit samples not supported"},
-      Case{"stereo 16 bit", riffFile(fmtChunk(8000, 2, 16) + data),
-           "Stereo and 16 bit samples not supported"},
+      Case{"stereo, no data chunk", riffFile(fmtChunk(8000, 2)), WavError::stereo},
+      Case{"16 bit", riffFile(fmtChunk(8000, 1, 16) + data), WavError::sixteenBit},
+      Case{"stereo 16 bit", riffFile(fmtChunk(8000, 2, 16) + data), WavError::stereoSixteenBit},
       // The last "fmt " chunk read decides.
       Case{"stereo fmt after a mono one", riffFile(fmtChunk() + data + fmtChunk(8000, 2)),
-           "Stereo samples not supported"},
-      Case{"no data chunk", riffFile(fmtChunk()), "WAV file hasn't a data chunk"},
+           WavError::stereo},
+      Case{"no data chunk", riffFile(fmtChunk()), WavError::noDataChunk},
       // A pad byte after an odd body is taken as the next tag's first byte.
       Case{"pad byte after an odd chunk",
-           riffFile(fmtChunk() + chunk("junk", {7}) + Bytes{0} + data),
-           "WAV file hasn't a data chunk"},
-      Case{"no fmt chunk", riffFile(data), "WAV file hasn't a format chunk"},
+           riffFile(fmtChunk() + chunk("junk", {7}) + Bytes{0} + data), WavError::noDataChunk},
+      Case{"no fmt chunk", riffFile(data), WavError::noFormatChunk},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WAVSound device;
-    EXPECT_THROW_MSG(device.openInputFile(dir.write("bad.wav", c.file)), SoundError, c.message);
+    EXPECT_THROW_CODE(device.openInputFile(dir.write("bad.wav", c.file)), c.code);
     EXPECT_TRUE(device.inputFile.isOpen()) << "the caller closes a refused file";
     EXPECT_FALSE(device.closeFiles());
   }
@@ -471,15 +463,15 @@ TEST(WavReaderTest, OpenAndReadRefusalsOfTheDeviceState) {
   const std::string good = dir.write("good.wav", riffFile(fmtChunk() + chunk("data", {0x80})));
   const std::string missing = dir.file("missing.wav");
   WAVSound device;
-  EXPECT_THROW_MSG(device.openInputFile(missing), SoundError, "Could not open " + missing);
+  EXPECT_THROW_CODE(device.openInputFile(missing), SoundFileError::couldNotOpen, missing);
   // Until closeFiles clears the failed open, a retry reads nothing.
-  EXPECT_THROW_MSG(device.openInputFile(good), SoundError, "File reading error");
-  EXPECT_THROW_MSG(device.openInputFile(good), SoundError, "A WAV input file is already open");
+  EXPECT_THROW_CODE(device.openInputFile(good), SoundFileError::fileReadingError);
+  EXPECT_THROW_CODE(device.openInputFile(good), WavError::inputAlreadyOpen);
   EXPECT_FALSE(device.closeFiles());
   device.openInputFile(good);
   // A stream that broke down while reading.
   device.inputFile.fileStream.setstate(std::ios::badbit);
-  EXPECT_THROW_MSG(device.readSample(), SoundError, "WAV file reading error");
+  EXPECT_THROW_CODE(device.readSample(), WavError::sampleReadingError);
   EXPECT_FALSE(device.closeFiles());
 }
 

@@ -24,6 +24,21 @@ Bytes readBytes(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void expectError(const std::function<void()>& statement, const ErrorCode& code,
+                 const std::string& detail) {
+  try {
+    statement();
+  } catch (const std::exception& error) {
+    const std::optional<ErrorCode> thrown = codeOf(error);
+    EXPECT_TRUE(thrown == code) << "threw \"" << error.what() << "\", "
+                                << (thrown ? "another code" : "no code of a table") << ", not \""
+                                << textOf(code) << "\"";
+    EXPECT_EQ(std::string(error.what()), textOf(code) + detail);
+    return;
+  }
+  ADD_FAILURE() << "nothing thrown, not \"" << textOf(code) << detail << "\"";
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sinuvane-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Bytes.h"
+#include "tests/support/Error_codes.h"
 
 namespace test_support {
 
@@ -50,7 +52,20 @@ private:
   std::filesystem::path root;
 };
 
+// Checks that statement throws the error code of its unit's table, with
+// what() the code's text followed by detail.
+void expectError(const std::function<void()>& statement, const ErrorCode& code,
+                 const std::string& detail = {});
+
 } // namespace test_support
+
+// Checks that statement throws an error of one of the system's tables: the
+// given code, with what() its text followed by the detail, if one is given.
+#define EXPECT_THROW_CODE(statement, ...)                                                          \
+  do {                                                                                             \
+    SCOPED_TRACE(#statement);                                                                      \
+    test_support::expectError([&] { statement; }, __VA_ARGS__);                                    \
+  } while (false)
 
 // Checks that statement throws an exception of type exception_type whose
 // what() is exactly expected_message.
