@@ -3,7 +3,7 @@
 #include <array>
 
 #include "sound/Raw_file_handler.h"
-#include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 
 namespace Tape_ns {
 
@@ -20,7 +20,7 @@ std::vector<std::uint8_t> readTapeFile(const std::string& name) {
   }
   // The end of the file sets the failure flag too; only a hard error fails.
   if (file.isBad()) {
-    throw SoundError(fileReadingErrorMessage);
+    throwError(SoundFileError::fileReadingError);
   }
   file.close();
   return bytes;
