@@ -204,9 +204,9 @@ void synthesiseSineWaves(bool negate) {
 }
 
 void closeOutput() {
-  closeFailed = wavOutput.closeFiles();
+  closeFailed = wavOutput.finishOutput();
   if (closeFailed) {
-    throwError(DriverError::couldNotCloseWav);
+    throwError(DriverError::couldNotCloseWav, {}, wavOutput.outputFailureReason());
   }
 }
 

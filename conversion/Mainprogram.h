@@ -43,7 +43,9 @@ void createOutput(std::string inputName);
 // header of createOutput was written for.
 void synthesiseSineWaves(bool negate);
 
-// Closes the WAV file; throws "Could not close WAV file" when that failed.
+// Closes the WAV file and puts it in place of the named output; throws
+// "Could not close WAV file" when that failed. Until then a file of that
+// name stays as it was, and every failure leaves it so.
 void closeOutput();
 
 // The pulse list of the last load, kept until the next one.

@@ -576,7 +576,7 @@ Verdict useWavDevice(WAVSound& wav, const fs::path& input, const fs::path& outpu
   Verdict verdict =
       checkWavDevice(wav, input.string(), output.string(), bytes, expectedOutput, outcome);
   const bool copied = verdict.ok() && wav.outputFile.isOpen();
-  const bool closeFailed = wav.closeFiles();
+  const bool closeFailed = copied ? wav.finishOutput() : wav.closeFiles();
   if (verdict.ok() && closeFailed) {
     verdict = fault("closeFiles reported a failed stream");
   }
@@ -693,10 +693,11 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
       return fault("the synthesis of another number of pulses than declared reported no error");
     }
   } catch (const SoundError& error) {
-    // The count mismatch comes after every sample, with the file closed.
+    // The count mismatch comes after every sample, and removes the output.
     if (!test_support::hasCode(error, samplesIncorrect) || !countDiffers) {
       return judgeRefusal("the synthesis", error.what(), false);
     }
+    return fs::exists(output) ? fault("a count mismatch left a WAV file") : Verdict{};
   }
   return checkSynthesis(readFile(output), pulses, rate, high != negate, samples);
 }
@@ -807,6 +808,12 @@ Verdict fuzzConversion(const std::uint8_t* data, std::size_t size) {
   }
   if (verdict.ok() && readFile(input) != bytes) {
     verdict = fault("the conversion changed its input");
+  }
+  // The output is written under a hidden temporary name until it is complete.
+  for (const auto& entry : fs::directory_iterator(workFolder(), ignored)) {
+    if (verdict.ok() && entry.path().filename().string().rfind('.', 0) == 0) {
+      verdict = fault("the conversion left a temporary file: " + entry.path().string());
+    }
   }
   if (verdict.ok() && MainProgram_ns::fileCloseFailed()) {
     verdict = fault("a close failed");

@@ -77,6 +77,12 @@ template <class Code> [[noreturn]] void throwError(Code code, const std::string&
   throw CodedError<Code>(code, errorText(code) + detail);
 }
 
+// throwError with the reason the system gave (none when it is empty).
+template <class Code>
+[[noreturn]] void throwError(Code code, const std::string& detail, const std::string& reason) {
+  throw CodedError<Code>(code, errorText(code) + detail, reason);
+}
+
 // The code of error when it is an error of one of the units whose tables
 // Codes are; nothing for any other error (a failed allocation, say).
 template <class... Codes>

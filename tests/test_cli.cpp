@@ -84,7 +84,8 @@ TEST_F(CommandLineTest, ConvertsEveryFileAndGoesOnAfterAFailure) {
   EXPECT_EQ(run({first, missing, second}), exitFailed);
   EXPECT_EQ(out.str(), first + " -> " + dir.file("first.wav") + "\n" + second + " -> " +
                            dir.file("second.wav") + "\n");
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + missing + ": Could not open " + missing + "\n");
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + missing + ": Could not open " + missing +
+                           " (No such file or directory)\n");
   EXPECT_EQ(test_support::readBytes(dir.file("second.wav")).size(), wavHeaderSize + 2);
 
   EXPECT_EQ(run({first, second}), exitConverted);
@@ -122,8 +123,9 @@ TEST_F(CommandLineTest, AFailedCloseStopsTheRun) {
   const std::string second = tape("second.csw", {2});
   fs::create_symlink("/dev/full", dir.file("first.wav"));
   EXPECT_EQ(run({first, second}), exitFailed);
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + first +
-                           ": Could not close WAV file\n"
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + first + ": Could not close WAV file (" +
+                           dir.file("first.wav") +
+                           ": No space left on device)\n"
                            "A file has not closed.\n");
   EXPECT_TRUE(out.str().empty());
   EXPECT_FALSE(fs::exists(dir.file("second.wav")));
@@ -234,7 +236,7 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
           "\", \"converts\": false, "
           "\"error\": \"Could not open " +
           dir.file("none.csw") +
-          "\", "
+          " (No such file or directory)\", "
           "\"onlyThePulseTotalIsWrong\": false}\n"
           "]\n");
   EXPECT_EQ(dir.listing(), test_support::Listing{"tape.csw"}) << "a report writes nothing";
@@ -428,33 +430,32 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
     const char* name;
     Bytes file;
     std::string error; // with the option
-    bool leavesWav;    // the failure comes after the output was written
   };
   const std::vector<Case> cases{
       {"sample rate 0", test_support::buildCsw(with([](CswHeader& h) { h.sampleRate = 0; }), {5}),
-       "Sampling rate is 0", false},
+       "Sampling rate is 0"},
       {"bad extension",
        test_support::buildCsw(with([](CswHeader& h) {
                                 h.extension = {0x01, 0x07};
                               }),
                               {5}),
-       "Doesn't appear to have a valid header extention", false},
+       "Doesn't appear to have a valid header extention"},
       {"RLE long pulse cut short",
        test_support::buildCswWithData(with([](CswHeader&) {}), {0x05, 0x00, 0x10, 0x27}),
-       "File reading error", false},
+       "File reading error"},
       // Inflates to 05 00 01: a long pulse cut after its first length byte.
       {"Z-RLE long pulse cut short",
        test_support::buildCswWithData(zrle, test_support::zlibCompress({0x05, 0x00, 0x01})),
-       "Unexpected end of file", false},
+       "Unexpected end of file"},
       {"Z-RLE data not zlib", test_support::buildCswWithData(zrle, {0x05, 0x06, 0x07, 0x08}),
-       "Decompressing CSW file error", false},
+       "Decompressing CSW file error"},
       {"more samples than a WAV holds",
        test_support::buildCsw(with([](CswHeader&) {}), {0xFFFFFFFFU, 0xFFFFFFFFU}),
-       errorText(driver::DriverError::tooManySamples), false},
+       errorText(driver::DriverError::tooManySamples)},
       {"pulse of length 0",
        test_support::buildCswWithData(with([](CswHeader&) {}),
                                       {0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}),
-       errorText(driver::DriverError::samplesIncorrect), true},
+       errorText(driver::DriverError::samplesIncorrect)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,7 +466,7 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
     const std::string errorLine = "sinuvane-cli: " + input + ": " + c.error + "\n";
     ASSERT_GE(err.str().size(), errorLine.size());
     EXPECT_EQ(err.str().substr(err.str().size() - errorLine.size()), errorLine);
-    EXPECT_EQ(fs::exists(dir.file("tape.wav")), c.leavesWav);
+    EXPECT_FALSE(fs::exists(dir.file("tape.wav"))) << "a failed conversion leaves no new file";
     EXPECT_EQ(test_support::readBytes(input), c.file);
 
     EXPECT_EQ(run({"--info", "--ignore-pulse-total", input}), exitFailed);

@@ -206,17 +206,21 @@ TEST_F(ConversionTest, ZrleAndRleGiveTheSameWav) {
 }
 
 // A long pulse of length 0 ends the pulses before the declared total is
-// reached: every sample is written, then the count check refuses.
+// reached: every sample is written, then the count check refuses, and the
+// output is removed; a WAV file of that name from before stays as it was.
 TEST_F(ConversionTest, APulseTotalMismatchWritesAllSamplesThenFails) {
   CswHeader header;
   header.flags = polarityHigh;
   header.totalPulses = 3;
   const std::string input = tape({2, 0, 7}, header);
+  const Bytes earlier{'o', 'l', 'd'};
+  dir.write("tape.wav", earlier);
   driver::loadPulses(input);
   driver::createOutput(input);
   EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), driver::DriverError::samplesIncorrect);
   EXPECT_FALSE(driver::fileCloseFailed());
-  EXPECT_EQ(samplesOf(input), (Bytes{0x80, 0xFF}));
+  EXPECT_EQ(test_support::readBytes(dir.file("tape.wav")), earlier);
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"tape.csw", "tape.wav"}));
 }
 
 // ---------------------------------------------------------------- keeping edges
@@ -356,7 +360,7 @@ TEST_F(ConversionTest, KeepingEdgesChangesNoProgressStepAndNoCountCheck) {
   driver::loadPulses(cut);
   driver::createOutput(cut);
   EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), driver::DriverError::samplesIncorrect);
-  EXPECT_EQ(samplesOf(cut).size(), 2U + 44U) << "the closing half-wave is written before the check";
+  EXPECT_FALSE(fs::exists(dir.file("cut.wav"))) << "a failed conversion leaves no new file";
 }
 
 // The synthesis draws what the header counts, even when the setting
@@ -472,7 +476,8 @@ TEST(OutputNameTest, TheExtensionAfterTheLastDotBecomesWav) {
 
 TEST_F(ConversionTest, AMissingCswCreatesNoOutput) {
   const std::string input = dir.file("missing.csw");
-  EXPECT_THROW_CODE(driver::loadPulses(input), SoundFileError::couldNotOpen, input);
+  EXPECT_THROW_CODE(driver::loadPulses(input), SoundFileError::couldNotOpen,
+                    input + " (No such file or directory)");
   EXPECT_FALSE(driver::fileCloseFailed());
   EXPECT_FALSE(fs::exists(dir.file("missing.wav")));
 }
@@ -494,13 +499,15 @@ TEST_F(ConversionTest, AnOutputThatCannotBeCreatedIsReported) {
   const std::string input = tape({2});
   fs::create_directory(dir.file("tape.wav"));
   driver::loadPulses(input);
-  EXPECT_THROW_CODE(driver::createOutput(input), WavError::outputNotOpened);
+  EXPECT_THROW_CODE(driver::createOutput(input), WavError::outputNotOpened,
+                    " (" + dir.file("tape.wav") + ": Is a directory)");
   EXPECT_FALSE(driver::fileCloseFailed());
 }
 
-// An output that is a link to a device that refuses every byte: a small
-// output fails at the close, a large one at a write; both leave a failed
-// close behind.
+// An output that is a link to a device that refuses every byte: a device
+// cannot be replaced, so the output is written into it. A small output
+// fails at the close, a large one at a write; both leave a failed close
+// behind.
 TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";
@@ -510,7 +517,8 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::loadPulses(small);
   driver::createOutput(small);
   driver::synthesiseSineWaves(false);
-  EXPECT_THROW_CODE(driver::closeOutput(), driver::DriverError::couldNotCloseWav);
+  EXPECT_THROW_CODE(driver::closeOutput(), driver::DriverError::couldNotCloseWav,
+                    " (" + dir.file("small.wav") + ": No space left on device)");
   EXPECT_TRUE(driver::fileCloseFailed());
   driver::closeOutput();
 
@@ -519,7 +527,8 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::loadPulses(large);
   EXPECT_FALSE(driver::fileCloseFailed()) << "a successful load clears the earlier failure";
   driver::createOutput(large);
-  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), SoundFileError::fileWritingError);
+  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), SoundFileError::fileWritingError,
+                    " (" + dir.file("large.wav") + ": No space left on device)");
   EXPECT_TRUE(driver::fileCloseFailed());
 }
 

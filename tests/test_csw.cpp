@@ -676,7 +676,8 @@ TEST_F(CswTest, SecondOpenIsRefusedAndTheFirstFileStaysUsable) {
 
 TEST_F(CswTest, FailedOpensThenAGoodOne) {
   const std::string missing = dir.file("missing.csw");
-  EXPECT_THROW_CODE(csw.openInputFile(missing), SoundFileError::couldNotOpen, missing);
+  EXPECT_THROW_CODE(csw.openInputFile(missing), SoundFileError::couldNotOpen,
+                    missing + " (No such file or directory)");
   EXPECT_FALSE(csw.closeFiles());
   EXPECT_THROW_CODE(open(buildCsw(versionHeader(0, 0x04), threePulses)), CswError::reservedFlags);
   EXPECT_FALSE(csw.closeFiles());

@@ -1,8 +1,7 @@
 // Faults that users' files and disks bring: damaged, cut, mislabelled or
 // misplaced files and a full disk. Each gives its own message, leaves the
-// input byte for byte as it was and leaves no output beyond what the driver
-// promises: a partial WAV file when the failure strikes after the output was
-// created, none when it strikes before. Also every error text of the devices
+// input byte for byte as it was and leaves no new file: a WAV file of the
+// output's name from before stays as it was. Also every error text of the devices
 // and the driver, each raised by its smallest input, and a zip bomb that must
 // not take memory in proportion to what it inflates to.
 
@@ -13,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ios>
 #include <iterator>
@@ -163,13 +163,17 @@ Bytes referenceOutput(const Bytes& tape) {
 
 // ---------------------------------------------------------------- full disk
 
+// The reason a full disk gives in the tests: the file size limit's.
+const std::string diskFullReason = "File too large";
+
 // The disk fills at every stage of the output. The stream holds the output in
 // a buffer of BUFSIZ bytes and writes it out whenever it is full, and the rest
 // at the close; a full disk surfaces only then. So the header, which sits in
 // the buffer, never fails at writeHeader: a small output fails at the close,
-// a larger one at the sample that fills the buffer. Whatever fails, the file
-// keeps every byte that fitted, exactly as a good conversion writes them, and
-// nothing else is left behind.
+// a larger one at the sample that fills the buffer. Whatever fails, the WAV
+// file from before is left byte for byte as it was, and nothing else is left
+// behind: the output goes to a temporary file that only a complete
+// conversion puts in its place.
 TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
   // 1000 samples: the whole output fits the buffer and goes out at the close.
   const Bytes smallTape = tapeOf(10);
@@ -182,6 +186,8 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
   const std::size_t lastFlush = largeOutput.size() / streamBufferSize * streamBufferSize;
   ASSERT_GE(lastFlush, 3 * streamBufferSize);
   ASSERT_LT(lastFlush, largeOutput.size());
+  // The WAV file an earlier conversion left, which a failure must not touch.
+  const Bytes earlierWav = test_support::writtenHeader(tapeRate, 3) + Bytes{0x80, 0xFF, 0x80};
 
   // Offset of the sample rate in the header.
   constexpr std::size_t sampleRateOffset = 24;
@@ -192,7 +198,7 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
     const Bytes& tape;
     const Bytes& output;
     std::size_t limit; // bytes of the output that fit on the disk
-    Outcome outcome;
+    Outcome outcome;   // without the reason
   };
   const std::vector<Case> cases{
       {"header: no byte fits, small output", smallTape, smallOutput, 0, atClose},
@@ -221,46 +227,54 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
     SCOPED_TRACE(c.name);
     TempDir folder;
     const std::string input = folder.write("tape.csw", c.tape);
+    folder.write("tape.wav", earlierWav);
     Outcome outcome;
     {
       const FileSizeLimit diskSpace(c.limit);
       outcome = convert(input);
     }
-    EXPECT_EQ(outcome, c.outcome);
-    EXPECT_EQ(driver::fileCloseFailed(), !c.outcome.failedStep.empty())
+    const bool failed = !c.outcome.failedStep.empty();
+    Outcome expected = c.outcome;
+    if (failed) {
+      expected.message += " (" + folder.file("tape.wav") + ": " + diskFullReason + ")";
+    }
+    EXPECT_EQ(outcome, expected);
+    EXPECT_EQ(driver::fileCloseFailed(), failed)
         << "a failed close must be told so that the program ends";
-    EXPECT_EQ(readBytes(folder.file("tape.wav")), prefix(c.output, c.limit));
-    EXPECT_EQ(folder.listing(), (Listing{"tape.csw", "tape.wav"}));
+    EXPECT_EQ(readBytes(folder.file("tape.wav")), failed ? earlierWav : c.output);
+    EXPECT_EQ(folder.listing(), (Listing{"tape.csw", "tape.wav"})) << "a temporary file is left";
     EXPECT_EQ(readBytes(input), c.tape);
     resetDriver();
   }
 }
 
 // Without a buffer every byte goes to the file at once, so a full disk stops
-// the header in the group it strikes, and the file holds the header's bytes
-// that fitted. With the buffer the same disk lets writeHeader pass and fails
-// the close, and the samples fail at the one that fills the buffer.
+// the header in the group it strikes. With the buffer the same disk lets
+// writeHeader pass and fails the close, and the samples fail at the one that
+// fills the buffer. Whichever, the output is never put in the named file's
+// place, which keeps what it held, and nothing else is left.
 TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
   constexpr std::int32_t sampleCount = 3;
-  const Bytes header = test_support::writtenHeader(tapeRate, sampleCount);
   TempDir folder;
   const std::string path = folder.file("out.wav");
-  for (std::size_t limit = 0; limit <= wavHeaderSize; ++limit) {
+  const Bytes earlier{'o', 'l', 'd'};
+  const std::string full = writingError + " (" + path + ": " + diskFullReason + ")";
+  const auto leftAsItWas = [&] {
+    EXPECT_EQ(readBytes(path), earlier);
+    EXPECT_EQ(folder.listing(), Listing{"out.wav"}) << "a temporary file is left";
+  };
+  folder.write("out.wav", earlier);
+  for (std::size_t limit = 0; limit < wavHeaderSize; ++limit) {
     SCOPED_TRACE("unbuffered, " + std::to_string(limit) + " bytes fit");
     WAVSound device;
     device.outputFile.fileStream.rdbuf()->pubsetbuf(nullptr, 0);
     {
       const FileSizeLimit diskSpace(limit);
       device.openOutputFile(path);
-      if (limit < wavHeaderSize) {
-        EXPECT_THROW_MSG(device.writeHeader(tapeRate, sampleCount), SoundError, writingError);
-      } else {
-        EXPECT_NO_THROW(device.writeHeader(tapeRate, sampleCount));
-      }
-      EXPECT_FALSE(device.closeFiles()) << "nothing was left to write at the close";
+      EXPECT_THROW_MSG(device.writeHeader(tapeRate, sampleCount), SoundError, full);
+      EXPECT_TRUE(device.finishOutput()) << "an output that met a failure is not kept";
     }
-    EXPECT_EQ(readBytes(path), prefix(header, limit));
-    EXPECT_EQ(folder.listing(), Listing{"out.wav"});
+    leftAsItWas();
   }
 
   const std::size_t headerLimit = wavHeaderSize / 2;
@@ -271,9 +285,10 @@ TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
     const FileSizeLimit diskSpace(headerLimit);
     device.openOutputFile(path);
     EXPECT_NO_THROW(device.writeHeader(tapeRate, sampleCount));
-    EXPECT_TRUE(device.closeFiles());
+    EXPECT_TRUE(device.finishOutput());
+    EXPECT_EQ(device.outputFailureReason(), path + ": " + diskFullReason);
   }
-  EXPECT_EQ(readBytes(path), prefix(header, headerLimit));
+  leftAsItWas();
 
   {
     SCOPED_TRACE("buffered samples");
@@ -287,13 +302,12 @@ TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
         device.writeSample(0);
       }
     };
-    EXPECT_THROW_MSG(writeAll(), SoundError, writingError);
+    EXPECT_THROW_MSG(writeAll(), SoundError, full);
     EXPECT_EQ(static_cast<std::size_t>(written), streamBufferSize - wavHeaderSize - 1)
         << "the sample that fills the buffer is the one that fails";
     EXPECT_TRUE(device.closeFiles());
   }
-  EXPECT_EQ(readBytes(path),
-            prefix(test_support::writtenHeader(tapeRate, manySamples), headerLimit));
+  leftAsItWas();
 }
 
 // ---------------------------------------------------------------- misplaced files
@@ -323,20 +337,28 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
     const char* name;
     std::function<void(const TempDir&)> prepare; // makes the folder's content
     Outcome outcome;                             // its message without the input's path
-    bool namesInput = false;                     // the message ends in the input's path
+    bool namesInput = false;                     // the input's path follows the message
+    std::string reason;                          // the reason, "%" standing for the output
     Listing after;
   };
   const std::vector<Case> cases{
-      {"input missing", [](const TempDir&) {}, {"loadPulses", couldNotOpen}, true, {}},
+      {"input missing",
+       [](const TempDir&) {},
+       {"loadPulses", couldNotOpen},
+       true,
+       "No such file or directory",
+       {}},
       {"input is a folder",
        [](const TempDir& folder) { fs::create_directory(folder.file("tape.csw")); },
        {"loadPulses", couldNotOpen},
        true,
+       "Is a directory",
        {"tape.csw/"}},
       {"input is empty",
        [](const TempDir& folder) { folder.write("tape.csw", {}); },
        {"loadPulses", readingError},
        false,
+       "",
        {"tape.csw"}},
       {"input is a WAV file under a CSW name",
        [](const TempDir& folder) {
@@ -344,11 +366,13 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        },
        {"loadPulses", "Doesn't appear to be a valid CSW file"},
        false,
+       "",
        {"tape.csw"}},
       {"input is a half-downloaded Z-RLE file",
        [&](const TempDir& folder) { folder.write("tape.csw", halfDownloaded); },
        {"loadPulses", wrongTotal + std::to_string(pulsesWritten - pulsesKept)},
        false,
+       "",
        {"tape.csw"}},
       {"output name taken by a folder",
        [](const TempDir& folder) {
@@ -358,6 +382,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        },
        {"createOutput", outputNotOpened},
        false,
+       "%: Is a directory",
        {"tape.csw", "tape.wav/", "tape.wav/keep"}},
   };
   for (const Case& c : cases) {
@@ -374,6 +399,13 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
     Outcome expected = c.outcome;
     if (c.namesInput) {
       expected.message += input;
+    }
+    if (!c.reason.empty()) {
+      std::string reason = c.reason;
+      if (reason[0] == '%') {
+        reason.replace(0, 1, folder.file("tape.wav"));
+      }
+      expected.message += " (" + reason + ")";
     }
     EXPECT_EQ(convert(input), expected);
     EXPECT_FALSE(driver::fileCloseFailed());
@@ -407,8 +439,8 @@ TEST(DeviceFaultTest, UnusableInputsAreRefusedAndTheDeviceStaysUsable) {
     std::string message;
   };
   const std::array inputs{
-      Input{"missing", missing, couldNotOpen + missing},
-      Input{"a folder", directory, couldNotOpen + directory},
+      Input{"missing", missing, couldNotOpen + missing + " (No such file or directory)"},
+      Input{"a folder", directory, couldNotOpen + directory + " (Is a directory)"},
       Input{"empty", empty, readingError},
       Input{"unreadable", unreadable, readingError},
   };
@@ -438,7 +470,8 @@ TEST(WavDeviceFaultTest, AnOutputInAMissingFolderIsNotCreated) {
   TempDir folder;
   WAVSound device;
   EXPECT_THROW_MSG(device.openOutputFile(folder.file("missing/out.wav")), SoundError,
-                   outputNotOpened);
+                   outputNotOpened + " (" + folder.file("missing/out.wav") +
+                       ": No such file or directory)");
   EXPECT_FALSE(device.closeFiles());
   EXPECT_TRUE(folder.listing().empty());
 }
@@ -800,9 +833,92 @@ TEST(ErrorTextTest, EveryTextIsRaisedByItsSmallestInput) {
     } catch (const ErrorFamily& error) {
       EXPECT_TRUE(test_support::hasCode(error, c.code))
           << "\"" << error.what() << "\" is not the error of the row";
-      EXPECT_EQ(std::string(error.what()), c.text);
+      // The text alone: a reason the system gives may follow it (see below).
+      const auto* sound = dynamic_cast<const SoundError*>(&error);
+      EXPECT_EQ(sound != nullptr ? sound->message() : std::string(error.what()), c.text);
     }
   }
+  ASSERT_NO_THROW(driver::closeOutput());
+}
+
+// The texts that say why: the system's reason follows in parentheses, after
+// the output's path for the output's errors. Each row makes the failure for
+// real and checks the text and the reason apart, as the window shows them.
+TEST(ErrorTextTest, TheSystemsReasonFollowsTheText) {
+  TempDir folder;
+  const std::string tape = folder.write("tape.csw", tapeOf(3));
+  const std::string lockedFolder = folder.file("locked");
+  fs::create_directory(lockedFolder);
+  folder.write("locked/tape.csw", tapeOf(3));
+  fs::permissions(lockedFolder, fs::perms::owner_exec | fs::perms::owner_read);
+  // The superuser writes into a folder whatever its permissions say.
+  const bool permissionsHold =
+      !std::ofstream(lockedFolder + "/probe").is_open() || !fs::remove(lockedFolder + "/probe");
+  const auto converting = [](const std::string& input) {
+    return [input] {
+      driver::closeOutput();
+      driver::loadPulses(input);
+      driver::createOutput(input);
+      driver::synthesiseSineWaves(false);
+      driver::closeOutput();
+    };
+  };
+  const auto writingTo = [](const std::string& output, std::int32_t samples) {
+    return [=] {
+      WAVSound device;
+      device.openOutputFile(output);
+      device.writeHeader(tapeRate, samples);
+      for (std::int32_t i = 0; i < samples; ++i) {
+        device.writeSample(0);
+      }
+      if (device.finishOutput()) {
+        throw SoundError(wavNotClosed, device.outputFailureReason());
+      }
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string message;
+    std::string reason;
+    bool needsPermissions = false;
+  };
+  const std::string missing = folder.file("missing.csw");
+  std::vector<Case> cases{
+      {"input missing", converting(missing), couldNotOpen + missing, "No such file or directory"},
+      {"input a folder", converting(lockedFolder), couldNotOpen + lockedFolder, "Is a directory"},
+      {"output folder missing", writingTo(folder.file("none/out.wav"), 0), outputNotOpened,
+       folder.file("none/out.wav") + ": No such file or directory"},
+      {"output a folder", writingTo(lockedFolder, 0), outputNotOpened,
+       lockedFolder + ": Is a directory"},
+      {"output in a folder the user may not write", converting(lockedFolder + "/tape.csw"),
+       outputNotOpened, lockedFolder + "/tape.wav: Permission denied", true},
+  };
+  if (fs::exists("/dev/full")) {
+    const auto largeOutput = static_cast<std::int32_t>(4 * streamBufferSize);
+    cases.push_back({"a full disk while writing", writingTo("/dev/full", largeOutput), writingError,
+                     "/dev/full: No space left on device"});
+    cases.push_back({"a full disk at the close", writingTo("/dev/full", 1), wavNotClosed,
+                     "/dev/full: No space left on device"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && !permissionsHold) {
+      continue;
+    }
+    bool thrown = false;
+    try {
+      c.raise();
+    } catch (const SoundError& error) {
+      thrown = true;
+      EXPECT_EQ(error.message(), c.message);
+      EXPECT_EQ(error.reason(), c.reason);
+      EXPECT_EQ(std::string(error.what()), c.message + " (" + c.reason + ")");
+    }
+    EXPECT_TRUE(thrown) << "nothing was thrown";
+  }
+  fs::permissions(lockedFolder, fs::perms::owner_all);
+  EXPECT_EQ(folder.listing(), (Listing{"locked/", "locked/tape.csw", "tape.csw"}));
   ASSERT_NO_THROW(driver::closeOutput());
 }
 

@@ -260,7 +260,8 @@ TEST_F(InputHolderTest, EveryOperationFailsWhileAnyFlagIsSet) {
 
 TEST_F(InputHolderTest, FailedOpenThrowsTheNameAndKeepsTheFailureUntilCleared) {
   const std::string missing = dir.file("tapes/game.csw");
-  EXPECT_THROW_CODE(holder.open(missing), SoundFileError::couldNotOpen, missing);
+  EXPECT_THROW_CODE(holder.open(missing), SoundFileError::couldNotOpen,
+                    missing + " (No such file or directory)");
   EXPECT_FALSE(holder.isOpen());
   EXPECT_TRUE(holder.failed());
 
@@ -381,6 +382,7 @@ TEST_F(OutputHolderTest, AFullDeviceFailsTheWriteOrTheClose) {
       byteHolder.writeByte(0x80);
     } catch (const SoundError& error) {
       EXPECT_TRUE(test_support::hasCode(error, SoundFileError::fileWritingError)) << error.what();
+      EXPECT_STREQ(error.what(), "File writing error (No space left on device)");
       thrown = true;
     }
   }

@@ -239,7 +239,8 @@ TEST_F(WindowTest, AFailedCloseIsReportedAndEndsTheProgram) {
 
   ASSERT_EQ(dialogs.boxes.size(), 2U);
   EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
-  EXPECT_EQ(dialogs.boxes[0].text, "Could not close WAV file.");
+  EXPECT_EQ(dialogs.boxes[0].text,
+            "Could not close WAV file (" + dir.file("tape.wav") + ": No space left on device)");
   EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
   EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
   EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "sound/Pending_output.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Wav_builder.h"
@@ -55,7 +59,7 @@ void writeWav(const std::string& path, std::int32_t rate, const std::vector<std:
   for (const std::int8_t sample : samples) {
     device.writeSample(sample);
   }
-  ASSERT_FALSE(device.closeFiles());
+  ASSERT_FALSE(device.finishOutput());
 }
 
 // The first file that a full device stands behind: /dev/full itself and a
@@ -78,7 +82,7 @@ TEST(WavWriterTest, HeaderOf44100HzAndNoSamplesIsExactlyThese44Bytes) {
   WAVSound device;
   device.openOutputFile(path);
   device.writeHeader(44100, 0);
-  EXPECT_FALSE(device.closeFiles());
+  EXPECT_FALSE(device.finishOutput());
   const Bytes expected =
       bytesOf("RIFF") + Bytes{0x24, 0, 0, 0} + bytesOf("WAVEfmt ") +
       Bytes{0x10, 0, 0, 0, 0x01, 0, 0x01, 0, 0x44, 0xAC, 0, 0, 0x44, 0xAC, 0, 0, 0x01, 0, 0x08, 0} +
@@ -126,7 +130,7 @@ TEST(WavWriterTest, SineSampleTakesTheUpperBranchOnlyAtItsTwoExactPhases) {
     WAVSound device;
     device.openOutputFile(path);
     device.writeSineSample(c.x, c.phase, c.polarity);
-    ASSERT_FALSE(device.closeFiles());
+    ASSERT_FALSE(device.finishOutput());
     EXPECT_EQ(readBytes(path), (Bytes{c.byte}));
   }
 }
@@ -139,16 +143,17 @@ TEST(WavWriterTest, OpenRefusalsLeaveTheDeviceUsable) {
   device.writeHeader(8000, 0);
   EXPECT_THROW_CODE(device.openOutputFile(dir.file("second.wav")), WavError::outputAlreadyOpen);
   EXPECT_FALSE(std::filesystem::exists(dir.file("second.wav")));
-  EXPECT_FALSE(device.closeFiles());
+  EXPECT_FALSE(device.finishOutput());
   EXPECT_EQ(readBytes(path), writtenHeader(8000, 0)) << "the open file was disturbed";
   EXPECT_FALSE(device.closeFiles()) << "a second close has nothing to close";
 
-  EXPECT_THROW_CODE(device.openOutputFile(dir.file("missing/out.wav")), WavError::outputNotOpened);
+  EXPECT_THROW_CODE(device.openOutputFile(dir.file("missing/out.wav")), WavError::outputNotOpened,
+                    " (" + dir.file("missing/out.wav") + ": No such file or directory)");
   EXPECT_THROW_CODE(device.writeSample(0), SoundFileError::fileWritingError);
   EXPECT_FALSE(device.closeFiles());
   device.openOutputFile(path);
   device.writeSample(1);
-  EXPECT_FALSE(device.closeFiles());
+  EXPECT_FALSE(device.finishOutput());
   EXPECT_EQ(readBytes(path), (Bytes{0x81}));
 }
 
@@ -195,6 +200,7 @@ TEST(WavWriterTest, FullDeviceFailsAWriteOrTheClose) {
         longFile.writeSample(0);
       } catch (const SoundError& error) {
         EXPECT_TRUE(test_support::hasCode(error, SoundFileError::fileWritingError)) << error.what();
+        EXPECT_EQ(error.what(), "File writing error (" + full + ": No space left on device)");
         thrown = true;
       }
     }
@@ -205,8 +211,118 @@ TEST(WavWriterTest, FullDeviceFailsAWriteOrTheClose) {
     WAVSound unbuffered;
     unbuffered.outputFile.fileStream.rdbuf()->pubsetbuf(nullptr, 0);
     unbuffered.openOutputFile(full);
-    EXPECT_THROW_CODE(unbuffered.writeHeader(22050, 3), SoundFileError::fileWritingError);
+    EXPECT_THROW_CODE(unbuffered.writeHeader(22050, 3), SoundFileError::fileWritingError,
+                      " (" + full + ": No space left on device)");
     unbuffered.closeFiles();
+  }
+}
+
+// ---------------------------------------------------------------- replacing a file
+
+// An output takes the named file's place only when finishOutput puts it
+// there: every other end of it leaves the file as it was and no other file
+// behind.
+TEST(WavReplacementTest, AnUnfinishedOutputLeavesTheNamedFileAsItWas) {
+  const Bytes earlier = pattern(60);
+  struct Case {
+    const char* name;
+    bool fileBefore; // a file of the name is there before
+    std::function<void(WAVSound&)> end;
+  };
+  const std::array cases{
+      Case{"closeFiles", true, [](WAVSound& device) { EXPECT_FALSE(device.closeFiles()); }},
+      Case{"closeFiles, no file before", false,
+           [](WAVSound& device) { EXPECT_FALSE(device.closeFiles()); }},
+      Case{"the device destroyed", true, [](WAVSound&) {}},
+      Case{"a second open refused, then closeFiles", true,
+           [](WAVSound& device) {
+             EXPECT_THROW(device.openOutputFile("elsewhere.wav"), SoundError);
+             device.closeFiles();
+           }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    if (c.fileBefore) {
+      dir.write("out.wav", earlier);
+    }
+    {
+      WAVSound device;
+      device.openOutputFile(path);
+      device.writeHeader(8000, 3);
+      device.writeSample(1);
+      ASSERT_NE(pending_output::path(), nullptr) << "the temporary file is not told";
+      EXPECT_EQ(dir.listing().size(), c.fileBefore ? 2U : 1U) << "no temporary file beside it";
+      c.end(device);
+    }
+    EXPECT_EQ(pending_output::path(), nullptr);
+    if (c.fileBefore) {
+      EXPECT_EQ(readBytes(path), earlier);
+      EXPECT_EQ(dir.listing(), test_support::Listing{"out.wav"});
+    } else {
+      EXPECT_TRUE(dir.listing().empty());
+    }
+  }
+}
+
+// A link named as the output is replaced by the output; what it points to
+// stays as it was. A folder of the name is refused before anything is
+// written.
+TEST(WavReplacementTest, ALinkIsReplacedAndItsTargetLeftAlone) {
+  TempDir dir;
+  const Bytes target = pattern(10);
+  const std::string targetPath = dir.write("target.wav", target);
+  std::filesystem::create_symlink(targetPath, dir.file("link.wav"));
+  std::filesystem::create_symlink(dir.file("nowhere.wav"), dir.file("dangling.wav"));
+  for (const char* name : {"link.wav", "dangling.wav"}) {
+    SCOPED_TRACE(name);
+    writeWav(dir.file(name), 8000, {5});
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file(name)));
+    EXPECT_EQ(readBytes(dir.file(name)), writtenHeader(8000, 1) + Bytes{0x85});
+  }
+  EXPECT_EQ(readBytes(targetPath), target);
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"dangling.wav", "link.wav", "target.wav"}));
+
+  std::filesystem::create_directory(dir.file("folder.wav"));
+  WAVSound device;
+  EXPECT_THROW_MSG(device.openOutputFile(dir.file("folder.wav")), SoundError,
+                   "Could not open output WAV file (" + dir.file("folder.wav") +
+                       ": Is a directory)");
+  EXPECT_FALSE(device.closeFiles());
+  EXPECT_EQ(dir.listing(),
+            (test_support::Listing{"dangling.wav", "folder.wav/", "link.wav", "target.wav"}));
+}
+
+// The output gets the permissions a plain create gives under the user's
+// file-creation mask, also when it replaces a file with others.
+TEST(WavReplacementTest, TheOutputHasThePermissionsOfAPlainCreate) {
+  namespace fs = std::filesystem;
+  struct Case {
+    mode_t mask;
+    fs::perms expected;
+  };
+  const std::array cases{
+      Case{022, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::others_read},
+      Case{007, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::group_write},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.mask));
+    const mode_t saved = umask(c.mask);
+    for (const char* name : {"new.wav", "replaced.wav"}) {
+      SCOPED_TRACE(name);
+      if (std::string(name) == "replaced.wav") {
+        dir.write(name, {1});
+        fs::permissions(dir.file(name), fs::perms::owner_read);
+      }
+      writeWav(dir.file(name), 8000, {0});
+      EXPECT_EQ(fs::status(dir.file(name)).permissions(), c.expected);
+      fs::remove(dir.file(name));
+    }
+    umask(saved);
   }
 }
 
@@ -224,7 +340,7 @@ TEST(WavCopyTest, HeaderFromInputLeavesOutTrailingChunks) {
   device.openOutputFile(out);
   device.writeHeaderFromInput();
   EXPECT_EQ(device.inputFile.tell(), 44);
-  ASSERT_FALSE(device.closeFiles());
+  ASSERT_FALSE(device.finishOutput());
   const Bytes expected = Bytes(input.begin(), input.begin() + 4) + le32(136) +
                          Bytes(input.begin() + 8, input.begin() + 44);
   EXPECT_EQ(readBytes(out), expected);
@@ -236,7 +352,7 @@ TEST(WavCopyTest, HeaderFromInputLeavesOutTrailingChunks) {
   while (!device.atDataEnd()) {
     device.writeSample(device.readSample());
   }
-  ASSERT_FALSE(device.closeFiles());
+  ASSERT_FALSE(device.finishOutput());
   EXPECT_EQ(readBytes(out), expected + samples);
   device.openInputFile(out);
   EXPECT_EQ(device.totalCount, 100);
@@ -254,7 +370,7 @@ TEST(WavCopyTest, HeaderFromInputKeepsLongChunksBeforeTheSamples) {
   ASSERT_EQ(device.dataStart, 40052);
   device.openOutputFile(out);
   device.writeHeaderFromInput();
-  ASSERT_FALSE(device.closeFiles());
+  ASSERT_FALSE(device.finishOutput());
   EXPECT_EQ(readBytes(out), Bytes(input.begin(), input.end() - 1));
 }
 
@@ -270,7 +386,7 @@ TEST(WavCopyTest, CopyInputBytesMovesExactlyTheCountInBlocks) {
     device.openOutputFile(out);
     device.copyInputBytes(count);
     EXPECT_EQ(device.inputFile.tell(), count);
-    ASSERT_FALSE(device.closeFiles());
+    ASSERT_FALSE(device.finishOutput());
     EXPECT_EQ(readBytes(out), Bytes(source.begin(), source.begin() + count));
   }
 }
@@ -304,7 +420,8 @@ TEST(WavCopyTest, FullDeviceFailsTheCopy) {
     WAVSound device;
     device.openInputFile(in);
     device.openOutputFile(full);
-    EXPECT_THROW_CODE(device.writeHeaderFromInput(), SoundFileError::fileWritingError);
+    EXPECT_THROW_CODE(device.writeHeaderFromInput(), SoundFileError::fileWritingError,
+                      " (" + full + ": No space left on device)");
     device.closeFiles();
   }
 }
@@ -463,7 +580,8 @@ TEST(WavReaderTest, OpenAndReadRefusalsOfTheDeviceState) {
   const std::string good = dir.write("good.wav", riffFile(fmtChunk() + chunk("data", {0x80})));
   const std::string missing = dir.file("missing.wav");
   WAVSound device;
-  EXPECT_THROW_CODE(device.openInputFile(missing), SoundFileError::couldNotOpen, missing);
+  EXPECT_THROW_CODE(device.openInputFile(missing), SoundFileError::couldNotOpen,
+                    missing + " (No such file or directory)");
   // Until closeFiles clears the failed open, a retry reads nothing.
   EXPECT_THROW_CODE(device.openInputFile(good), SoundFileError::fileReadingError);
   EXPECT_THROW_CODE(device.openInputFile(good), WavError::inputAlreadyOpen);

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "sound/File_replacement.h"
+#include "sound/Pending_output.h"
 #include "sound/Sound_error.h"
 #include "sound/Sound_file_errors.h"
+#include "sound/Temporary_file.h"
 #include "wav/Wave_errors.h"
 
 using namespace WaveFormat_ns;
@@ -47,16 +50,35 @@ void WAVSound::resetReadState() {
 
 WAVSound::~WAVSound() { closeFiles(); }
 
-bool WAVSound::closeFiles() noexcept {
+bool WAVSound::closeFiles() noexcept { return closeBoth(false); }
+
+bool WAVSound::finishOutput() noexcept { return closeBoth(true); }
+
+bool WAVSound::closeBoth(bool keepOutput) noexcept {
+  // An output that met a failure is never kept: its flags and reason stay.
+  const bool failedBefore = keepOutput && outputFile.isOpen() && outputFile.failed();
   inputFile.clearState();
-  outputFile.clearState();
+  if (!failedBefore) {
+    outputFile.clearState();
+  }
   if (inputFile.isOpen()) {
     resetReadState();
     inputFile.close();
   }
   if (outputFile.isOpen()) {
     outputFile.close();
+    if (keepOutput && !outputFile.failed() && !temporaryOutput.empty()) {
+      std::error_code error;
+      replaceFile(temporaryOutput, outputTarget, error);
+      if (error) {
+        outputFile.noteFailure(error);
+      } else {
+        pending_output::withdraw();
+        temporaryOutput.clear();
+      }
+    }
   }
+  discardTemporaryFile();
   return inputFile.failed() || outputFile.failed();
 }
 
@@ -66,9 +88,54 @@ void WAVSound::openOutputFile(const std::string& name) {
   if (outputFile.isOpen()) {
     throwError(WavError::outputAlreadyOpen);
   }
-  if (!outputFile.open(name)) {
-    throwError(WavError::outputNotOpened);
+  outputTarget = name;
+  outputFile.shownName = name;
+  const auto refuse = [&](const std::error_code& reason) {
+    // A failed open leaves the stream flagged, as the holder's own does.
+    outputFile.fileStream.setstate(std::ios::failbit);
+    throwError(WavError::outputNotOpened, {}, name + ": " + reason.message());
+  };
+  std::error_code kindUnknown;
+  const std::filesystem::file_status target = std::filesystem::status(name, kindUnknown);
+  if (std::filesystem::is_directory(target)) {
+    refuse(std::make_error_code(std::errc::is_a_directory));
   }
+  std::string openedName = name;
+  // A file, a link or nothing there: a new file replaces it once complete.
+  // Anything else (a device, a pipe) cannot be replaced and is written into.
+  if (!std::filesystem::exists(target) || std::filesystem::is_regular_file(target)) {
+    std::error_code error;
+    temporaryOutput = createTemporaryFileBeside(name, error);
+    if (error) {
+      refuse(error);
+    }
+    pending_output::publish(temporaryOutput.string());
+    openedName = temporaryOutput.string();
+  }
+  if (!outputFile.open(openedName)) {
+    const std::string reason = outputFile.reason();
+    discardTemporaryFile();
+    throwError(WavError::outputNotOpened, {}, reason);
+  }
+}
+
+void WAVSound::openOutputStream(std::streambuf& buffer, const std::string& shownName) {
+  if (outputFile.isOpen()) {
+    throwError(WavError::outputAlreadyOpen);
+  }
+  outputTarget = shownName;
+  outputFile.shownName = shownName;
+  outputFile.openOn(buffer);
+}
+
+void WAVSound::discardTemporaryFile() noexcept {
+  if (temporaryOutput.empty()) {
+    return;
+  }
+  pending_output::withdraw();
+  std::error_code ignored;
+  std::filesystem::remove(temporaryOutput, ignored);
+  temporaryOutput.clear();
 }
 
 void WAVSound::writeHeader(std::int32_t rate, std::int32_t sampleCount) {
@@ -165,7 +232,7 @@ void WAVSound::putLongWord(std::uint32_t value) {
 
 void WAVSound::checkOutput() const {
   if (outputFile.failed()) {
-    throwError(SoundFileError::fileWritingError);
+    throwError(SoundFileError::fileWritingError, {}, outputFile.reason());
   }
 }
 
