@@ -43,7 +43,8 @@ std::string printableTag(std::span<const std::uint8_t> tag) {
 }
 
 std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << bitsPerByte);
+  return static_cast<std::uint16_t>(bytes[at] | static_cast<unsigned>(bytes[at + 1])
+                                                    << bitsPerByte);
 }
 
 std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -196,7 +197,7 @@ void playData(Tape_ns::TapePlayer& player, std::span<const std::uint8_t> data) {
   player.setLevel((head & levelBit) != 0 ? Level::high : Level::low);
   for (std::uint32_t bit = 0; bit < bits; ++bit) {
     const std::uint8_t byte = data[bytes + bit / bitsPerByte];
-    const bool one = ((byte << (bit % bitsPerByte)) & topBit) != 0;
+    const bool one = ((static_cast<unsigned>(byte) << (bit % bitsPerByte)) & topBit) != 0;
     const std::size_t table = one ? oneTable : zeroTable;
     const std::size_t count = one ? oneCount : zeroCount;
     for (std::size_t k = 0; k < count; ++k) {

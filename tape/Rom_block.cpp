@@ -37,12 +37,12 @@ void playBits(TapePlayer& player, std::span<const std::uint8_t> data, int bitsIn
   }
 }
 
-void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block, std::uint64_t pauseMs) {
+void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block, std::uint64_t pauseMilliseconds) {
   player.pulses(pilotPulse, romPilotPulses(block.front()));
   player.pulse(firstSyncPulse);
   player.pulse(secondSyncPulse);
   playBits(player, block, bitsPerByte, zeroBitPulse, oneBitPulse);
-  player.pause(pauseMs);
+  player.pause(pauseMilliseconds);
 }
 
 } // namespace Tape_ns

@@ -69,9 +69,10 @@ void playBits(TapePlayer& player, std::span<const std::uint8_t> data, int bitsIn
               std::uint64_t zeroPulse, std::uint64_t onePulse);
 
 // Plays one block of ROM bytes (at least the flag) with the ROM's timings:
-// the pilot its flag byte chooses, the syncs, the bits, then pauseMs of
+// the pilot its flag byte chooses, the syncs, the bits, then pauseMilliseconds of
 // pause under the pause rule.
-void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block, std::uint64_t pauseMs);
+void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block,
+                  std::uint64_t pauseMilliseconds);
 
 } // namespace Tape_ns
 

@@ -202,7 +202,7 @@ std::vector<std::string> romBlockLines(const Bytes& block, std::uint32_t pauseMs
   };
   for (const std::uint8_t byte : block) {
     for (unsigned bit = 0; bit < bitsPerByte; ++bit) {
-      const int value = ((byte << bit) & topBit) != 0 ? 1 : 0;
+      const int value = ((static_cast<unsigned>(byte) << bit) & topBit) != 0 ? 1 : 0;
       if (value != runBit) {
         closeRun();
         runBit = value;
