@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,19 +18,14 @@
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Decoder_round_trip.h"
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::Bytes;
 using test_support::Trigger;
 
 constexpr std::uint8_t startsHighFlag = 0x01;
-
-void write(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Blocks back and blocks tried for one rendering.
 struct Tally {
@@ -42,14 +36,16 @@ struct Tally {
 } // namespace
 
 int main() {
-  for (const std::string_view tool : {test_support::decoderProgram, test_support::audioToolProgram}) {
+  for (const std::string_view tool :
+       {test_support::decoderProgram, test_support::audioToolProgram}) {
     if (test_support::findProgram(tool).empty()) {
-      std::fprintf(stderr, "measure_loading: %.*s is not installed\n", static_cast<int>(tool.size()),
-                   tool.data());
+      std::fprintf(stderr, "measure_loading: %.*s is not installed\n",
+                   static_cast<int>(tool.size()), tool.data());
       return 1;
     }
   }
-  const fs::path folder = fs::temp_directory_path() / ("sinuvane-loading-" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("sinuvane-loading-" + std::to_string(getpid()));
   fs::create_directories(folder);
 
   const std::vector<const char*> renderings{"default", "keep edges", "square wave"};
@@ -63,10 +59,10 @@ int main() {
         header.flags = high ? startsHighFlag : 0;
         const fs::path csw = folder / "tape.csw";
         const fs::path wav = folder / "tape.wav";
-        write(csw, test_support::buildCsw(header, tape.pulses));
+        test_support::writeFile(csw, test_support::buildCsw(header, tape.pulses));
         for (std::size_t rendering = 0; rendering < renderings.size(); ++rendering) {
           if (rendering == 2) {
-            write(wav, test_support::squareWaveWav(tape.pulses, rate, high));
+            test_support::writeFile(wav, test_support::squareWaveWav(tape.pulses, rate, high));
           } else {
             MainProgram_ns::keepEdges(rendering == 1);
             MainProgram_ns::loadPulses(csw.string());
@@ -79,7 +75,8 @@ int main() {
           const std::vector<std::pair<fs::path, Trigger>> runs{
               {wav, Trigger::schmitt}, {wav, Trigger::simple}, {noisy, Trigger::schmitt}};
           for (std::size_t run = 0; run < runs.size(); ++run) {
-            const auto trip = test_support::decodeRoundTrip(runs[run].first, tape.blocks, runs[run].second);
+            const auto trip =
+                test_support::decodeRoundTrip(runs[run].first, tape.blocks, runs[run].second);
             if (!trip.error.empty()) {
               std::fprintf(stderr, "measure_loading: %s\n", trip.error.c_str());
               return 1;
@@ -94,7 +91,8 @@ int main() {
   fs::remove_all(folder);
 
   std::printf("blocks back, both polarities, 22050/44100/48000/96000 Hz\n");
-  std::printf("| rendering | Schmitt trigger | zero-level trigger | noisy chain, Schmitt trigger |\n");
+  std::printf(
+      "| rendering | Schmitt trigger | zero-level trigger | noisy chain, Schmitt trigger |\n");
   std::printf("|---|---|---|---|\n");
   for (std::size_t rendering = 0; rendering < renderings.size(); ++rendering) {
     std::printf("| %s |", renderings[rendering]);

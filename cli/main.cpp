@@ -2,11 +2,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "cli/Command_line.h"
+#include "cli/Terminal.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return runCommandLine(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  Console console;
+  console.showProgress = standardErrorIsTerminal();
+  console.columns = standardErrorColumns;
+  return runCommandLine(arguments, std::cout, std::cerr, console);
 }

@@ -37,7 +37,8 @@ void playBits(TapePlayer& player, std::span<const std::uint8_t> data, int bitsIn
   }
 }
 
-void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block, std::uint64_t pauseMilliseconds) {
+void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block,
+                  std::uint64_t pauseMilliseconds) {
   player.pulses(pilotPulse, romPilotPulses(block.front()));
   player.pulse(firstSyncPulse);
   player.pulse(secondSyncPulse);

@@ -1,14 +1,22 @@
 // The command-line converter: arguments, messages, exit status, progress.
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -31,10 +39,14 @@ constexpr std::size_t wavHeaderSize = 44;
 class CommandLineTest : public ::testing::Test {
 protected:
   // Runs the converter in this process and keeps what it printed.
-  int run(const std::vector<std::string>& arguments, bool showProgress = false) {
+  int run(const std::vector<std::string>& arguments, bool showProgress = false,
+          std::size_t (*columns)() = nullptr) {
     out.str("");
     err.str("");
-    return runCommandLine(arguments, out, err, showProgress);
+    Console console;
+    console.showProgress = showProgress;
+    console.columns = columns;
+    return runCommandLine(arguments, out, err, console);
   }
 
   std::string tape(const std::string& name, const std::vector<std::uint32_t>& pulses) {
@@ -72,9 +84,61 @@ TEST_F(CommandLineTest, HelpAndVersionExitWithZero) {
   EXPECT_EQ(out.str().rfind(
                 "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n", 0),
             0U);
+  const std::string help = out.str();
+  EXPECT_EQ(run({"-h"}), exitConverted);
+  EXPECT_EQ(out.str(), help);
   EXPECT_EQ(run({"--version"}), exitConverted);
   EXPECT_EQ(out.str().rfind("sinuvane-cli ", 0), 0U);
   EXPECT_TRUE(err.str().empty());
+}
+
+// Two FILEs with the same output: the later one is refused, naming the
+// earlier, and the run goes on. A FILE whose earlier namesake failed writes
+// its output.
+TEST_F(CommandLineTest, ALaterFileIsRefusedWhenItsOutputWasWrittenInThisRun) {
+  const std::string lower = tape("c.csw", {2, 2});
+  const std::string upper = tape("c.CSW", {4});
+  const std::string other = tape("d.csw", {2});
+  fs::create_directory(dir.file("sub"));
+  const std::string viaFolder = dir.file("sub/../c.csw");
+  const Bytes firstOutput = [&] {
+    EXPECT_EQ(run({lower}), exitConverted);
+    return test_support::readBytes(dir.file("c.wav"));
+  }();
+
+  EXPECT_EQ(run({lower, upper, other, viaFolder}), exitFailed);
+  const std::string refused = ": " + dir.file("c.wav") + " was already written from " + lower +
+                              " in this run\n";
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + upper + refused + "sinuvane-cli: " + viaFolder +
+                           ": " + dir.file("sub/../c.wav") + " was already written from " +
+                           lower + " in this run\n");
+  EXPECT_EQ(out.str(), lower + " -> " + dir.file("c.wav") + "\n" + other + " -> " +
+                           dir.file("d.wav") + "\n");
+  EXPECT_EQ(test_support::readBytes(dir.file("c.wav")), firstOutput);
+
+  // The earlier one fails: nothing was written, so the later one goes on.
+  const std::string broken = dir.write("e.csw", {0x01});
+  const std::string good = tape("e.CSW", {2});
+  EXPECT_EQ(run({broken, good}), exitFailed);
+  EXPECT_EQ(out.str(), good + " -> " + dir.file("e.wav") + "\n");
+}
+
+// "(converts with --ignore-pulse-total)" only when the total is the
+// file's only fault.
+TEST_F(CommandLineTest, AWrongPulseTotalNamesTheOptionWhenItIsTheOnlyFault) {
+  CswHeader header;
+  header.totalPulses = 4;
+  const std::string onlyTotal = dir.write("only.csw", test_support::buildCsw(header, {5, 6, 7}));
+  header.totalPulses = 3;
+  // With the right total the file would still hold too many samples.
+  const std::string alsoLong =
+      dir.write("long.csw", test_support::buildCsw(header, {0xFFFFFFFFU, 0xFFFFFFFFU}));
+  EXPECT_EQ(run({onlyTotal, alsoLong}), exitFailed);
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + onlyTotal +
+                           ": Incorrect number of pulses by 1 (converts with "
+                           "--ignore-pulse-total)\n"
+                           "sinuvane-cli: " +
+                           alsoLong + ": Incorrect number of pulses by 1\n");
 }
 
 TEST_F(CommandLineTest, ConvertsEveryFileAndGoesOnAfterAFailure) {
@@ -139,6 +203,164 @@ TEST_F(CommandLineTest, TheProgressBarFillsAndIsClearedOnlyWhenAsked) {
   EXPECT_EQ(err.str().back(), '\r') << "the bar line is cleared before the result";
   ASSERT_EQ(run({input}, false), exitConverted);
   EXPECT_TRUE(err.str().empty());
+}
+
+// The pieces of a progress line between carriage returns: what each drawing
+// leaves on the line.
+std::vector<std::string> drawings(const std::string& line) {
+  std::vector<std::string> pieces;
+  std::istringstream stream(line);
+  for (std::string piece; std::getline(stream, piece, '\r');) {
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+// Width in columns of the terminal the tests pretend to draw on.
+std::size_t terminalWidth = 0;
+std::size_t pretendedColumns() { return terminalWidth; }
+
+// The bar never reaches the last column of the terminal, however narrow.
+TEST_F(CommandLineTest, TheProgressBarFitsTheTerminalsWidth) {
+  const std::string input = tape("tape.csw", std::vector<std::uint32_t>(1000, 3));
+  struct Case {
+    std::size_t columns;
+    std::size_t longest; // the longest drawing
+    const char* full;    // the drawing at 100%
+  };
+  const std::array cases{
+      Case{0, 47, "[########################################] 100%"},
+      Case{200, 47, "[########################################] 100%"},
+      Case{30, 29, "[######################] 100%"},
+      Case{9, 8, "[#] 100%"},
+      Case{8, 4, "100%"},
+      Case{4, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns");
+    terminalWidth = c.columns;
+    ASSERT_EQ(run({input}, true, pretendedColumns), exitConverted);
+    std::size_t longest = 0;
+    for (const std::string& piece : drawings(err.str())) {
+      longest = std::max(longest, piece.size());
+    }
+    EXPECT_EQ(longest, c.longest);
+    if (c.longest > 0) {
+      EXPECT_NE(err.str().find(std::string("\r") + c.full + "\r"), std::string::npos);
+    } else {
+      EXPECT_TRUE(err.str().empty());
+    }
+  }
+}
+
+// ------------------------------------------------- the program in a terminal
+
+// The real program with standard error on a pseudo-terminal of the given
+// width and standard output into a file. watch sees everything the
+// terminal has shown so far, after each read, and may act on the child.
+struct TerminalRun {
+  std::string shown; // what the terminal showed
+  int status = 0;    // the child's wait status
+};
+
+TerminalRun runInTerminal(const std::vector<std::string>& arguments, unsigned short columns,
+                          const std::string& stdoutFile,
+                          const std::function<void(pid_t, const std::string&)>& watch = {}) {
+  constexpr unsigned short rows = 24;
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = rows;
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    const int file = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDOUT_FILENO);
+    std::vector<char*> argv{const_cast<char*>(SINUVANE_CLI_PATH)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(SINUVANE_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  if (child < 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  // Far beyond what the conversions here take, also sanitized.
+  constexpr auto patience = std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  constexpr int pollMilliseconds = 100;
+  std::array<char, 4096> buffer{};
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, pollMilliseconds) <= 0) {
+      continue;
+    }
+    const ssize_t got = read(terminal, buffer.data(), buffer.size());
+    if (got <= 0) {
+      break; // the child has closed the terminal (EIO)
+    }
+    run.shown.append(buffer.data(), static_cast<std::size_t>(got));
+    if (watch) {
+      watch(child, run.shown);
+    }
+  }
+  close(terminal);
+  waitpid(child, &run.status, 0);
+  return run;
+}
+
+// At 30 columns every drawing of the bar fits in 29, and the line is
+// cleared before the program ends.
+TEST_F(CommandLineTest, TheProgressLineFitsA30ColumnTerminal) {
+  const std::string input = tape("tape.csw", std::vector<std::uint32_t>(20000, 50));
+  const TerminalRun run = runInTerminal({input}, 30, dir.file("stdout.txt"));
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == exitConverted) << run.shown;
+  ASSERT_NE(run.shown.find("] 100%"), std::string::npos) << run.shown;
+  EXPECT_EQ(run.shown.find('\n'), std::string::npos) << "the bar wrapped onto another line";
+  for (const std::string& piece : drawings(run.shown)) {
+    EXPECT_LE(piece.size(), 29U) << piece;
+  }
+  EXPECT_EQ(run.shown.substr(run.shown.size() - 31), "\r" + std::string(29, ' ') + "\r");
+  EXPECT_EQ(test_support::readBytes(dir.file("stdout.txt")),
+            test_support::bytesOf(input + " -> " + dir.file("tape.wav") + "\n"));
+}
+
+// A stop from outside while the samples are written: the temporary output
+// is removed, the earlier WAV file stays as it was, the progress line is
+// cleared and the program ends by the signal.
+TEST_F(CommandLineTest, AStopMidConversionLeavesTheEarlierWavAsItWas) {
+  // Half an hour of pulses of 200 samples: seconds of work, stopped at 1%.
+  constexpr std::uint32_t pulses = 400000;
+  constexpr std::uint32_t pulseLength = 200;
+  CswHeader header;
+  header.compression = cswZrle;
+  const std::string input =
+      dir.write("tape.csw", test_support::buildCsw(
+                                header, std::vector<std::uint32_t>(pulses, pulseLength)));
+  const Bytes earlier = test_support::bytesOf("the WAV file of an earlier conversion");
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(stop));
+    dir.write("tape.wav", earlier);
+    bool sent = false;
+    const TerminalRun run =
+        runInTerminal({input}, 80, dir.file("stdout.txt"), [&](pid_t child, const std::string& shown) {
+          if (!sent && shown.find('%') != std::string::npos) {
+            kill(child, stop);
+            sent = true;
+          }
+        });
+    ASSERT_TRUE(sent) << "the bar never showed: " << run.shown;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == stop) << run.shown;
+    EXPECT_EQ(run.shown.find("100%"), std::string::npos) << "the conversion ended before the stop";
+    const std::size_t lastDrawing = run.shown.rfind('%');
+    EXPECT_EQ(run.shown.substr(lastDrawing + 1, 2), "\r ") << "the progress line is not cleared";
+    EXPECT_EQ(run.shown.back(), '\r');
+    EXPECT_EQ(test_support::readBytes(dir.file("tape.wav")), earlier);
+    EXPECT_EQ(dir.listing(), (test_support::Listing{"stdout.txt", "tape.csw", "tape.wav"}));
+  }
 }
 
 // The real program, with standard error a pipe rather than a terminal.
@@ -399,8 +621,8 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalGivesTheWavOfTheCorrectedFile) {
     fs::remove(dir.file("wrong.wav"));
 
     EXPECT_EQ(run({wrong}), exitFailed) << "refused without the option";
-    EXPECT_EQ(err.str(),
-              "sinuvane-cli: " + wrong + ": Incorrect number of pulses by " + difference + "\n");
+    EXPECT_EQ(err.str(), "sinuvane-cli: " + wrong + ": Incorrect number of pulses by " +
+                             difference + " (converts with --ignore-pulse-total)\n");
     EXPECT_FALSE(fs::exists(dir.file("wrong.wav")));
 
     ASSERT_EQ(run({"--ignore-pulse-total", wrong, right}), exitConverted);

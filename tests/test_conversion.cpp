@@ -42,14 +42,6 @@ std::vector<std::uint8_t> storedAll(const std::vector<int>& samples) {
   return bytes;
 }
 
-std::uint32_t le32(const Bytes& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) {
-    value = value << 8U | bytes[offset + i];
-  }
-  return value;
-}
-
 // Runs the four steps of a conversion as the window does, and checks that
 // the input is left exactly as it was, whatever happens.
 class ConversionTest : public ::testing::Test {
@@ -95,9 +87,9 @@ protected:
     if (wav.size() < wavHeaderSize) {
       return {};
     }
-    EXPECT_EQ(le32(wav, 24), expectedRate);
-    EXPECT_EQ(le32(wav, 40), wav.size() - wavHeaderSize) << "data length";
-    EXPECT_EQ(le32(wav, 4), wav.size() - 8) << "RIFF length";
+    EXPECT_EQ(test_support::le32At(wav, 24), expectedRate);
+    EXPECT_EQ(test_support::le32At(wav, 40), wav.size() - wavHeaderSize) << "data length";
+    EXPECT_EQ(test_support::le32At(wav, 4), wav.size() - 8) << "RIFF length";
     return Bytes(wav.begin() + wavHeaderSize, wav.end());
   }
 
@@ -269,29 +261,53 @@ TEST_F(KeepEdgesTest, APauseStartsWithAShortHalfWaveAndTheLastHalfWaveGetsAClosi
   // The edge's half-wave lasts rate / 1000 samples (at least 2); pulses
   // longer than rate / 220 are pauses.
   const std::vector<Case> cases{
-      {"a pause after a positive half-wave, ending on a half-wave", 44100, true, false,
+      {"a pause after a positive half-wave, ending on a half-wave",
+       44100,
+       true,
+       false,
        {10, 500, 10},
        {{10, positive}, {44, negative}, {456, silent}, {10, positive}, {44, negative}}},
-      {"a pause after a negative half-wave, ending on the pause", 44100, false, false,
+      {"a pause after a negative half-wave, ending on the pause",
+       44100,
+       false,
+       false,
        {10, 500},
        {{10, negative}, {44, positive}, {456, silent}}},
-      {"negated", 44100, true, true,
+      {"negated",
+       44100,
+       true,
+       true,
        {10, 500, 10},
        {{10, negative}, {44, positive}, {456, silent}, {10, negative}, {44, positive}}},
-      {"a stored low start negated", 44100, false, true,
+      {"a stored low start negated",
+       44100,
+       false,
+       true,
        {20, 20},
        {{20, positive}, {20, negative}, {44, positive}}},
       {"11025 Hz", 11025, true, false, {50, 51}, {{50, positive}, {11, negative}, {40, silent}}},
-      {"22050 Hz", 22050, true, false,
+      {"22050 Hz",
+       22050,
+       true,
+       false,
        {100, 101, 3},
        {{100, positive}, {22, negative}, {79, silent}, {3, positive}, {22, negative}}},
-      {"48000 Hz", 48000, false, false,
+      {"48000 Hz",
+       48000,
+       false,
+       false,
        {218, 219, 218},
        {{218, negative}, {48, positive}, {171, silent}, {218, negative}, {48, positive}}},
-      {"96000 Hz", 96000, true, false,
+      {"96000 Hz",
+       96000,
+       true,
+       false,
        {436, 437, 437},
        {{436, positive}, {96, negative}, {341, silent}, {96, positive}, {341, silent}}},
-      {"a tape of pauses only", 44100, true, false,
+      {"a tape of pauses only",
+       44100,
+       true,
+       false,
        {300, 301},
        {{44, positive}, {256, silent}, {44, negative}, {257, silent}}},
   };
@@ -392,7 +408,8 @@ TEST_F(ConversionTest, TheClosingHalfWaveCountsInTheTooManySamplesCheck) {
   EXPECT_THROW_CODE(driver::createOutput(input), driver::DriverError::tooManySamples);
   EXPECT_FALSE(fs::exists(dir.file("tape.wav")));
   EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, false), largestSampleCount);
-  EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, true), largestSampleCount + 44ULL);
+  EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, true),
+            largestSampleCount + 44ULL);
 }
 
 // ---------------------------------------------------------------- progress

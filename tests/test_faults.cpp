@@ -29,7 +29,6 @@
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
-#include "tests/support/Peak_memory.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Wav_builder.h"
 #include "wav/Wave_file_handler.h"
@@ -324,9 +323,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
   constexpr std::uint32_t pulsesWritten = 300;
   constexpr std::uint32_t pulsesKept = 100;
   constexpr std::uint8_t pulseByte = 100;
-  CswHeader stored;
-  stored.compression = cswZrle;
-  stored.totalPulses = pulsesWritten;
+  const CswHeader stored = CswHeader().zrle().declaring(pulsesWritten);
   const Bytes halfDownloaded =
       prefix(test_support::buildCswWithData(
                  stored, test_support::zlibCompress(Bytes(pulsesWritten, pulseByte),
@@ -660,23 +657,8 @@ std::vector<TextCase> everyText(const TempDir& folder) {
     };
   };
 
-  CswHeader valid;
-  CswHeader rateZero;
-  rateZero.sampleRate = 0;
-  CswHeader compression3;
-  compression3.compression = 3;
-  CswHeader flags02;
-  flags02.flags = 0x02;
-  CswHeader extension1;
-  extension1.extensionLength = 1;
-  CswHeader zrle;
-  zrle.compression = cswZrle;
-  CswHeader zrleNone = zrle;
-  zrleNone.totalPulses = 0;
-  CswHeader oneDeclared;
-  oneDeclared.totalPulses = 1;
-  CswHeader twoDeclared;
-  twoDeclared.totalPulses = 2;
+  const CswHeader valid;
+  const CswHeader zrle = valid.zrle();
   const Bytes onePulse = test_support::buildCsw(valid, {5});
   const Bytes onePulseZrle = test_support::buildCsw(zrle, {5});
   const Bytes wav = riffFile(fmtChunk() + chunk("data", {0x80}));
@@ -702,23 +684,25 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        "Not a supported version of CSW file format",
        openCsw("signature.csw", headerStart(valid, 23))},
       {"CSW", "a header up to the pulse total, rate 0", CswError::sampleRateZero,
-       "Sampling rate is 0", openCsw("rate0.csw", headerStart(rateZero, 33))},
+       "Sampling rate is 0", openCsw("rate0.csw", headerStart(valid.withRate(0), 33))},
       {"CSW", "a header up to compression type 3", CswError::unsupportedCompression,
-       "Not a supported compression type", openCsw("type3.csw", headerStart(compression3, 34))},
+       "Not a supported compression type",
+       openCsw("type3.csw", headerStart(valid.withCompression(3), 34))},
       {"CSW", "a 2.00 header up to flags 02", CswError::reservedFlags,
-       "Flags bits 1 to 7 are not 0", openCsw("flags.csw", headerStart(flags02, 35))},
+       "Flags bits 1 to 7 are not 0", openCsw("flags.csw", headerStart(valid.withFlags(0x02), 35))},
       {"CSW", "a header with extension length 1", CswError::badExtension,
        "Doesn't appear to have a valid header extention",
-       openCsw("extension.csw", headerStart(extension1, test_support::cswHeaderSize))},
+       openCsw("extension.csw",
+               headerStart(valid.withExtensionLength(1), test_support::cswHeaderSize))},
       {"CSW", "Z-RLE data 00 00, no zlib stream", CswError::decompressingError,
        "Decompressing CSW file error",
        openCsw("notzlib.csw", test_support::buildCswWithData(zrle, {0x00, 0x00}))},
       {"CSW", "Z-RLE data inflating to 00, 0 declared", CswError::unexpectedEnd,
        "Unexpected end of file",
        openCsw("cut.csw",
-               test_support::buildCswWithData(zrleNone, test_support::zlibCompress({0})))},
+               test_support::buildCswWithData(zrle.declaring(0), test_support::zlibCompress({0})))},
       {"CSW", "a header declaring 1 pulse, no data", CswError::wrongPulseTotal, wrongTotal + "1",
-       openCsw("total.csw", test_support::buildCswWithData(oneDeclared, {}))},
+       openCsw("total.csw", test_support::buildCswWithData(valid.declaring(1), {}))},
       {"CSW", "RLE pulse 5, the stream broken down, readPulse", CswError::cswReadingError,
        "CSW file reading error",
        [=] {
@@ -814,7 +798,8 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        }},
       {"driver", "pulse 2 and a pulse of length 0, 2 declared",
        driver::DriverError::samplesIncorrect, "Number of samples output incorrect",
-       convertCsw("short.csw", test_support::buildCswWithData(twoDeclared, {2, 0, 0, 0, 0, 0}))},
+       convertCsw("short.csw",
+                  test_support::buildCswWithData(valid.declaring(2), {2, 0, 0, 0, 0, 0}))},
       {"driver", "pulse 1 in a CSW file named .wav", driver::DriverError::outputWouldReplaceInput,
        "The WAV file would replace the CSW file", convertCsw("named.wav", onePulse)},
       {"driver", "pulses 4294967259 and 1", driver::DriverError::tooManySamples,
@@ -980,9 +965,7 @@ TEST(ZipBombTest, OpeningABombHoldsNoMemoryForWhatItInflatesTo) {
   bool measured = true;
   for (const std::uint32_t inflated : {smallBomb, largeBomb}) {
     SCOPED_TRACE(std::to_string(inflated / mebibyte) + " MiB inflated");
-    CswHeader header;
-    header.compression = cswZrle;
-    header.totalPulses = inflated;
+    const CswHeader header = CswHeader().zrle().declaring(inflated);
     const Bytes compressed = test_support::zlibOfRepeatedByte(1, inflated);
     EXPECT_LT(compressed.size(), inflated / 500) << "not a bomb";
     const std::string path =

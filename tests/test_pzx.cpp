@@ -10,7 +10,7 @@
 #include "pzx/Pzx_reader.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Test_support.h"
-#include "tests/support/Wav_builder.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace {
 

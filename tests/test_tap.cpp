@@ -9,15 +9,17 @@
 
 #include "tap/Tap_reader.h"
 #include "tests/support/Tape_builder.h"
+#include "tests/support/Tape_signal.h"
+#include "tests/support/Tzx_builder.h"
 #include "tests/support/Test_support.h"
-#include "tests/support/Wav_builder.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace {
 
 using Tap_ns::TapError;
 using Tap_ns::TapReadError;
 using test_support::Bytes;
-using test_support::romBlock;
+using test_support::romBlockBytes;
 using test_support::romBlockLines;
 using test_support::tapBlock;
 using test_support::tapBlockClaiming;
@@ -32,7 +34,7 @@ TapeRecorder readTap(const Bytes& file) {
 }
 
 // The header of a 6912-byte screen called "JPSP" at 16384.
-const Bytes jpspHeader = romBlock(0x00, test_support::romHeaderPayload(3, "JPSP", 6912, 16384));
+const Bytes jpspHeader = test_support::romHeaderBytes(3, "JPSP", 6912, 16384, 32768);
 
 TEST(TapReader, TheHeaderTestVectorIsTheSheetsBytes) {
   EXPECT_EQ(tapBlock(jpspHeader),
@@ -46,7 +48,7 @@ TEST(TapReader, BlocksPlayWithTheRomTimingsAndPauses) {
     Bytes file;
     Lines lines;
   };
-  const Bytes code = romBlock(0xFF, {0x0F});
+  const Bytes code = romBlockBytes(0xFF, {0x0F});
   const std::vector<Row> rows{
       {"a header: 8063 pilot pulses from low, MSB first, 1000 ms of pause", tapBlock(jpspHeader),
        Lines{"[1 Standard speed data @0]"} + romBlockLines(jpspHeader)},

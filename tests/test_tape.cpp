@@ -12,6 +12,8 @@
 #include "tape/Tape_player.h"
 #include "tape/Tape_pulses.h"
 #include "tests/support/Tape_builder.h"
+#include "tests/support/Tape_signal.h"
+#include "tests/support/Tzx_builder.h"
 
 namespace {
 
@@ -65,9 +67,9 @@ std::vector<std::uint64_t> nineSecondTapeTimes() {
   for (std::size_t i = 0; i < data.size(); ++i) {
     data[i] = static_cast<std::uint8_t>(i * 37 + 11);
   }
-  const auto header = test_support::romBlock(0, test_support::romHeaderPayload(3, "tape", 2048));
+  const auto header = test_support::romHeaderBytes(3, "tape", 2048, 0, 32768);
   Tape_ns::playRomBlock(player, header, 1000);
-  Tape_ns::playRomBlock(player, test_support::romBlock(0xFF, data), 1000);
+  Tape_ns::playRomBlock(player, test_support::romBlockBytes(0xFF, data), 1000);
   player.endTape();
   return times.pulses;
 }

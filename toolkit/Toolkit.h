@@ -331,7 +331,8 @@ public:
   int Position() const { return current; }
   // Advances the position by Step, stopping at Max (at Min for a negative step).
   void StepIt();
-  // Asks for a continuous bar rather than blocks (Qt bars are continuous).
+  // Asks for a continuous bar rather than blocks; kept, and otherwise
+  // ignored: Qt bars are always continuous.
   void setSmooth(bool smooth) { smoothBar = smooth; }
   // True when a continuous bar was asked for.
   bool Smooth() const { return smoothBar; }
@@ -348,11 +349,11 @@ private:
 
 // Options of an open dialog.
 enum TOpenOption {
-  ofReadOnly,      // the file is opened for reading only
-  ofHideReadOnly,  // no read-only choice in the dialog
-  ofPathMustExist, // only existing folders
+  ofReadOnly,      // the dialog offers no change of files (rename, delete)
+  ofHideReadOnly,  // accepted and ignored: the dialog never has a read-only choice
+  ofPathMustExist, // only existing files, as ofFileMustExist
   ofFileMustExist, // only existing files
-  ofEnableSizing,  // the dialog can be resized
+  ofEnableSizing,  // accepted and ignored: the dialog can always be resized
 };
 // A set of open dialog options.
 using TOpenOptions = std::set<TOpenOption>;

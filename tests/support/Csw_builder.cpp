@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include <zlib.h>
+
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 
@@ -15,18 +18,13 @@ constexpr std::size_t signatureSize = 22;
 constexpr std::size_t applicationSize = 16;
 // Largest pulse held by a single RLE byte.
 constexpr std::uint32_t largestShortPulse = 255;
-// Bits per byte.
-constexpr unsigned bitsPerByte = 8;
-// Mask of the low byte.
-constexpr std::uint32_t lowByte = 0xFF;
 // Bytes handed to deflate, and taken from it, at a time.
 constexpr std::size_t deflatePieceSize = 64 * 1024;
 
 // Appends value as four little-endian bytes.
 void appendUInt32(Bytes& out, std::uint32_t value) {
-  for (unsigned shift = 0; shift < 4 * bitsPerByte; shift += bitsPerByte) {
-    out.push_back(static_cast<std::uint8_t>((value >> shift) & lowByte));
-  }
+  const Bytes number = le32(value);
+  out.insert(out.end(), number.begin(), number.end());
 }
 
 // Appends text cut or padded with zeros to size bytes.
@@ -36,7 +34,46 @@ void appendField(Bytes& out, const std::string& text, std::size_t size) {
   }
 }
 
+// header with change made to it.
+template <class Change> CswHeader changed(CswHeader header, Change change) {
+  change(header);
+  return header;
+}
+
 } // namespace
+
+CswHeader CswHeader::zrle() const { return withCompression(cswZrle); }
+
+CswHeader CswHeader::declaring(std::uint32_t total) const {
+  return changed(*this, [&](CswHeader& header) { header.totalPulses = total; });
+}
+
+CswHeader CswHeader::withVersion(std::uint8_t majorVersion, std::uint8_t minorVersion) const {
+  return changed(*this, [&](CswHeader& header) {
+    header.major = majorVersion;
+    header.minor = minorVersion;
+  });
+}
+
+CswHeader CswHeader::withRate(std::uint32_t rate) const {
+  return changed(*this, [&](CswHeader& header) { header.sampleRate = rate; });
+}
+
+CswHeader CswHeader::withCompression(std::uint8_t type) const {
+  return changed(*this, [&](CswHeader& header) { header.compression = type; });
+}
+
+CswHeader CswHeader::withFlags(std::uint8_t bits) const {
+  return changed(*this, [&](CswHeader& header) { header.flags = bits; });
+}
+
+CswHeader CswHeader::withExtension(Bytes bytes) const {
+  return changed(*this, [&](CswHeader& header) { header.extension = std::move(bytes); });
+}
+
+CswHeader CswHeader::withExtensionLength(std::uint8_t length) const {
+  return changed(*this, [&](CswHeader& header) { header.extensionLength = length; });
+}
 
 Bytes encodeRle(const std::vector<std::uint32_t>& pulses) {
   Bytes out;

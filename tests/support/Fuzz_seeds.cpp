@@ -6,6 +6,7 @@
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Tzx_builder.h"
 #include "tests/support/Wav_builder.h"
 
 namespace test_support {
@@ -202,8 +203,8 @@ std::vector<FuzzSeed> wavFuzzSeeds() {
 }
 
 std::vector<FuzzSeed> tapFuzzSeeds() {
-  const Bytes header = romBlock(0x00, romHeaderPayload(3, "seed", 4, 32768));
-  const Bytes data = romBlock(dataBlockFlag, {0x00, 0x55, 0xAA, 0xFF});
+  const Bytes header = romHeaderBytes(3, "seed", 4, 32768, 32768);
+  const Bytes data = romBlockBytes(dataBlockFlag, {0x00, 0x55, 0xAA, 0xFF});
   return {
       {"header-and-data.tap", tapBlock(header) + tapBlock(data)},
       {"bad-checksum.tap", tapBlock({dataBlockFlag, 0x12, 0x34})},

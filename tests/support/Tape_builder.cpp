@@ -1,6 +1,6 @@
 #include "tests/support/Tape_builder.h"
 
-#include "tests/support/Wav_builder.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 
@@ -9,8 +9,6 @@ namespace {
 using Tape_ns::Level;
 
 constexpr unsigned bitsPerByte = 8;
-constexpr std::uint32_t lowByte = 0xFF;
-constexpr std::size_t romNameSize = 10;
 constexpr std::uint32_t pzxLevelBit = 0x80000000U;
 constexpr std::uint32_t pzxCountWord = 0x8000;
 constexpr std::uint32_t pzxShortLimit = 0x8000;
@@ -40,27 +38,6 @@ bool alternates(Level last, Level next) {
 Bytes bytesOfText(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 } // namespace
-
-Bytes le24(std::uint32_t value) {
-  return {static_cast<std::uint8_t>(value & lowByte),
-          static_cast<std::uint8_t>(value >> bitsPerByte & lowByte),
-          static_cast<std::uint8_t>(value >> 2 * bitsPerByte & lowByte)};
-}
-
-Bytes romBlock(std::uint8_t flag, const Bytes& payload) {
-  std::uint8_t sum = flag;
-  for (const std::uint8_t byte : payload) {
-    sum ^= byte;
-  }
-  return Bytes{flag} + payload + Bytes{sum};
-}
-
-Bytes romHeaderPayload(std::uint8_t type, std::string_view name, std::uint16_t length,
-                       std::uint16_t first, std::uint16_t second) {
-  std::string padded(name.substr(0, romNameSize));
-  padded.resize(romNameSize, ' ');
-  return Bytes{type} + bytesOfText(padded) + le16(length) + le16(first) + le16(second);
-}
 
 Bytes tapBlock(const Bytes& body) {
   return tapBlockClaiming(static_cast<std::uint16_t>(body.size()), body);

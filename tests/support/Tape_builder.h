@@ -17,18 +17,8 @@
 
 namespace test_support {
 
-// A 24-bit number, lowest byte first.
-Bytes le24(std::uint32_t value);
-
-// ---------------------------------------------------------------- ROM blocks
-
-// ROM block bytes: the flag, the payload and the checksum, the XOR of both.
-Bytes romBlock(std::uint8_t flag, const Bytes& payload);
-
-// The 17 payload bytes of a ROM header: type, the name cut or padded with
-// spaces to 10, the data length and the two parameters.
-Bytes romHeaderPayload(std::uint8_t type, std::string_view name, std::uint16_t length,
-                       std::uint16_t first = 0, std::uint16_t second = 0x8000);
+// ROM blocks (flag, payload, checksum) are made by romBlockBytes
+// (Tape_signal.h) and romHeaderBytes (Tzx_builder.h).
 
 // ---------------------------------------------------------------- TAP
 

@@ -1,8 +1,6 @@
 #include "tests/support/Test_support.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,17 +9,13 @@ namespace test_support {
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
+  ASSERT_TRUE(writeFile(path, bytes)) << "cannot write " << path;
 }
 
 Bytes readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << "cannot read " << path;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::optional<Bytes> bytes = readFile(path);
+  EXPECT_TRUE(bytes.has_value()) << "cannot read " << path;
+  return bytes.value_or(Bytes{});
 }
 
 void expectError(const std::function<void()>& statement, const ErrorCode& code,

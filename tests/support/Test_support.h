@@ -13,6 +13,7 @@
 
 #include "tests/support/Bytes.h"
 #include "tests/support/Error_codes.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 

@@ -13,6 +13,7 @@
 
 #include "conversion/Mainprogram.h"
 #include "fuzz/Fuzz_harness.h"
+#include "fuzz/Fuzz_plumbing.h"
 #include "pzx/Pzx_reader.h"
 #include "tap/Tap_reader.h"
 #include "tape/Tape_pulses.h"
@@ -30,8 +31,6 @@ constexpr std::uint64_t tStatesPerSecond = 3500000;
 constexpr std::uint64_t stopPause = 2 * tStatesPerSecond;
 constexpr std::string_view offsetMark = " at offset 0x";
 constexpr int hexBase = 16;
-
-Verdict fault(std::string text) { return Verdict{std::move(text)}; }
 
 // Thrown by the sink when a tape plays more events than the harness
 // allows; the input is then skipped.
