@@ -3,13 +3,16 @@
 // common sample rates, with both of its triggers and both polarities, and
 // after a band-limited, noisy audio chain:
 //
-//   measure_loading
+//   measure_loading [-v]
+//
+// -v also names every decoding that lost a block.
 //
 // Needs audio2tape (fuse-emulator-utils) and sox.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -35,7 +38,8 @@ struct Tally {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool verbose = argc > 1 && std::string_view(argv[1]) == "-v";
   for (const std::string_view tool :
        {test_support::decoderProgram, test_support::audioToolProgram}) {
     if (test_support::findProgram(tool).empty()) {
@@ -80,6 +84,12 @@ int main() {
             if (!trip.error.empty()) {
               std::fprintf(stderr, "measure_loading: %s\n", trip.error.c_str());
               return 1;
+            }
+            if (verbose && !trip.allBack()) {
+              std::printf("%s, %u Hz, %s, starting %s, %s trigger%s: %zu of %zu blocks back\n",
+                          renderings[rendering], rate, tape.name.c_str(), high ? "high" : "low",
+                          std::string(test_support::triggerName(runs[run].second)).c_str(),
+                          run == 2 ? ", noisy chain" : "", trip.blocksBack(), tape.blocks.size());
             }
             tallies[rendering][run].back += trip.blocksBack();
             tallies[rendering][run].tried += tape.blocks.size();
