@@ -212,6 +212,8 @@ void closeOutput() {
 
 const dataType& loadedPulses() { return pulses; }
 
+std::int32_t loadedSampleRate() { return cswInput.sampleRate; }
+
 void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
 
 std::optional<PulseTotalMismatch> ignoredPulseTotal() {

@@ -54,6 +54,9 @@ void closeOutput();
 // The pulse list of the last load, kept until the next one.
 const dataType& loadedPulses();
 
+// The sample rate of the CSW file of the last load.
+std::int32_t loadedSampleRate();
+
 // Whether the most recent close of either device left a stream in error.
 bool fileCloseFailed();
 
