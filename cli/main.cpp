@@ -1,12 +1,10 @@
 #include <iostream>
-#include <string>
-#include <vector>
-
-#include <unistd.h>
 
 #include "cli/Command_line.h"
+#include "cli/Console.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return runCommandLine(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  const ConsoleTextEncoding utf8Console;
+  return runCommandLine(commandLineArguments(argc, argv), std::cout, std::cerr,
+                        standardErrorIsTerminal());
 }

@@ -20,6 +20,7 @@
 #include "sound/Raw_file_handler.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Unique_folder.h"
 #include "tests/support/Wav_builder.h"
 #include "wav/Wave_file_handler.h"
 
@@ -137,12 +138,12 @@ const fs::path& workFolder() {
     } else {
       root = fs::temp_directory_path();
     }
-    std::string pattern = (root / "sinuvane-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("fuzz harness: cannot make a work folder");
+    try {
+      return test_support::makeUniqueFolder(root, "sinuvane-fuzz-");
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "fuzz harness: cannot make a work folder: %s\n", failure.what());
       std::abort();
     }
-    return fs::path(pattern);
   }();
   static const bool removalRegistered = std::atexit(removeWorkFolder) == 0;
   (void)removalRegistered;
@@ -156,7 +157,7 @@ void removeWorkFolder() {
 
 // Writes the bytes to the file, replacing it; false when that failed.
 bool writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
   if (file == nullptr) {
     return false;
   }
@@ -167,7 +168,7 @@ bool writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size)
 // The whole content of a file; empty when it cannot be read.
 Bytes readFile(const fs::path& path) {
   Bytes bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (file == nullptr) {
     return bytes;
   }

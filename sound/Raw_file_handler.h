@@ -25,6 +25,7 @@
 #include <string>
 #include <system_error>
 
+#include "sound/File_name.h"
 #include "sound/Sound_error.h"
 
 namespace TypeConversion_ns {
@@ -119,8 +120,9 @@ public:
     // A name whose kind cannot be found out is left to the open to judge.
     std::error_code kindUnknown;
     // The buffer's own open: the stream's open would clear the flags.
-    if (std::filesystem::is_directory(name, kindUnknown) ||
-        fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
+    const std::filesystem::path path = pathOfFileName(name);
+    if (std::filesystem::is_directory(path, kindUnknown) ||
+        fileStream.rdbuf()->open(path, std::ios::in | std::ios::binary) == nullptr) {
       fileStream.setstate(std::ios::failbit);
       throw SoundError(couldNotOpenMessage + name);
     }
@@ -266,8 +268,8 @@ public:
   // Opens the named file for binary writing, created or emptied; sets the
   // failure flag when that fails. Returns whether the file is open.
   bool open(const std::string& name) {
-    if (fileStream.rdbuf()->open(name, std::ios::out | std::ios::binary | std::ios::trunc) ==
-        nullptr) {
+    if (fileStream.rdbuf()->open(pathOfFileName(name),
+                                 std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
       fileStream.setstate(std::ios::failbit);
     }
     return isOpen();

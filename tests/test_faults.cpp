@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,11 @@ Bytes prefix(const Bytes& bytes, std::size_t count) {
                bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size())));
 }
 
+// The tests of a full disk need a limit on the size of the files a process
+// writes; Windows has none, so they run on Linux only.
+#define SKIP_WITHOUT_FILE_SIZE_LIMIT() SKIP_WITHOUT_POSIX("a file size limit (RLIMIT_FSIZE)")
+
+#ifndef _WIN32
 // While it lives, every write of this process past the first `bytes` bytes
 // of a file fails with EFBIG, as on a full disk: a write that crosses the
 // limit writes up to it, the next one writes nothing. The signal the limit
@@ -103,6 +110,16 @@ private:
   rlimit saved{};                 // the limit before
   void (*savedHandler)(int) = {}; // the signal's handler before
 };
+#else
+// Stands in for the limit in the sources that Windows builds; no test that
+// runs there makes one.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(std::size_t /*bytes*/) {
+    ADD_FAILURE() << "Windows has no file size limit";
+  }
+};
+#endif
 
 // What a conversion through the driver's four steps came to.
 struct Outcome {
@@ -173,6 +190,7 @@ Bytes referenceOutput(const Bytes& tape) {
 // keeps every byte that fitted, exactly as a good conversion writes them, and
 // nothing else is left behind.
 TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
+  SKIP_WITHOUT_FILE_SIZE_LIMIT();
   // 1000 samples: the whole output fits the buffer and goes out at the close.
   const Bytes smallTape = tapeOf(10);
   // 30000 samples: three full buffers go out during the samples, the rest
@@ -243,6 +261,7 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
 // that fitted. With the buffer the same disk lets writeHeader pass and fails
 // the close, and the samples fail at the one that fills the buffer.
 TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
+  SKIP_WITHOUT_FILE_SIZE_LIMIT();
   constexpr std::int32_t sampleCount = 3;
   const Bytes header = test_support::writtenHeader(tapeRate, sampleCount);
   TempDir folder;
@@ -570,10 +589,11 @@ TEST(WavDeviceFaultTest, AWavFileCutAtEveryByteOfItsHeader) {
 
 // One error text and the smallest input that raises it.
 struct TextCase {
-  const char* raiser;          // the device or the driver whose text it is
-  const char* input;           // the smallest input, in words
-  std::string text;            // the text, exactly
-  std::function<void()> raise; // raises it
+  const char* raiser;              // the device or the driver whose text it is
+  const char* input;               // the smallest input, in words
+  std::string text;                // the text, exactly
+  std::function<void()> raise;     // raises it
+  bool needsFileSizeLimit = false; // raised by a full disk: Linux only
 };
 
 // Texts no input can raise, with the reason.
@@ -760,7 +780,8 @@ std::vector<TextCase> everyText(const TempDir& folder) {
          driver::synthesiseSineWaves(false);
          const FileSizeLimit noRoom(0);
          driver::closeOutput();
-       }},
+       },
+       true},
       {"driver", "pulse 2 and a pulse of length 0, 2 declared",
        "Number of samples output incorrect",
        convertCsw("short.csw", test_support::buildCswWithData(twoDeclared, {2, 0, 0, 0, 0, 0}))},
@@ -775,6 +796,11 @@ TEST(ErrorTextTest, EveryTextIsRaisedByItsSmallestInput) {
   TempDir folder;
   for (const TextCase& c : everyText(folder)) {
     SCOPED_TRACE(std::string(c.raiser) + ": " + c.input);
+#ifdef _WIN32
+    if (c.needsFileSizeLimit) {
+      continue; // a full disk needs a file size limit: Linux only
+    }
+#endif
     EXPECT_THROW_MSG(c.raise(), SoundError, c.text);
   }
   ASSERT_NO_THROW(driver::closeOutput());

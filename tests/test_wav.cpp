@@ -58,16 +58,21 @@ void writeWav(const std::string& path, std::int32_t rate, const std::vector<std:
   ASSERT_FALSE(device.closeFiles());
 }
 
-// The first file that a full device stands behind: /dev/full itself and a
-// link to it, both refusing every byte that reaches them.
-std::vector<std::string> fullDevices(const TempDir& dir) {
-  const std::string full = "/dev/full";
-  if (!std::filesystem::exists(full)) {
+// The files that a full device stands behind: the device itself and, where
+// the system's library makes symbolic links, a link to it, both refusing
+// every byte that reaches them.
+std::vector<std::string> fullDevices([[maybe_unused]] const TempDir& dir) {
+  const std::string full = test_support::fullDevice();
+  if (full.empty()) {
     return {};
   }
+#ifdef _WIN32
+  return {full};
+#else
   const std::string link = dir.file("full.wav");
   std::filesystem::create_symlink(full, link);
   return {full, link};
+#endif
 }
 
 // ---------------------------------------------------------------- writer
@@ -177,7 +182,7 @@ TEST(WavWriterTest, FullDeviceFailsAWriteOrTheClose) {
   TempDir dir;
   const std::vector<std::string> devices = fullDevices(dir);
   if (devices.empty()) {
-    GTEST_SKIP() << "no /dev/full here";
+    GTEST_SKIP() << "no full device here";
   }
   for (const std::string& full : devices) {
     SCOPED_TRACE(full);
@@ -297,7 +302,7 @@ TEST(WavCopyTest, FullDeviceFailsTheCopy) {
   TempDir dir;
   const std::vector<std::string> devices = fullDevices(dir);
   if (devices.empty()) {
-    GTEST_SKIP() << "no /dev/full here";
+    GTEST_SKIP() << "no full device here";
   }
   const std::string in =
       dir.write("in.wav", riffFile(fmtChunk() + chunk("LIST", pattern(40000)) + chunk("data", {})));
