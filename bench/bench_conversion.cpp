@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace {
 
@@ -49,21 +49,6 @@ std::vector<std::uint32_t> tenMinuteTape() {
   return signal.pulses();
 }
 
-// A field of /proc/self/status in bytes (VmHWM: peak resident memory).
-std::uint64_t statusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10) * 1024;
-    }
-  }
-  return 0;
-}
-
-// Starts the peak resident memory afresh from what is resident now.
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,16 +70,17 @@ int main(int argc, char** argv) {
     header.compression = test_support::cswZrle;
     header.flags = 0x01;
     const test_support::Bytes file = test_support::buildCsw(header, pulses);
-    std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
+    if (!test_support::writeFile(input, file)) {
+      std::fprintf(stderr, "bench_conversion: cannot write %s\n", input.c_str());
+      return 1;
+    }
     std::printf("tape: %zu pulses, %llu samples (%.1f s at %u Hz), %zu bytes Z-RLE\n", pulseCount,
                 static_cast<unsigned long long>(samples), static_cast<double>(samples) / sampleRate,
                 sampleRate, file.size());
   }
 
-  resetPeakMemory();
-  const std::uint64_t residentBefore = statusBytes("VmRSS");
+  test_support::resetPeakResident();
+  const std::uint64_t residentBefore = test_support::residentBytes();
   std::vector<double> seconds;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
@@ -105,7 +91,7 @@ int main(int argc, char** argv) {
     seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  const std::uint64_t peak = statusBytes("VmHWM");
+  const std::uint64_t peak = test_support::peakResidentBytes();
   const std::uint64_t written = std::filesystem::file_size(folder / "ten-minutes.wav");
   std::filesystem::remove_all(folder);
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -21,7 +20,7 @@
 #include "conversion/Mainprogram.h"
 #include "csw/Csw_file_handler.h"
 #include "tests/support/Csw_builder.h"
-#include "tests/support/Peak_memory.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace {
 
@@ -60,13 +59,6 @@ template <class Operation> Measure measure(Operation&& operation) {
           static_cast<double>(peak - std::min(peak, before)) / static_cast<double>(mebibyte)};
 }
 
-// Writes bytes to path.
-void writeFile(const std::string& path, const test_support::Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +71,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const std::string bomb = (folder / "bomb.csw").string();
   const std::string tiny = (folder / "tiny.csw").string();
-  writeFile(tiny, test_support::buildCsw(test_support::CswHeader{}, {1}));
+  test_support::writeFile(tiny, test_support::buildCsw(test_support::CswHeader{}, {1}));
 
   std::printf("%9s %9s | %9s %9s %9s | %9s %9s %9s %9s\n", "inflated", "file", "open", "open",
               "open", "load", "load", "load", "load");
@@ -91,7 +83,7 @@ int main(int argc, char** argv) {
     header.compression = test_support::cswZrle;
     header.totalPulses = static_cast<std::uint32_t>(pulses);
     const test_support::Bytes compressed = test_support::zlibOfRepeatedByte(1, pulses);
-    writeFile(bomb, test_support::buildCswWithData(header, compressed));
+    test_support::writeFile(bomb, test_support::buildCswWithData(header, compressed));
     const auto perMiB = static_cast<double>(mib);
 
     CSWSound csw;

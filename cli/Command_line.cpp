@@ -1,12 +1,18 @@
 #include "cli/Command_line.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "cli/Info_report.h"
+#include "cli/Interrupt_cleanup.h"
 #include "conversion/Mainprogram.h"
 #include "conversion/Tape_report.h"
+#include "csw/Csw_errors.h"
+#include "sound/File_name.h"
 #include "sound/Sound_error.h"
 
 namespace {
@@ -16,20 +22,24 @@ constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
 
 constexpr std::string_view usageText =
-    "Usage: sinuvane-cli [--negate] [--ignore-pulse-total] FILE...\n"
-    "       sinuvane-cli --info [--json] [--ignore-pulse-total] FILE...\n"
+    "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n"
+    "       sinuvane-cli --info [--json] [--keep-edges] [--ignore-pulse-total] FILE...\n"
     "Converts each CSW tape image FILE into an 8-bit mono WAV file of sine\n"
     "half-waves, written beside it under the same name with the extension \"wav\".\n"
     "\n"
     "  --negate              negate the signal: the first half-wave goes to the\n"
     "                        other side\n"
+    "  --keep-edges          keep the edge before each pause: a pulse too long for\n"
+    "                        a sine half-wave starts with a short one, and a tape\n"
+    "                        ending on a half-wave gets one more, so that every\n"
+    "                        edge crosses the zero line\n"
     "  --ignore-pulse-total  take the pulse total from the data when the header\n"
     "                        declares another, with a warning naming both; every\n"
     "                        other check still applies\n"
     "  --info                write nothing: report on each FILE its header, its\n"
     "                        pulses and playing time, and what converting it gives\n"
     "  --json                with --info: the report as JSON\n"
-    "  --help                show this help and exit\n"
+    "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "  --                    end of the options: every later argument is a FILE\n"
     "\n"
@@ -37,10 +47,12 @@ constexpr std::string_view usageText =
     "any failed, 2 on a usage error.\n";
 
 // A progress bar on one terminal line, advanced by the driver's progress
-// calls; the driver signals about one call per hundredth of the pulses.
+// calls; the driver signals about one call per hundredth of the pulses. It
+// fits the terminal's width, so that it never wraps onto another line.
 class ProgressBar {
 public:
-  explicit ProgressBar(std::ostream& stream) : err(stream) {}
+  ProgressBar(std::ostream& stream, std::size_t (*terminalColumns)())
+      : err(stream), columns(terminalColumns) {}
 
   // One progress call of the driver.
   void step() {
@@ -52,29 +64,63 @@ public:
 
   // Removes the bar, leaving the line empty for the next message.
   void clear() {
-    err << '\r' << std::string(lineWidth, ' ') << '\r' << std::flush;
+    if (drawn > 0) {
+      err << '\r' << std::string(drawn, ' ') << '\r' << std::flush;
+    }
+    drawn = 0;
     percent = 0;
+    InterruptCleanup::progressLineDrawn(0);
   }
 
 private:
   static constexpr int fullPercent = 100;
-  static constexpr int barWidth = 40;
-  static constexpr std::size_t lineWidth = barWidth + 8;
+  // The widest bar, between its brackets.
+  static constexpr std::size_t widestBar = 40;
+  // The width assumed when the terminal does not tell.
+  static constexpr std::size_t defaultColumns = 80;
+  // The characters around the bar: "[", "] " and the widest "100%".
+  static constexpr std::size_t aroundBar = 7;
+  // Room for the widest percentage alone.
+  static constexpr std::size_t percentOnly = 4;
 
   void draw() {
-    const int filled = percent * barWidth / fullPercent;
-    err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-        << std::string(static_cast<std::size_t>(barWidth - filled), ' ') << "] " << percent << '%'
-        << std::flush;
+    std::size_t width = columns != nullptr ? columns() : 0;
+    if (width == 0) {
+      width = defaultColumns;
+    }
+    // The last column is left free: a character there makes some
+    // terminals move on to the next line.
+    const std::size_t room = width - 1;
+    const std::string figure = std::to_string(percent) + '%';
+    std::string line;
+    if (room > aroundBar) {
+      const std::size_t bar = std::min(widestBar, room - aroundBar);
+      const std::size_t filled = static_cast<std::size_t>(percent) * bar / fullPercent;
+      line = '[' + std::string(filled, '#') + std::string(bar - filled, ' ') + "] " + figure;
+    } else if (room >= percentOnly) {
+      line = figure;
+    }
+    if (line.empty() && drawn == 0) {
+      return;
+    }
+    // Spaces over what a wider line before left.
+    const std::size_t length = line.size();
+    line.resize(std::max(length, drawn), ' ');
+    drawn = std::max(length, drawn);
+    InterruptCleanup::progressLineDrawn(drawn);
+    err << '\r' << line << std::flush;
   }
 
   std::ostream& err;
+  std::size_t (*columns)();
   int percent = 0;
+  std::size_t drawn = 0; // characters the line holds
 };
 
 // What the command line asks for.
 struct Request {
   bool negate = false;
+  bool keepEdges = false;
   bool ignorePulseTotal = false;
   bool info = false;
   bool json = false;
@@ -94,13 +140,15 @@ Request parse(const std::vector<std::string>& arguments) {
       optionsEnded = true;
     } else if (argument == "--negate") {
       request.negate = true;
+    } else if (argument == "--keep-edges") {
+      request.keepEdges = true;
     } else if (argument == "--ignore-pulse-total") {
       request.ignorePulseTotal = true;
     } else if (argument == "--info") {
       request.info = true;
     } else if (argument == "--json") {
       request.json = true;
-    } else if (argument == "--help") {
+    } else if (argument == "--help" || argument == "-h") {
       request.help = true;
     } else if (argument == "--version") {
       request.version = true;
@@ -134,7 +182,7 @@ void convert(const std::string& file, bool negate, std::ostream& err) {
 int report(const Request& request, std::ostream& out) {
   std::vector<FileReport> reports;
   for (const std::string& file : request.files) {
-    reports.push_back({file, describeTape(file, request.ignorePulseTotal)});
+    reports.push_back({file, describeTape(file, request.ignorePulseTotal, request.keepEdges)});
   }
   if (request.json) {
     printJsonReports(out, reports);
@@ -160,29 +208,78 @@ int checkedStatus(int status, std::ostream& out, std::ostream& err) {
   return status;
 }
 
-// Converts every file in turn; the status tells whether all converted.
-int convertAll(const Request& request, std::ostream& out, std::ostream& err, bool showProgress) {
-  ProgressBar bar(err);
-  if (showProgress) {
-    MainProgram_ns::registerProgressCallback([&bar] { bar.step(); });
-  } else {
-    MainProgram_ns::registerProgressCallback({});
+// Whether two output names name the same file: the same text, or another
+// path to a file that exists.
+bool sameOutput(const std::string& first, const std::string& second) {
+  if (first == second) {
+    return true;
   }
+  std::error_code unknown;
+  return std::filesystem::equivalent(pathOfFileName(first), pathOfFileName(second), unknown);
+}
+
+// The message of a failed conversion: the error's text, and for a pulse
+// total that is the file's only fault the option that converts it.
+std::string failureText(const std::string& file, const std::exception& error,
+                        const Request& request) {
+  std::string text = error.what();
+  const auto* coded = dynamic_cast<const CodedError<CswError>*>(&error);
+  if (!request.ignorePulseTotal && coded != nullptr && coded->code() == CswError::wrongPulseTotal &&
+      describeTape(file, false, request.keepEdges).onlyThePulseTotalIsWrong) {
+    text += " (converts with --ignore-pulse-total)";
+  }
+  return text;
+}
+
+// Converts every file in turn; the status tells whether all converted.
+int convertAll(const Request& request, std::ostream& out, std::ostream& err,
+               const Console& console) {
+  ProgressBar bar(err, console.columns);
+  // Each progress step of the driver is also where a stop from outside is
+  // taken, where it is not handled as it arrives.
+  MainProgram_ns::registerProgressCallback([&bar, &console] {
+    InterruptCleanup::takeStop();
+    if (console.showProgress) {
+      bar.step();
+    }
+  });
   MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
+  MainProgram_ns::keepEdges(request.keepEdges);
+  // A stop from outside removes the output being written.
+  const InterruptCleanup cleanup;
 
   int status = exitConverted;
+  // Every output written so far, with the file it was written from.
+  std::vector<std::pair<std::string, std::string>> written;
   for (const std::string& file : request.files) {
+    const std::string output = MainProgram_ns::outputFileName(file);
+    const auto earlier = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
+      return sameOutput(entry.second, output);
+    });
+    if (earlier != written.end()) {
+      err << programName << ": " << file << ": " << output << " was already written from "
+          << earlier->first << " in this run\n";
+      status = exitFailed;
+      continue;
+    }
     try {
       convert(file, request.negate, err);
-      if (showProgress) {
+      if (console.showProgress) {
         bar.clear();
       }
-      out << file << " -> " << MainProgram_ns::outputFileName(file) << '\n';
+      written.emplace_back(file, output);
+      out << file << " -> " << output << '\n';
+    } catch (const ConversionStopped&) {
+      // The driver has closed and removed the output.
+      if (console.showProgress) {
+        bar.clear();
+      }
+      InterruptCleanup::endAfterStop();
     } catch (const ErrorFamily& error) {
-      if (showProgress) {
+      if (console.showProgress) {
         bar.clear();
       }
-      err << programName << ": " << file << ": " << error.what() << '\n';
+      err << programName << ": " << file << ": " << failureText(file, error, request) << '\n';
       status = exitFailed;
       if (MainProgram_ns::fileCloseFailed()) {
         err << closeFailedNotice << '\n';
@@ -192,13 +289,14 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err, boo
   }
   MainProgram_ns::registerProgressCallback({});
   MainProgram_ns::ignorePulseTotal(false);
+  MainProgram_ns::keepEdges(false);
   return status;
 }
 
 } // namespace
 
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                   bool showProgress) {
+                   const Console& console) {
   const Request request = parse(arguments);
   if (request.help) {
     out << usageText;
@@ -214,7 +312,6 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return exitUsage;
   }
 
-  const int status =
-      request.info ? report(request, out) : convertAll(request, out, err, showProgress);
+  const int status = request.info ? report(request, out) : convertAll(request, out, err, console);
   return checkedStatus(status, out, err);
 }

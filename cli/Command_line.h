@@ -1,6 +1,7 @@
 #ifndef SINUVANE_CLI_COMMAND_LINE_H
 #define SINUVANE_CLI_COMMAND_LINE_H
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -12,11 +13,20 @@ inline constexpr int exitFailed = 1;
 // Exit status of a usage error: an unknown option, no file.
 inline constexpr int exitUsage = 2;
 
+// What the converter knows of the streams it writes to.
+struct Console {
+  // Draw a progress bar on the error stream (a terminal).
+  bool showProgress = false;
+  // The error stream's width in columns, asked before each drawing; 0 (or
+  // no function) when it does not tell.
+  std::size_t (*columns)() = nullptr;
+};
+
 // Runs the command-line converter on arguments (without the program name):
 // converts each FILE in turn, reports each result on out (success) or err
-// (failure), and draws a progress bar on err when showProgress is set.
-// Returns the exit status.
+// (failure), and draws a progress bar on err as console says. Returns the
+// exit status.
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                   bool showProgress);
+                   const Console& console);
 
 #endif

@@ -33,18 +33,21 @@ std::string versionText(const TapeHeaderReport& header) {
   return std::to_string(unsigned{*header.versionMajor}) + "." + twoDigits(*header.versionMinor);
 }
 
-// The name of a compression type the reader does not know.
-constexpr const char* unsupportedCompression = "unsupported";
-
-std::string compressionName(std::uint8_t type) {
-  if (type == csw_format::compressionRle) {
-    return "RLE";
-  }
-  if (type == csw_format::compressionZrle) {
-    return "Z-RLE";
-  }
-  return unsupportedCompression;
+// Whether the reader knows the compression type.
+bool isSupportedCompression(std::uint8_t type) {
+  return type == csw_format::compressionRle || type == csw_format::compressionZrle;
 }
+
+// "RLE", "Z-RLE", or "unsupported" for a type the reader does not know.
+std::string compressionName(std::uint8_t type) {
+  if (!isSupportedCompression(type)) {
+    return "unsupported";
+  }
+  return type == csw_format::compressionRle ? "RLE" : "Z-RLE";
+}
+
+// The hint beside the edges the default rendering loses.
+constexpr const char* keepEdgesHint = "--keep-edges keeps them";
 
 std::string polarityName(bool startsHigh) { return startsHigh ? "high" : "low"; }
 
@@ -192,6 +195,10 @@ void printJsonReport(std::ostream& out, const FileReport& file) {
                     decimals(playingSeconds(data.samples, header.sampleRate.value_or(0)), 6));
       object.member("longestPulse", jsonNumber(data.longestPulse));
       object.member("silentPulses", jsonNumber(data.silentPulses));
+      object.member("lostEdges", jsonNumber(data.lostEdges));
+      if (data.lostEdges != 0) {
+        object.member("lostEdgesHint", jsonString(keepEdgesHint));
+      }
     }
   }
   object.member("converts", jsonBool(converts(report)));
@@ -219,7 +226,7 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
   if (header.compressionType) {
     const std::uint8_t type = *header.compressionType;
     std::string compression = compressionName(type);
-    if (compression == unsupportedCompression) {
+    if (!isSupportedCompression(type)) {
       compression += " (" + std::to_string(type) + ")";
     }
     line(out, "compression", compression);
@@ -251,6 +258,9 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
                decimals(playingSeconds(data.longestPulse, rate) * millisecondsPerSecond, 1) +
                " ms)");
       line(out, "silent pulses", std::to_string(data.silentPulses));
+      line(out, "edges lost",
+           std::to_string(data.lostEdges) +
+               (data.lostEdges != 0 ? " (" + std::string(keepEdgesHint) + ")" : ""));
     }
   }
   line(out, converts(report) ? "result" : "error", resultText(report, ignoring));

@@ -1,10 +1,12 @@
 #include <iostream>
 
 #include "cli/Command_line.h"
-#include "cli/Console.h"
+#include "cli/Terminal.h"
 
 int main(int argc, char** argv) {
   const ConsoleTextEncoding utf8Console;
-  return runCommandLine(commandLineArguments(argc, argv), std::cout, std::cerr,
-                        standardErrorIsTerminal());
+  Console console;
+  console.showProgress = standardErrorIsTerminal();
+  console.columns = standardErrorColumns;
+  return runCommandLine(commandLineArguments(argc, argv), std::cout, std::cerr, console);
 }

@@ -12,8 +12,9 @@ if(SINUVANE_MAKENSIS)
   list(APPEND CPACK_GENERATOR NSIS)
 endif()
 set(CPACK_SYSTEM_NAME windows-x64)
-# The ZIP unpacks into a folder of the package's name.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The ZIP unpacks into a folder of the package's name (the installer takes
+# no such folder).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/Windows_package_options.cmake)
 
 # The installer: a 64-bit program like the ones it installs, so that it runs
 # where they run (Wine without its 32-bit part among them), into

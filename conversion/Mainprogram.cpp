@@ -1,4 +1,5 @@
 #include "conversion/Mainprogram.h"
+#include "conversion/Mainprogram_errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,10 @@ dataType pulses;
 bool closeFailed = false;
 // The window's progress step.
 std::function<void()> progressCallback;
+// The rendering the next createOutput chooses: whether it keeps every edge.
+bool keepingEdges = false;
+// The rendering the header of the open output counts, for the synthesis.
+bool outputKeepsEdges = false;
 
 // pi as the synthesis has always used it: 7 units in the last place below
 // the double nearest to pi. Samples near a rounding tie depend on it.
@@ -36,11 +41,10 @@ constexpr double amplitude = 127.0;
 constexpr double half = 0.5;
 // Pulses longer than the sample rate divided by this are drawn as silence.
 constexpr std::int64_t sineLengthDivisor = 220;
-// initialPolarity of a file whose signal starts high.
-constexpr std::uint8_t polarityHigh = 2;
-
-constexpr const char* couldNotCloseCswMessage = "Could not close CSW file";
-constexpr const char* couldNotCloseWavMessage = "Could not close WAV file";
+// The half-wave that keeps an edge lasts the sample rate divided by this.
+constexpr std::int32_t edgeLengthDivisor = 1000;
+// The shortest half-wave that keeps an edge: a 0 and one sample off it.
+constexpr std::uint32_t shortestEdgeHalfWave = 2;
 
 void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
 
@@ -71,7 +75,7 @@ void readAllPulses() {
 void closeCswInput() {
   closeFailed = cswInput.closeFiles();
   if (closeFailed) {
-    throw SoundError(couldNotCloseCswMessage);
+    throwError(DriverError::couldNotCloseCsw);
   }
 }
 
@@ -91,16 +95,12 @@ bool namesTheSameFile(const std::string& inputName, const std::string& outputNam
          !error;
 }
 
-// One pulse of n samples: a 0, then n - 1 samples of a sine half-wave on
-// the chosen side, or of silence when the pulse is too long for a sine.
-void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate) {
+// A half-wave of n samples on the chosen side: a 0, then n - 1 samples of
+// a sine.
+void drawHalfWave(std::uint32_t n, bool positive) {
   const double step = pi / static_cast<double>(n);
   wavOutput.writeSample(0);
-  if (drawnAsSilence(n, sampleRate)) {
-    for (std::uint32_t i = 1; i < n; ++i) {
-      wavOutput.writeSample(0);
-    }
-  } else if (positive) {
+  if (positive) {
     for (std::uint32_t i = 1; i < n; ++i) {
       const double v = std::sin(static_cast<double>(i) * step);
       wavOutput.writeSample(static_cast<std::int8_t>(amplitude * v + half));
@@ -113,6 +113,30 @@ void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate) {
   }
 }
 
+// count samples of silence.
+void drawSilence(std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    wavOutput.writeSample(0);
+  }
+}
+
+// One pulse of n samples: a sine half-wave on the chosen side, or silence
+// when the pulse is too long for a sine. Keeping edges, the silence starts
+// with the edgeLength samples of a half-wave of that length on the chosen
+// side (the whole pulse when it is shorter), so that the edge at the start
+// of the pulse stays a crossing of the zero line.
+void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate, std::uint32_t edgeLength) {
+  if (!drawnAsSilence(n, sampleRate)) {
+    drawHalfWave(n, positive);
+    return;
+  }
+  const std::uint32_t edge = std::min(n, edgeLength);
+  if (edge > 0) {
+    drawHalfWave(edge, positive);
+  }
+  drawSilence(n - edge);
+}
+
 } // namespace
 
 void loadPulses(std::string inputName) {
@@ -123,7 +147,8 @@ void loadPulses(std::string inputName) {
         // The declared total is confirmed by the open's scan unless the scan
         // stopped early, at a long pulse of length 0: never reserve more
         // than the pulses the scan found.
-        pulses.reserve(std::min<std::size_t>(cswInput.totalPulses, cswInput.pulsesScanned));
+        const CswHeaderSummary header = cswInput.headerSummary();
+        pulses.reserve(std::min<std::size_t>(header.pulseTotal, header.pulsesScanned));
         readAllPulses();
       },
       closeCswInputQuietly);
@@ -133,11 +158,11 @@ void loadPulses(std::string inputName) {
 void createOutput(std::string inputName) {
   const std::string outputName = outputFileName(inputName);
   if (namesTheSameFile(inputName, outputName)) {
-    throw SoundError(outputWouldReplaceInputMessage);
+    throwError(DriverError::outputWouldReplaceInput);
   }
-  const std::uint64_t sampleCount = std::accumulate(pulses.begin(), pulses.end(), std::uint64_t{0});
+  const std::uint64_t sampleCount = renderedSamples(pulses, cswInput.sampleRate, keepingEdges);
   if (sampleCount > maxWavSamples) {
-    throw SoundError(tooManySamplesMessage);
+    throwError(DriverError::tooManySamples);
   }
   openWavOutput(outputName);
   // The header takes the count as a signed 32-bit value; its bits are
@@ -145,6 +170,7 @@ void createOutput(std::string inputName) {
   const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount));
   closingOnFailure([count] { wavOutput.writeHeader(cswInput.sampleRate, count); },
                    closeWavOutputQuietly);
+  outputKeepsEdges = keepingEdges;
 }
 
 void synthesiseSineWaves(bool negate) {
@@ -153,28 +179,37 @@ void synthesiseSineWaves(bool negate) {
   }
   closingOnFailure(
       [negate] {
-        bool positive = (cswInput.initialPolarity == polarityHigh) != negate;
+        const CswHeaderSummary header = cswInput.headerSummary();
+        const std::int32_t rate = cswInput.sampleRate;
+        // The default rendering draws silence from a silent pulse's start.
+        const std::uint32_t edgeLength = outputKeepsEdges ? edgeHalfWaveLength(rate) : 0;
+        bool positive = header.startsHigh != negate;
         ProgressSchedule schedule(pulses.size());
         std::size_t pulsesDone = 0;
         for (const std::uint32_t n : pulses) {
-          drawPulse(n, positive, cswInput.sampleRate);
+          drawPulse(n, positive, rate, edgeLength);
           ++pulsesDone;
           if (schedule.stepDue(pulsesDone, !positive) && progressCallback) {
             progressCallback();
           }
           positive = !positive;
         }
-        if (pulsesDone != cswInput.totalPulses) {
-          throw SoundError(samplesIncorrectMessage);
+        // The edge that ends the last pulse, drawn as the start of a
+        // half-wave on the next side; it is no pulse of the tape.
+        if (outputKeepsEdges && !drawnAsSilence(pulses.back(), rate)) {
+          drawHalfWave(edgeLength, positive);
+        }
+        if (pulsesDone != header.pulseTotal) {
+          throwError(DriverError::samplesIncorrect);
         }
       },
       closeWavOutputQuietly);
 }
 
 void closeOutput() {
-  closeFailed = wavOutput.closeFiles();
+  closeFailed = wavOutput.finishOutput();
   if (closeFailed) {
-    throw SoundError(couldNotCloseWavMessage);
+    throwError(DriverError::couldNotCloseWav, {}, wavOutput.outputFailureReason());
   }
 }
 
@@ -183,14 +218,29 @@ const dataType& loadedPulses() { return pulses; }
 void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
 
 std::optional<PulseTotalMismatch> ignoredPulseTotal() {
-  if (cswInput.totalPulses == cswInput.declaredPulseTotal) {
+  const CswHeaderSummary header = cswInput.headerSummary();
+  if (header.pulseTotal == header.declaredPulseTotal) {
     return std::nullopt;
   }
-  return PulseTotalMismatch{cswInput.declaredPulseTotal, cswInput.totalPulses};
+  return PulseTotalMismatch{header.declaredPulseTotal, header.pulseTotal};
 }
+
+void keepEdges(bool keep) { keepingEdges = keep; }
 
 bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate) {
   return static_cast<std::int64_t>(n) > sampleRate / sineLengthDivisor;
+}
+
+std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate) {
+  return std::max(shortestEdgeHalfWave,
+                  static_cast<std::uint32_t>(std::max(sampleRate / edgeLengthDivisor, 0)));
+}
+
+std::uint64_t renderedSamples(const dataType& list, std::int32_t sampleRate, bool keepsEdges) {
+  const std::uint64_t sum = std::accumulate(list.begin(), list.end(), std::uint64_t{0});
+  const bool closingHalfWave =
+      keepsEdges && !list.empty() && !drawnAsSilence(list.back(), sampleRate);
+  return sum + (closingHalfWave ? edgeHalfWaveLength(sampleRate) : 0);
 }
 
 bool fileCloseFailed() { return closeFailed; }

@@ -5,7 +5,8 @@
 // WAV output device and the pulse list, and offers the steps of a conversion,
 // called in this order: loadPulses, createOutput, synthesiseSineWaves,
 // closeOutput. Every step throws the system's error on failure, after closing
-// the device concerned; fileCloseFailed tells whether that close failed.
+// the device concerned; fileCloseFailed tells whether that close failed. The
+// driver's own errors are in conversion/Mainprogram_errors.h.
 
 #include <cstdint>
 #include <functional>
@@ -19,13 +20,6 @@ namespace MainProgram_ns {
 // The pulse list: pulse lengths in samples, in file order.
 using dataType = std::vector<std::uint32_t>;
 
-// Message when the derived output name names the input file itself.
-inline constexpr const char* outputWouldReplaceInputMessage =
-    "The WAV file would replace the CSW file";
-// Message when the pulses add up to more samples than a WAV header can hold.
-inline constexpr const char* tooManySamplesMessage = "Too many samples for a WAV file";
-// Message when fewer pulses were drawn than the CSW file declares.
-inline constexpr const char* samplesIncorrectMessage = "Number of samples output incorrect";
 // The most samples a WAV header can count: its RIFF length, samples + 36,
 // has to fit in 32 bits.
 inline constexpr std::uint64_t maxWavSamples = std::numeric_limits<std::uint32_t>::max() - 36;
@@ -39,15 +33,19 @@ struct PulseTotalMismatch {
 // Opens, validates and reads the CSW file, keeps its pulses and closes it.
 void loadPulses(std::string inputName);
 
-// Creates the WAV file beside the input and writes its header for the sum
-// of the loaded pulses at the CSW file's sample rate.
+// Creates the WAV file beside the input and writes its header for the
+// samples of the loaded pulses at the CSW file's sample rate, in the
+// rendering keepEdges chose (see renderedSamples).
 void createOutput(std::string inputName);
 
 // Writes one sine half-wave per loaded pulse to the open WAV file; negate
-// swaps the side of the first half-wave.
+// swaps the side of the first half-wave. It draws in the rendering the
+// header of createOutput was written for.
 void synthesiseSineWaves(bool negate);
 
-// Closes the WAV file; throws "Could not close WAV file" when that failed.
+// Closes the WAV file and puts it in place of the named output; throws
+// "Could not close WAV file" when that failed. Until then a file of that
+// name stays as it was, and every failure leaves it so.
 void closeOutput();
 
 // The pulse list of the last load, kept until the next one.
@@ -68,9 +66,24 @@ void ignorePulseTotal(bool ignore);
 // the found total; nothing when they agreed or the total was not ignored.
 std::optional<PulseTotalMismatch> ignoredPulseTotal();
 
+// Whether the next createOutput, and the synthesis after it, keep every
+// edge: a pulse drawn as silence starts with a short half-wave on its own
+// side, and a tape ending on a sine half-wave gets one more on the next
+// side. Off until set; the default rendering loses those edges.
+void keepEdges(bool keep);
+
 // Whether a pulse of n samples at sampleRate is drawn as silence: it is too
 // long for a sine half-wave.
 bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate);
+
+// The length of the half-wave that keeps an edge: about a millisecond at
+// sampleRate, and never less than 2 samples.
+std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate);
+
+// The samples the synthesis writes for pulses at sampleRate: the sum of the
+// pulses, and when keeping edges the closing half-wave after a last pulse
+// drawn as a sine half-wave.
+std::uint64_t renderedSamples(const dataType& pulses, std::int32_t sampleRate, bool keepsEdges);
 
 // The output name for an input name: everything after the last dot of the
 // file part replaced by "wav"; a file part without a dot gets ".wav" added.

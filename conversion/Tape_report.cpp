@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
 
@@ -25,52 +26,72 @@ std::string printableText(const std::vector<std::uint8_t>& field) {
   return text;
 }
 
-// The header fields of csw up to the last part it read in full.
-TapeHeaderReport headerOf(const CSWSound& csw) {
-  const auto reached = [&csw](CswReadStage stage) { return csw.readStage >= stage; };
+// The header fields of a device's summary up to the last part it read in
+// full; sampleRate is the device's.
+TapeHeaderReport headerOf(const CswHeaderSummary& summary, std::int32_t sampleRate) {
+  const auto reached = [&summary](CswReadStage stage) { return summary.readStage >= stage; };
   TapeHeaderReport header;
   if (reached(CswReadStage::version)) {
-    header.versionMajor = csw.versionMajor;
-    header.versionMinor = csw.versionMinor;
+    header.versionMajor = summary.versionMajor;
+    header.versionMinor = summary.versionMinor;
   }
   if (reached(CswReadStage::sampleRate)) {
-    header.sampleRate = static_cast<std::uint32_t>(csw.sampleRate);
+    header.sampleRate = static_cast<std::uint32_t>(sampleRate);
   }
   if (reached(CswReadStage::pulseTotal)) {
-    header.declaredPulses = csw.declaredPulseTotal;
+    header.declaredPulses = summary.declaredPulseTotal;
   }
   if (reached(CswReadStage::compression)) {
-    header.compressionType = csw.compressionType;
+    header.compressionType = summary.compressionType;
   }
   if (reached(CswReadStage::flags)) {
-    header.startsHigh = csw.initialPolarity == csw_format::polarityBitSet;
+    header.startsHigh = summary.startsHigh;
   }
   if (reached(CswReadStage::application)) {
-    header.application = printableText(csw.encodingApplication);
-    header.extensionLength = csw.extensionLength;
+    header.application = printableText(summary.encodingApplication);
+    header.extensionLength = summary.extensionLength;
   }
-  header.extensionEntryTypes = csw.extensionEntryTypes;
+  header.extensionEntryTypes = summary.extensionEntryTypes;
   return header;
 }
 
-// Reads every pulse of the opened csw as a conversion would.
-TapePulseReport pulsesOf(CSWSound& csw) {
+// Reads every pulse of the opened csw as a conversion would, in the
+// rendering that keeps every edge when keepEdges.
+TapePulseReport pulsesOf(CSWSound& csw, bool keepEdges) {
   TapePulseReport data;
+  bool afterHalfWave = false; // the pulse before was drawn as a sine half-wave
   for (std::uint32_t pulse = csw.readPulse(); pulse != 0; pulse = csw.readPulse()) {
     ++data.pulses;
     data.samples += pulse;
     data.longestPulse = std::max(data.longestPulse, pulse);
-    if (MainProgram_ns::drawnAsSilence(pulse, csw.sampleRate)) {
+    const bool silent = MainProgram_ns::drawnAsSilence(pulse, csw.sampleRate);
+    if (silent) {
       ++data.silentPulses;
+    }
+    if (silent && afterHalfWave) {
+      ++data.lostEdges;
+    }
+    afterHalfWave = !silent;
+  }
+  if (afterHalfWave) {
+    ++data.lostEdges;
+    if (keepEdges) {
+      data.samples += MainProgram_ns::edgeHalfWaveLength(csw.sampleRate);
     }
   }
   data.complete = true;
   return data;
 }
 
+// Makes code, with detail appended to its text, the report's error.
+template <class Code> void setError(TapeReport& report, Code code, const std::string& detail = {}) {
+  report.error = errorText(code) + detail;
+  report.errorCode = code;
+}
+
 } // namespace
 
-TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges) {
   TapeReport report;
   CSWSound csw;
   // The file is always read past a wrong total, so that its data can be
@@ -78,14 +99,16 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
   csw.ignorePulseTotal = true;
   try {
     csw.openInputFile(name);
-    report.data = pulsesOf(csw);
+    report.data = pulsesOf(csw, keepEdges);
   } catch (const ErrorFamily& error) {
     report.error = error.what();
+    report.errorCode = errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError>(error);
   }
-  report.header = headerOf(csw);
-  if (!report.data && csw.readStage >= CswReadStage::extension) {
+  const CswHeaderSummary summary = csw.headerSummary();
+  report.header = headerOf(summary, csw.sampleRate);
+  if (!report.data && summary.readStage >= CswReadStage::extension) {
     report.data = TapePulseReport{};
-    report.data->pulses = csw.pulsesRead;
+    report.data->pulses = summary.pulsesRead;
   }
   csw.closeFiles();
 
@@ -93,18 +116,19 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal) {
   // taken from the data.
   if (report.error.empty() && report.data) {
     if (report.data->samples > MainProgram_ns::maxWavSamples) {
-      report.error = MainProgram_ns::tooManySamplesMessage;
-    } else if (report.data->pulses != csw.totalPulses) {
+      setError(report, MainProgram_ns::DriverError::tooManySamples);
+    } else if (report.data->pulses != summary.pulseTotal) {
       // A pulse of length 0 ended the data early.
-      report.error = MainProgram_ns::samplesIncorrectMessage;
+      setError(report, MainProgram_ns::DriverError::samplesIncorrect);
     }
   }
   // A total that disagrees is met before anything that follows it in the
   // data, so a conversion that does not ignore it stops there.
-  const bool totalDisagrees = csw.declaredPulseTotal != csw.totalPulses;
+  const bool totalDisagrees = summary.declaredPulseTotal != summary.pulseTotal;
   report.onlyThePulseTotalIsWrong = totalDisagrees && report.error.empty();
   if (totalDisagrees && !ignorePulseTotal) {
-    report.error = CSWSound::pulseTotalMessage(csw.declaredPulseTotal, csw.totalPulses);
+    setError(report, CswError::wrongPulseTotal,
+             CSWSound::pulseTotalDifference(summary.declaredPulseTotal, summary.pulseTotal));
   }
   return report;
 }

@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "conversion/Mainprogram_errors.h"
+#include "csw/Csw_errors.h"
+#include "sound/Sound_file_errors.h"
 
 // The header fields of a CSW file; each is set only when the reader got to
 // it before the file failed.
@@ -29,16 +34,25 @@ struct TapeHeaderReport {
 struct TapePulseReport {
   bool complete = false;          // the data was read to its end without error
   std::uint32_t pulses = 0;       // pulses found (before the error when not complete)
-  std::uint64_t samples = 0;      // sum of the pulse lengths (when complete)
+  std::uint64_t samples = 0;      // samples the conversion writes (when complete)
   std::uint32_t longestPulse = 0; // longest pulse in samples (when complete)
   std::uint32_t silentPulses = 0; // pulses drawn as silence (when complete)
+  // Edges the default rendering loses (when complete): pulses drawn as
+  // silence after a sine half-wave, and the end of a last sine half-wave.
+  std::uint32_t lostEdges = 0;
 };
+
+// Which error of which table stopped a report: a file holder's, the CSW
+// device's or the driver's.
+using TapeErrorCode = std::variant<SoundFileError, CswError, MainProgram_ns::DriverError>;
 
 // Everything known of one CSW file.
 struct TapeReport {
-  TapeHeaderReport header;             // header fields read
-  std::optional<TapePulseReport> data; // the pulse data, once the header was read
-  std::string error;                   // the error a conversion stops with; empty if none
+  TapeHeaderReport header;                // header fields read
+  std::optional<TapePulseReport> data;    // the pulse data, once the header was read
+  std::string error;                      // the error a conversion stops with; empty if none
+  std::optional<TapeErrorCode> errorCode; // that error's code; none without an error or
+                                          // when memory ran out
   // The header's pulse total disagrees with its data and nothing else is
   // wrong: the file converts when the total is ignored (whether or not the
   // report was asked to ignore it).
@@ -46,9 +60,10 @@ struct TapeReport {
 };
 
 // Reads the CSW file name and reports on it; with ignorePulseTotal, a
-// pulse total that disagrees with the data is no error. Never throws the
+// pulse total that disagrees with the data is no error; keepEdges reports
+// the samples of the rendering that keeps every edge. Never throws the
 // system's errors: they become the report's error.
-TapeReport describeTape(const std::string& name, bool ignorePulseTotal);
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges = false);
 
 // Playing time of samples at sampleRate, in seconds; 0 for a rate of 0.
 double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate);

@@ -3,26 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "csw/Csw_errors.h"
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 
 namespace {
 
 using namespace csw_format;
-
-// Texts of the CSW device's errors.
-constexpr const char* alreadyOpenMessage = "A CSW file is already open";
-constexpr const char* notCswMessage = "Doesn't appear to be a valid CSW file";
-constexpr const char* unsupportedVersionMessage = "Not a supported version of CSW file format";
-constexpr const char* sampleRateZeroMessage = "Sampling rate is 0";
-constexpr const char* unsupportedCompressionMessage = "Not a supported compression type";
-constexpr const char* reservedFlagsMessage = "Flags bits 1 to 7 are not 0";
-constexpr const char* badExtensionMessage = "Doesn't appear to have a valid header extention";
-constexpr const char* cswReadingErrorMessage = "CSW file reading error";
-constexpr const char* majorReadingErrorMessage = "Major CSW file reading error";
-constexpr const char* decompressingErrorMessage = "Decompressing CSW file error";
-constexpr const char* zstreamInitMessage = "Zstream not initialising";
-constexpr const char* unexpectedEndMessage = "Unexpected end of file";
-constexpr const char* wrongTotalMessage = "Incorrect number of pulses by ";
 
 // Bits per byte, for assembling a long pulse's length.
 constexpr unsigned bitsPerByte = 8;
@@ -65,17 +52,34 @@ bool CSWSound::closeFiles() noexcept {
   return inputFile.failed();
 }
 
+CswHeaderSummary CSWSound::headerSummary() const {
+  CswHeaderSummary summary;
+  summary.readStage = readStage;
+  summary.versionMajor = versionMajor;
+  summary.versionMinor = versionMinor;
+  summary.declaredPulseTotal = declaredPulseTotal;
+  summary.pulseTotal = totalPulses;
+  summary.compressionType = compressionType;
+  summary.startsHigh = initialPolarity == polarityBitSet;
+  summary.encodingApplication = encodingApplication;
+  summary.extensionLength = extensionLength;
+  summary.extensionEntryTypes = extensionEntryTypes;
+  summary.pulsesScanned = pulsesScanned;
+  summary.pulsesRead = pulsesRead;
+  return summary;
+}
+
 void CSWSound::failureTest() const { throwIfReadFailed(inputFile); }
 
 void CSWSound::openInputFile(const std::string& name) {
   if (inputFile.isOpen()) {
-    throw SoundError(alreadyOpenMessage);
+    throwError(CswError::alreadyOpen);
   }
   pulsesScanned = 0;
   readStage = CswReadStage::nothing;
   inputFile.open(name);
   if (!inputFile.isOpen()) {
-    throw SoundError(couldNotOpenMessage + name);
+    throwError(SoundFileError::couldNotOpen, name);
   }
 
   // clearHeaderState
@@ -124,12 +128,12 @@ void CSWSound::readHeader() {
   inputFile.readBlock(signature.data(), signatureSize);
   failureTest();
   if (std::string_view(signature.data(), signature.size()) != cswSignature) {
-    throw SoundError(notCswMessage);
+    throwError(CswError::notCsw);
   }
 
   if (inputFile.readByte() != cswSignatureEnd) {
     failureTest();
-    throw SoundError(notCswMessage);
+    throwError(CswError::notCsw);
   }
   readStage = CswReadStage::signature;
 
@@ -137,7 +141,7 @@ void CSWSound::readHeader() {
   versionMinor = toByteField(inputFile.readByte());
   readStage = CswReadStage::version;
   if (versionMajor != supportedMajorVersion) {
-    throw SoundError(unsupportedVersionMessage);
+    throwError(CswError::unsupportedVersion);
   }
 
   sampleRate = static_cast<std::int32_t>(readTestedUInt32(inputFile));
@@ -146,14 +150,14 @@ void CSWSound::readHeader() {
   declaredPulseTotal = totalPulses;
   readStage = CswReadStage::pulseTotal;
   if (sampleRate == 0) {
-    throw SoundError(sampleRateZeroMessage);
+    throwError(CswError::sampleRateZero);
   }
 
   compressionType = toByteField(inputFile.readByte());
   failureTest();
   readStage = CswReadStage::compression;
   if (compressionType != compressionRle && compressionType != compressionZrle) {
-    throw SoundError(unsupportedCompressionMessage);
+    throwError(CswError::unsupportedCompression);
   }
 
   const std::uint8_t flags = toByteField(inputFile.readByte());
@@ -161,7 +165,7 @@ void CSWSound::readHeader() {
   initialPolarity = (flags & flagInitialPolarity) != 0 ? polarityBitSet : polarityBitClear;
   if ((flags & flagsReservedInV200) != 0) {
     if (versionMinor == 0) {
-      throw SoundError(reservedFlagsMessage);
+      throwError(CswError::reservedFlags);
     }
     flagBit2 = (flags & csw_format::flagBit2) != 0;
   }
@@ -188,7 +192,7 @@ void CSWSound::readHeader() {
 
 void CSWSound::readExtension() {
   if (extensionLength < minimumExtensionLength) {
-    throw SoundError(badExtensionMessage);
+    throwError(CswError::badExtension);
   }
   // Extension bytes not yet accounted for, modulo 256 as the format counts.
   auto remaining = extensionLength;
@@ -210,7 +214,7 @@ void CSWSound::readExtension() {
       sawExtensionEntry1 = true;
     } else if (type == extensionEntryType2) {
       if (sawEntry2 || extensionEntryData.size() != 1 || !flagBit2) {
-        throw SoundError(badExtensionMessage);
+        throwError(CswError::badExtension);
       }
       sawEntry2 = true;
       extensionEntryData.resize(length);
@@ -224,7 +228,7 @@ void CSWSound::readExtension() {
     ++entries;
   } while (remaining != 0);
   if (entries != count) {
-    throw SoundError(badExtensionMessage);
+    throwError(CswError::badExtension);
   }
 }
 
@@ -247,7 +251,7 @@ std::uint32_t CSWSound::readRlePulse() {
   }
   const std::int32_t byte = inputFile.readByte();
   if (inputFile.isBad()) {
-    throw SoundError(cswReadingErrorMessage);
+    throwError(CswError::cswReadingError);
   }
   if (inputFile.atEndOfFile()) {
     onDataExhausted();
@@ -256,7 +260,7 @@ std::uint32_t CSWSound::readRlePulse() {
   // A read that failed without meeting the end of the file is no pulse
   // byte: taken as one it would give 4294967295 for ever.
   if (byte < 0) {
-    throw SoundError(cswReadingErrorMessage);
+    throwError(CswError::cswReadingError);
   }
   if (byte != longPulseMarker) {
     const auto pulse = static_cast<std::uint32_t>(byte);
@@ -298,7 +302,7 @@ std::uint32_t CSWSound::readZrlePulse() {
   std::uint32_t pulse = 0;
   for (int index = 0; index < longPulseLengthBytes; ++index) {
     if (compressedDataEnded) {
-      throw SoundError(unexpectedEndMessage);
+      throwError(CswError::unexpectedEnd);
     }
     pulse |= static_cast<std::uint32_t>(expandedBuffer[expandedNext])
              << (bitsPerByte * static_cast<unsigned>(index));
@@ -339,13 +343,13 @@ void CSWSound::refillExpanded() {
       inflateStream.avail_in = 0;
       const std::int32_t got = inputFile.readBlock(compressedBuffer.data(), chunkSize);
       if (inputFile.isBad()) {
-        throw SoundError(majorReadingErrorMessage);
+        throwError(CswError::majorReadingError);
       }
       if (got <= 0) {
         // Nothing read without meeting the end of the file is a failed
         // stream, not the end of the data.
         if (!inputFile.atEndOfFile()) {
-          throw SoundError(majorReadingErrorMessage);
+          throwError(CswError::majorReadingError);
         }
         expandedNext = 0;
         expandedEnd = 0;
@@ -370,7 +374,7 @@ void CSWSound::refillExpanded() {
       continue;
     }
     if (result != Z_OK && result != Z_STREAM_END) {
-      throw SoundError(decompressingErrorMessage);
+      throwError(CswError::decompressingError);
     }
     expandedEnd = inflateRoom - inflateStream.avail_out;
     if (result == Z_STREAM_END) {
@@ -383,7 +387,7 @@ void CSWSound::refillExpanded() {
     // Input left, nothing consumed, nothing written: inflate can make no
     // progress, which it reports as an error in every other case.
     if (result == Z_OK && inputBefore != 0 && inflateStream.avail_in == inputBefore) {
-      throw SoundError(decompressingErrorMessage);
+      throwError(CswError::decompressingError);
     }
   }
 }
@@ -401,7 +405,7 @@ void CSWSound::startInflation() {
   inflateStream.next_out = expandedBuffer.data();
   inflateStream.avail_out = inflateRoom;
   if (inflateInit(&inflateStream) != Z_OK) {
-    throw SoundError(zstreamInitMessage);
+    throwError(CswError::zstreamNotInitialising);
   }
   inflationActive = true;
   zlibStreamEnded = false;
@@ -429,10 +433,9 @@ void CSWSound::checkPulseTotal() {
     totalPulses = pulsesRead;
     return;
   }
-  throw SoundError(pulseTotalMessage(totalPulses, pulsesRead));
+  throwError(CswError::wrongPulseTotal, pulseTotalDifference(totalPulses, pulsesRead));
 }
 
-std::string CSWSound::pulseTotalMessage(std::uint32_t declared, std::uint32_t found) {
-  const auto difference = static_cast<std::int32_t>(declared - found);
-  return wrongTotalMessage + std::to_string(difference);
+std::string CSWSound::pulseTotalDifference(std::uint32_t declared, std::uint32_t found) {
+  return std::to_string(static_cast<std::int32_t>(declared - found));
 }

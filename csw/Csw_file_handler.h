@@ -28,6 +28,27 @@ enum class CswReadStage : std::uint8_t {
   pulses,      // the scan of the pulse data: the open succeeded
 };
 
+// What the latest open of a CSW device read of the header, and how far its
+// pulses have come: a read-only copy for the driver and the report, which
+// never reach into the device's fields. A field the open did not get to
+// (readStage tells) holds 0 or is empty.
+struct CswHeaderSummary {
+  CswReadStage readStage = CswReadStage::nothing; // the last part read in full
+  std::uint8_t versionMajor = 0;                  // major version byte
+  std::uint8_t versionMinor = 0;                  // minor version byte
+  std::uint32_t declaredPulseTotal = 0;           // the pulse total as the header declares it
+  std::uint32_t pulseTotal = 0;     // the total the checks use: the declared one, or the
+                                    // pulses found once ignorePulseTotal replaced it
+  std::uint8_t compressionType = 0; // 1 RLE, 2 Z-RLE, else unsupported
+  bool startsHigh = false;          // flags bit 0: the signal starts high
+  std::vector<std::uint8_t> encodingApplication; // the 16-byte field and a zero byte
+  std::uint8_t extensionLength = 0;              // header-extension length byte
+  std::vector<std::uint8_t> extensionEntryTypes; // types of the extension entries, in file order
+  std::uint32_t pulsesScanned = 0;               // pulses of length > 0 the open's scan found
+  std::uint32_t pulsesRead = 0; // pulses handed out since the last rewind (by the scan,
+                                // when the open failed in it)
+};
+
 // The sound device that reads CSW tape images: it validates the header and
 // every pulse when the file is opened, then hands out the pulses one at a
 // time. Input only; every output operation keeps its SoundBase default.
@@ -50,6 +71,9 @@ public:
   void rewind() override;
   // The next pulse length in samples, 0 when there are no more pulses.
   std::uint32_t readPulse() override;
+
+  // The header as the latest open read it, and the pulses counted so far.
+  CswHeaderSummary headerSummary() const;
 
   // Holder of the binary input stream of the CSW file.
   SoundInputFile inputFile;
@@ -100,9 +124,9 @@ public:
   // The last part of the file the latest open read in full.
   CswReadStage readStage = CswReadStage::nothing;
 
-  // "Incorrect number of pulses by " and the declared total minus the
-  // pulses found, as a signed 32-bit difference.
-  static std::string pulseTotalMessage(std::uint32_t declared, std::uint32_t found);
+  // The declared total minus the pulses found, as a signed 32-bit
+  // difference: the detail of CswError::wrongPulseTotal.
+  static std::string pulseTotalDifference(std::uint32_t declared, std::uint32_t found);
 
 private:
   // Ends a running inflation, starts a new one and inflates the first chunk.

@@ -17,6 +17,7 @@
 // So is the stream's handling of a read the system refuses: the buffer throws,
 // and the holder sets the hard-error flag, as the stream's own reads would.
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 
 namespace TypeConversion_ns {
 
@@ -48,13 +50,6 @@ private:
 };
 
 } // namespace TypeConversion_ns
-
-// Message of a failed input open; the file name follows it directly.
-inline constexpr const char* couldNotOpenMessage = "Could not open ";
-// Message of a write that left the output stream in error.
-inline constexpr const char* fileWritingErrorMessage = "File writing error";
-// Message of a read that left the input stream in error.
-inline constexpr const char* fileReadingErrorMessage = "File reading error";
 
 // What both holders share: the stream, its state flags and closing.
 template <class SampleT, class ConversionT, class StreamT> class SoundFileHolder {
@@ -114,17 +109,25 @@ public:
   using Base::fileStream;
 
   // Opens the named, existing file for binary reading; the flags stay as
-  // they are. Throws "Could not open <name>" (failure flag set) on failure,
-  // also for a folder, which some systems open but which holds no bytes.
+  // they are. Throws "Could not open <name>" with the system's reason
+  // (failure flag set) on failure, also for a folder, which some systems
+  // open but which holds no bytes.
   void open(const std::string& name) {
     // A name whose kind cannot be found out is left to the open to judge.
     std::error_code kindUnknown;
-    // The buffer's own open: the stream's open would clear the flags.
     const std::filesystem::path path = pathOfFileName(name);
-    if (std::filesystem::is_directory(path, kindUnknown) ||
-        fileStream.rdbuf()->open(path, std::ios::in | std::ios::binary) == nullptr) {
+    if (std::filesystem::is_directory(path, kindUnknown)) {
       fileStream.setstate(std::ios::failbit);
-      throw SoundError(couldNotOpenMessage + name);
+      throwError(SoundFileError::couldNotOpen, name,
+                 std::make_error_code(std::errc::is_a_directory).message());
+    }
+    errno = 0;
+    // The buffer's own open: the stream's open would clear the flags.
+    if (fileStream.rdbuf()->open(path, std::ios::in | std::ios::binary) == nullptr) {
+      const int reason = errno;
+      fileStream.setstate(std::ios::failbit);
+      throwError(SoundFileError::couldNotOpen, name,
+                 reason == 0 ? std::string() : std::generic_category().message(reason));
     }
   }
 
@@ -255,24 +258,62 @@ private:
   }
 };
 
-// Holder of one binary output file stream.
+// Holder of one binary output file stream, or of a stream buffer the caller
+// owns (standard output) standing in for the file: bytes go wherever sink
+// points.
 template <class SampleT, class ConversionT, class TraitsT, class StreamT>
 class SoundOutputFileImplementation : public SoundFileHolder<SampleT, ConversionT, StreamT> {
   using Base = SoundFileHolder<SampleT, ConversionT, StreamT>;
+  using BufferT = std::basic_streambuf<typename TraitsT::char_type, TraitsT>;
 
 public:
   using Base::failed;
   using Base::fileStream;
-  using Base::isOpen;
 
   // Opens the named file for binary writing, created or emptied; sets the
   // failure flag when that fails. Returns whether the file is open.
   bool open(const std::string& name) {
+    errno = 0;
     if (fileStream.rdbuf()->open(pathOfFileName(name),
                                  std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
+      noteSystemError();
       fileStream.setstate(std::ios::failbit);
     }
     return isOpen();
+  }
+
+  // Takes buffer, which outlives the holder's use of it, as the output:
+  // bytes go to it, and close writes out what it holds but leaves it open.
+  void openOn(BufferT& buffer) { sink = &buffer; }
+
+  // Whether a file (or a buffer standing in for one) is open.
+  bool isOpen() const { return sink != fileStream.rdbuf() || fileStream.is_open(); }
+
+  // Writes out what is buffered and closes the file (gives the buffer back);
+  // false, with the failure flag set, when that failed.
+  bool close() {
+    errno = 0;
+    if (sink != fileStream.rdbuf()) {
+      const bool written = sink->pubsync() == 0;
+      sink = fileStream.rdbuf();
+      if (!written) {
+        noteSystemError();
+        fileStream.setstate(std::ios::failbit);
+      }
+      return written;
+    }
+    if (fileStream.is_open() && fileStream.rdbuf()->close() == nullptr) {
+      noteSystemError();
+      fileStream.setstate(std::ios::failbit);
+      return false;
+    }
+    return !fileStream.is_open();
+  }
+
+  // Clears all three flags and the system's reason of the last failure.
+  void clearState() {
+    Base::clearState();
+    systemError = 0;
   }
 
   // Appends one byte; a refused byte sets the hard-error flag. Not tested.
@@ -281,17 +322,18 @@ public:
       return;
     }
     const auto character = TraitsT::to_char_type(static_cast<typename TraitsT::int_type>(byte));
-    if (TraitsT::eq_int_type(fileStream.rdbuf()->sputc(character), TraitsT::eof())) {
+    if (TraitsT::eq_int_type(sink->sputc(character), TraitsT::eof())) {
+      noteWriteError();
       fileStream.setstate(std::ios::badbit);
     }
   }
 
-  // Appends one byte; throws "File writing error" when the stream is in
-  // error afterwards.
+  // Appends one byte; throws "File writing error" with the reason when the
+  // stream is in error afterwards.
   void writeByte(std::uint8_t byte) {
     putByte(byte);
     if (failed()) {
-      throw SoundError(fileWritingErrorMessage);
+      throwError(SoundFileError::fileWritingError, {}, reason());
     }
   }
 
@@ -302,22 +344,64 @@ public:
       return;
     }
     const std::streamsize wanted = count > 0 ? count : 0;
-    if (fileStream.rdbuf()->sputn(static_cast<const typename TraitsT::char_type*>(buffer),
-                                  wanted) != wanted) {
+    if (sink->sputn(static_cast<const typename TraitsT::char_type*>(buffer), wanted) != wanted) {
+      noteWriteError();
       fileStream.setstate(std::ios::badbit);
     }
   }
+
+  // The reason of the first failure the system gave since clearState,
+  // "<shownName>: <reason>" (the reason alone without a shownName); empty
+  // when the system gave none.
+  std::string reason() const {
+    if (systemError == 0) {
+      return {};
+    }
+    const std::string text = std::generic_category().message(systemError);
+    return shownName.empty() ? text : shownName + ": " + text;
+  }
+
+  // Marks the output failed for a reason the system gave outside the
+  // holder (its file could not be put in place).
+  void noteFailure(const std::error_code& reason) {
+    if (systemError == 0) {
+      systemError = reason.value();
+    }
+    fileStream.setstate(std::ios::failbit);
+  }
+
+  // The name the reason of a failure gives: the file the output is for.
+  std::string shownName;
 
 private:
   // The rule: a write started while any flag is set writes nothing and sets
   // the hard-error flag.
   bool refuseWhenFlagged() { return Base::refuseWhenFlagged(std::ios::badbit); }
+
+  // Keeps the system's reason of a failed open, write or close, the first
+  // one only: later failures follow from it.
+  void noteSystemError() {
+    if (systemError == 0) {
+      systemError = errno;
+    }
+  }
+  // The same for a write, which reached the system only when a file is open.
+  void noteWriteError() {
+    if (isOpen()) {
+      noteSystemError();
+    }
+  }
+
+  // Where the bytes go: the file stream's buffer, or the caller's.
+  BufferT* sink = fileStream.rdbuf();
+  // errno of the first failure since clearState; 0 when none was seen.
+  int systemError = 0;
 };
 
 // Throws "File reading error" when input's stream is in error.
 template <class InputHolder> void throwIfReadFailed(const InputHolder& input) {
   if (input.failed()) {
-    throw SoundError(fileReadingErrorMessage);
+    throwError(SoundFileError::fileReadingError);
   }
 }
 

@@ -1,10 +1,15 @@
 #ifndef SINUVANE_SOUND_SOUND_ERROR_H
 #define SINUVANE_SOUND_SOUND_ERROR_H
 
+#include <array>
+#include <cstddef>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 // The program's error family. Its common base also covers std::bad_alloc, so
 // code that has to clean up catches `const ErrorFamily&` and rethrows.
@@ -19,8 +24,8 @@ public:
   explicit SoundError(const std::string& message) : std::runtime_error(message), text(message) {}
   explicit SoundError(const char* message) : SoundError(std::string(message)) {}
   SoundError(const std::string& message, const std::string& reason)
-      : std::runtime_error(reason.empty() ? message : message + " (" + reason + ")"),
-        text(message), why(reason) {}
+      : std::runtime_error(reason.empty() ? message : message + " (" + reason + ")"), text(message),
+        why(reason) {}
 
   // The system's own text, without the reason.
   const std::string& message() const noexcept { return text; }
@@ -47,5 +52,50 @@ public:
 private:
   Code errorCode; // the entry of the unit's error table
 };
+
+// One row of a unit's error table: an error and its text.
+template <class Code> struct ErrorEntry {
+  Code code;        // the error
+  const char* text; // its text, exactly as the user sees it
+};
+
+// Whether every row of a unit's error table stands at the index of its
+// code, so that a code's text is found by indexing the table.
+template <class Code, std::size_t N>
+constexpr bool inCodeOrder(const std::array<ErrorEntry<Code>, N>& table) {
+  for (std::size_t index = 0; index < N; ++index) {
+    if (static_cast<std::size_t>(table[index].code) != index) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Throws code as an error of its unit: its text from the unit's errorText,
+// followed by detail (a name, a number) when there is one.
+template <class Code> [[noreturn]] void throwError(Code code, const std::string& detail = {}) {
+  throw CodedError<Code>(code, errorText(code) + detail);
+}
+
+// throwError with the reason the system gave (none when it is empty).
+template <class Code>
+[[noreturn]] void throwError(Code code, const std::string& detail, const std::string& reason) {
+  throw CodedError<Code>(code, errorText(code) + detail, reason);
+}
+
+// The code of error when it is an error of one of the units whose tables
+// Codes are; nothing for any other error (a failed allocation, say).
+template <class... Codes>
+std::optional<std::variant<Codes...>> errorCodeOf(const std::exception& error) {
+  std::optional<std::variant<Codes...>> found;
+  const auto tryTable = [&]<class Code>(std::type_identity<Code>) {
+    if (const auto* coded = dynamic_cast<const CodedError<Code>*>(&error);
+        coded != nullptr && !found) {
+      found = coded->code();
+    }
+  };
+  (tryTable(std::type_identity<Codes>{}), ...);
+  return found;
+}
 
 #endif

@@ -1,12 +1,24 @@
 // The command-line converter: arguments, messages, exit status, progress.
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -43,10 +55,14 @@ std::string textOfFile(const std::string& path) {
 class CommandLineTest : public ::testing::Test {
 protected:
   // Runs the converter in this process and keeps what it printed.
-  int run(const std::vector<std::string>& arguments, bool showProgress = false) {
+  int run(const std::vector<std::string>& arguments, bool showProgress = false,
+          std::size_t (*columns)() = nullptr) {
     out.str("");
     err.str("");
-    return runCommandLine(arguments, out, err, showProgress);
+    Console console;
+    console.showProgress = showProgress;
+    console.columns = columns;
+    return runCommandLine(arguments, out, err, console);
   }
 
   std::string tape(const std::string& name, const std::vector<std::uint32_t>& pulses) {
@@ -81,11 +97,66 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
 
 TEST_F(CommandLineTest, HelpAndVersionExitWithZero) {
   EXPECT_EQ(run({"--help"}), exitConverted);
-  EXPECT_EQ(out.str().rfind("Usage: sinuvane-cli [--negate] [--ignore-pulse-total] FILE...\n", 0),
-            0U);
+  EXPECT_EQ(
+      out.str().rfind(
+          "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n", 0),
+      0U);
+  const std::string help = out.str();
+  EXPECT_EQ(run({"-h"}), exitConverted);
+  EXPECT_EQ(out.str(), help);
   EXPECT_EQ(run({"--version"}), exitConverted);
   EXPECT_EQ(out.str().rfind("sinuvane-cli ", 0), 0U);
   EXPECT_TRUE(err.str().empty());
+}
+
+// Two FILEs with the same output: the later one is refused, naming the
+// earlier, and the run goes on. A FILE whose earlier namesake failed writes
+// its output.
+TEST_F(CommandLineTest, ALaterFileIsRefusedWhenItsOutputWasWrittenInThisRun) {
+  const std::string lower = tape("c.csw", {2, 2});
+  const std::string upper = tape("c.CSW", {4});
+  const std::string other = tape("d.csw", {2});
+  fs::create_directory(dir.file("sub"));
+  const std::string viaFolder = dir.file("sub/../c.csw");
+  const Bytes firstOutput = [&] {
+    EXPECT_EQ(run({lower}), exitConverted);
+    return test_support::readBytes(dir.file("c.wav"));
+  }();
+
+  EXPECT_EQ(run({lower, upper, other, viaFolder}), exitFailed);
+  const std::string refused =
+      ": " + dir.file("c.wav") + " was already written from " + lower + " in this run\n";
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + upper + refused + "sinuvane-cli: " + viaFolder + ": " +
+                           dir.file("sub/../c.wav") + " was already written from " + lower +
+                           " in this run\n");
+  EXPECT_EQ(out.str(),
+            lower + " -> " + dir.file("c.wav") + "\n" + other + " -> " + dir.file("d.wav") + "\n");
+  EXPECT_EQ(test_support::readBytes(dir.file("c.wav")), firstOutput);
+
+  // The earlier one fails: nothing was written, so the later one goes on.
+  // (Another extension, not another case: on Windows e.CSW is e.csw.)
+  const std::string broken = dir.write("e.csw", {0x01});
+  const std::string good = tape("e.tape", {2});
+  EXPECT_EQ(run({broken, good}), exitFailed);
+  EXPECT_EQ(out.str(), good + " -> " + dir.file("e.wav") + "\n");
+}
+
+// "(converts with --ignore-pulse-total)" only when the total is the
+// file's only fault.
+TEST_F(CommandLineTest, AWrongPulseTotalNamesTheOptionWhenItIsTheOnlyFault) {
+  CswHeader header;
+  header.totalPulses = 4;
+  const std::string onlyTotal = dir.write("only.csw", test_support::buildCsw(header, {5, 6, 7}));
+  header.totalPulses = 3;
+  // With the right total the file would still hold too many samples.
+  const std::string alsoLong =
+      dir.write("long.csw", test_support::buildCsw(header, {0xFFFFFFFFU, 0xFFFFFFFFU}));
+  EXPECT_EQ(run({onlyTotal, alsoLong}), exitFailed);
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + onlyTotal +
+                           ": Incorrect number of pulses by 1 (converts with "
+                           "--ignore-pulse-total)\n"
+                           "sinuvane-cli: " +
+                           alsoLong + ": Incorrect number of pulses by 1\n");
 }
 
 TEST_F(CommandLineTest, ConvertsEveryFileAndGoesOnAfterAFailure) {
@@ -95,7 +166,8 @@ TEST_F(CommandLineTest, ConvertsEveryFileAndGoesOnAfterAFailure) {
   EXPECT_EQ(run({first, missing, second}), exitFailed);
   EXPECT_EQ(out.str(), first + " -> " + dir.file("first.wav") + "\n" + second + " -> " +
                            dir.file("second.wav") + "\n");
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + missing + ": Could not open " + missing + "\n");
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + missing + ": Could not open " + missing +
+                           " (No such file or directory)\n");
   EXPECT_EQ(test_support::readBytes(dir.file("second.wav")).size(), wavHeaderSize + 2);
 
   EXPECT_EQ(run({first, second}), exitConverted);
@@ -134,8 +206,9 @@ TEST_F(CommandLineTest, AFailedCloseStopsTheRun) {
   const std::string second = tape("second.csw", {2});
   fs::create_symlink("/dev/full", dir.file("first.wav"));
   EXPECT_EQ(run({first, second}), exitFailed);
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + first +
-                           ": Could not close WAV file\n"
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + first + ": Could not close WAV file (" +
+                           dir.file("first.wav") +
+                           ": No space left on device)\n"
                            "A file has not closed.\n");
   EXPECT_TRUE(out.str().empty());
   EXPECT_FALSE(fs::exists(dir.file("second.wav")));
@@ -150,6 +223,176 @@ TEST_F(CommandLineTest, TheProgressBarFillsAndIsClearedOnlyWhenAsked) {
   ASSERT_EQ(run({input}, false), exitConverted);
   EXPECT_TRUE(err.str().empty());
 }
+
+// The pieces of a progress line between carriage returns: what each drawing
+// leaves on the line.
+std::vector<std::string> drawings(const std::string& line) {
+  std::vector<std::string> pieces;
+  std::istringstream stream(line);
+  for (std::string piece; std::getline(stream, piece, '\r');) {
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+// Width in columns of the terminal the tests pretend to draw on.
+std::size_t terminalWidth = 0;
+std::size_t pretendedColumns() { return terminalWidth; }
+
+// The bar never reaches the last column of the terminal, however narrow.
+TEST_F(CommandLineTest, TheProgressBarFitsTheTerminalsWidth) {
+  const std::string input = tape("tape.csw", std::vector<std::uint32_t>(1000, 3));
+  struct Case {
+    std::size_t columns;
+    std::size_t longest; // the longest drawing
+    const char* full;    // the drawing at 100%
+  };
+  const std::array cases{
+      Case{0, 47, "[########################################] 100%"},
+      Case{200, 47, "[########################################] 100%"},
+      Case{30, 29, "[######################] 100%"},
+      Case{9, 8, "[#] 100%"},
+      Case{8, 4, "100%"},
+      Case{4, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns");
+    terminalWidth = c.columns;
+    ASSERT_EQ(run({input}, true, pretendedColumns), exitConverted);
+    std::size_t longest = 0;
+    for (const std::string& piece : drawings(err.str())) {
+      longest = std::max(longest, piece.size());
+    }
+    EXPECT_EQ(longest, c.longest);
+    if (c.longest > 0) {
+      EXPECT_NE(err.str().find(std::string("\r") + c.full + "\r"), std::string::npos);
+    } else {
+      EXPECT_TRUE(err.str().empty());
+    }
+  }
+}
+
+// ------------------------------------------------- the program in a terminal
+
+#ifndef _WIN32
+
+// The real program with standard error on a pseudo-terminal of the given
+// width and standard output into a file. watch sees everything the
+// terminal has shown so far, after each read, and may act on the child.
+struct TerminalRun {
+  std::string shown; // what the terminal showed
+  int status = 0;    // the child's wait status
+};
+
+TerminalRun runInTerminal(const std::vector<std::string>& arguments, unsigned short columns,
+                          const std::string& stdoutFile,
+                          const std::function<void(pid_t, const std::string&)>& watch = {}) {
+  constexpr unsigned short rows = 24;
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = rows;
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    const int file = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDOUT_FILENO);
+    std::vector<char*> argv{const_cast<char*>(SINUVANE_CLI_PATH)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(SINUVANE_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  if (child < 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  // Far beyond what the conversions here take, also sanitized.
+  constexpr auto patience = std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  constexpr int pollMilliseconds = 100;
+  std::array<char, 4096> buffer{};
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, pollMilliseconds) <= 0) {
+      continue;
+    }
+    const ssize_t got = read(terminal, buffer.data(), buffer.size());
+    if (got <= 0) {
+      break; // the child has closed the terminal (EIO)
+    }
+    run.shown.append(buffer.data(), static_cast<std::size_t>(got));
+    if (watch) {
+      watch(child, run.shown);
+    }
+  }
+  close(terminal);
+  waitpid(child, &run.status, 0);
+  return run;
+}
+
+// At 30 columns every drawing of the bar fits in 29, and the line is
+// cleared before the program ends.
+TEST_F(CommandLineTest, TheProgressLineFitsA30ColumnTerminal) {
+  const std::string input = tape("tape.csw", std::vector<std::uint32_t>(20000, 50));
+  const TerminalRun run = runInTerminal({input}, 30, dir.file("stdout.txt"));
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == exitConverted) << run.shown;
+  ASSERT_NE(run.shown.find("] 100%"), std::string::npos) << run.shown;
+  EXPECT_EQ(run.shown.find('\n'), std::string::npos) << "the bar wrapped onto another line";
+  for (const std::string& piece : drawings(run.shown)) {
+    EXPECT_LE(piece.size(), 29U) << piece;
+  }
+  EXPECT_EQ(run.shown.substr(run.shown.size() - 31), "\r" + std::string(29, ' ') + "\r");
+  EXPECT_EQ(test_support::readBytes(dir.file("stdout.txt")),
+            test_support::bytesOf(input + " -> " + dir.file("tape.wav") + "\n"));
+}
+
+// A stop from outside while the samples are written: the temporary output
+// is removed, the earlier WAV file stays as it was, the progress line is
+// cleared and the program ends by the signal.
+TEST_F(CommandLineTest, AStopMidConversionLeavesTheEarlierWavAsItWas) {
+  // Half an hour of pulses of 200 samples: seconds of work, stopped at 1%.
+  constexpr std::uint32_t pulses = 400000;
+  constexpr std::uint32_t pulseLength = 200;
+  CswHeader header;
+  header.compression = cswZrle;
+  const std::string input = dir.write(
+      "tape.csw", test_support::buildCsw(header, std::vector<std::uint32_t>(pulses, pulseLength)));
+  const Bytes earlier = test_support::bytesOf("the WAV file of an earlier conversion");
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(stop));
+    dir.write("tape.wav", earlier);
+    bool sent = false;
+    const TerminalRun run = runInTerminal({input}, 80, dir.file("stdout.txt"),
+                                          [&](pid_t child, const std::string& shown) {
+                                            if (!sent && shown.find('%') != std::string::npos) {
+                                              kill(child, stop);
+                                              sent = true;
+                                            }
+                                          });
+    ASSERT_TRUE(sent) << "the bar never showed: " << run.shown;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == stop) << run.shown;
+    EXPECT_EQ(run.shown.find("100%"), std::string::npos) << "the conversion ended before the stop";
+    const std::size_t lastDrawing = run.shown.rfind('%');
+    EXPECT_EQ(run.shown.substr(lastDrawing + 1, 2), "\r ") << "the progress line is not cleared";
+    EXPECT_EQ(run.shown.back(), '\r');
+    EXPECT_EQ(test_support::readBytes(dir.file("tape.wav")), earlier);
+    EXPECT_EQ(dir.listing(), (test_support::Listing{"stdout.txt", "tape.csw", "tape.wav"}));
+  }
+}
+#else
+// Windows has no pseudo-terminal that a test could put the program on, and
+// no signals to send it: these run on Linux only.
+TEST_F(CommandLineTest, TheProgressLineFitsA30ColumnTerminal) {
+  SKIP_WITHOUT_POSIX("a pseudo-terminal (forkpty)");
+}
+
+TEST_F(CommandLineTest, AStopMidConversionLeavesTheEarlierWavAsItWas) {
+  SKIP_WITHOUT_POSIX("a pseudo-terminal (forkpty) and signals");
+}
+#endif
 
 // The real program, with standard error a file rather than a terminal.
 TEST_F(CommandLineTest, TheProgramReportsItsStatus) {
@@ -230,6 +473,7 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
                                "  playing time        0.233 s\n"
                                "  longest pulse       10000 samples (226.8 ms)\n"
                                "  silent pulses       2\n"
+                               "  edges lost          1 (--keep-edges keeps them)\n"
                                "  result              converts\n");
   EXPECT_TRUE(err.str().empty());
 
@@ -251,14 +495,15 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
           "\"initialPolarity\": \"low\", \"application\": \"Sinuvane tests\", "
           "\"extensionLength\": 0, \"extensionEntryTypes\": [], \"dataComplete\": true, "
           "\"pulses\": 3, \"samples\": 10260, \"seconds\": 0.232653, \"longestPulse\": 10000, "
-          "\"silentPulses\": 2, \"converts\": true, \"error\": null, "
+          "\"silentPulses\": 2, \"lostEdges\": 1, \"lostEdgesHint\": \"--keep-edges keeps them\", "
+          "\"converts\": true, \"error\": null, "
           "\"onlyThePulseTotalIsWrong\": false},\n"
           "  {\"file\": \"" +
           json(dir.file("none.csw")) +
           "\", \"converts\": false, "
           "\"error\": \"Could not open " +
           json(dir.file("none.csw")) +
-          "\", "
+          " (No such file or directory)\", "
           "\"onlyThePulseTotalIsWrong\": false}\n"
           "]\n");
   EXPECT_EQ(dir.listing(), test_support::Listing{"tape.csw"}) << "a report writes nothing";
@@ -298,7 +543,7 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
   toPulsesRead.push_back("pulses read");
   std::vector<std::string> everything = wholeHeader;
   everything.insert(everything.end(), {"pulses in the data", "samples", "playing time",
-                                       "longest pulse", "silent pulses"});
+                                       "longest pulse", "silent pulses", "edges lost"});
   const auto with = [](auto change) {
     CswHeader header;
     change(header);
@@ -360,6 +605,39 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
   }
 }
 
+TEST_F(CommandLineTest, KeepEdgesKeepsTheEdgeBeforeEachPauseOfEveryFile) {
+  // At 44100 Hz: a pause of 300 samples after a half-wave of 2, and a tape
+  // ending on a half-wave of 2; the edge's half-wave lasts 44 samples.
+  const std::string paused = tape("paused.csw", {2, 300});
+  const std::string ending = tape("ending.csw", {2});
+  const auto samples = [&](const char* name) {
+    const Bytes wav = test_support::readBytes(dir.file(name));
+    return Bytes(wav.begin() + wavHeaderSize, wav.end());
+  };
+  ASSERT_EQ(run({paused, ending}), exitConverted);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0x80);
+  EXPECT_EQ(samples("ending.wav").size(), 2U);
+  ASSERT_EQ(run({"--keep-edges", paused, ending}), exitConverted);
+  EXPECT_EQ(samples("paused.wav").size(), 302U);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0xFF) << "the peak of the edge's half-wave";
+  EXPECT_EQ(samples("ending.wav").size(), 2U + 44U);
+  EXPECT_EQ(samples("ending.wav")[2 + 22], 0xFF) << "the closing half-wave";
+  ASSERT_EQ(run({"--negate", "--keep-edges", paused}), exitConverted);
+  EXPECT_EQ(samples("paused.wav")[2 + 22], 0x00);
+
+  // The report counts the edges the default loses; with --keep-edges its
+  // samples are those the conversion writes.
+  ASSERT_EQ(run({"--info", ending, paused}), exitConverted);
+  EXPECT_EQ(valueOf(out.str(), "edges lost"), "1 (--keep-edges keeps them)");
+  const std::string tapeOfPauses = tape("pauses.csw", {300, 301, 2});
+  ASSERT_EQ(run({"--info", "--keep-edges", tapeOfPauses}), exitConverted);
+  EXPECT_EQ(valueOf(out.str(), "samples"), "647");
+  EXPECT_EQ(valueOf(out.str(), "edges lost"), "1 (--keep-edges keeps them)");
+  const std::string noEdgeLost = tape("none.csw", {300, 301});
+  ASSERT_EQ(run({"--info", "--json", noEdgeLost}), exitConverted);
+  EXPECT_NE(out.str().find("\"lostEdges\": 0, \"converts\""), std::string::npos) << out.str();
+}
+
 // ------------------------------------------------- ignoring the pulse total
 
 TEST_F(CommandLineTest, IgnoringThePulseTotalGivesTheWavOfTheCorrectedFile) {
@@ -388,8 +666,8 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalGivesTheWavOfTheCorrectedFile) {
     fs::remove(dir.file("wrong.wav"));
 
     EXPECT_EQ(run({wrong}), exitFailed) << "refused without the option";
-    EXPECT_EQ(err.str(),
-              "sinuvane-cli: " + wrong + ": Incorrect number of pulses by " + difference + "\n");
+    EXPECT_EQ(err.str(), "sinuvane-cli: " + wrong + ": Incorrect number of pulses by " +
+                             difference + " (converts with --ignore-pulse-total)\n");
     EXPECT_FALSE(fs::exists(dir.file("wrong.wav")));
 
     ASSERT_EQ(run({"--ignore-pulse-total", wrong, right}), exitConverted);
@@ -419,33 +697,32 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
     const char* name;
     Bytes file;
     std::string error; // with the option
-    bool leavesWav;    // the failure comes after the output was written
   };
   const std::vector<Case> cases{
       {"sample rate 0", test_support::buildCsw(with([](CswHeader& h) { h.sampleRate = 0; }), {5}),
-       "Sampling rate is 0", false},
+       "Sampling rate is 0"},
       {"bad extension",
        test_support::buildCsw(with([](CswHeader& h) {
                                 h.extension = {0x01, 0x07};
                               }),
                               {5}),
-       "Doesn't appear to have a valid header extention", false},
+       "Doesn't appear to have a valid header extention"},
       {"RLE long pulse cut short",
        test_support::buildCswWithData(with([](CswHeader&) {}), {0x05, 0x00, 0x10, 0x27}),
-       "File reading error", false},
+       "File reading error"},
       // Inflates to 05 00 01: a long pulse cut after its first length byte.
       {"Z-RLE long pulse cut short",
        test_support::buildCswWithData(zrle, test_support::zlibCompress({0x05, 0x00, 0x01})),
-       "Unexpected end of file", false},
+       "Unexpected end of file"},
       {"Z-RLE data not zlib", test_support::buildCswWithData(zrle, {0x05, 0x06, 0x07, 0x08}),
-       "Decompressing CSW file error", false},
+       "Decompressing CSW file error"},
       {"more samples than a WAV holds",
        test_support::buildCsw(with([](CswHeader&) {}), {0xFFFFFFFFU, 0xFFFFFFFFU}),
-       driver::tooManySamplesMessage, false},
+       errorText(driver::DriverError::tooManySamples)},
       {"pulse of length 0",
        test_support::buildCswWithData(with([](CswHeader&) {}),
                                       {0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07}),
-       driver::samplesIncorrectMessage, true},
+       errorText(driver::DriverError::samplesIncorrect)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -456,7 +733,7 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
     const std::string errorLine = "sinuvane-cli: " + input + ": " + c.error + "\n";
     ASSERT_GE(err.str().size(), errorLine.size());
     EXPECT_EQ(err.str().substr(err.str().size() - errorLine.size()), errorLine);
-    EXPECT_EQ(fs::exists(dir.file("tape.wav")), c.leavesWav);
+    EXPECT_FALSE(fs::exists(dir.file("tape.wav"))) << "a failed conversion leaves no new file";
     EXPECT_EQ(test_support::readBytes(input), c.file);
 
     EXPECT_EQ(run({"--info", "--ignore-pulse-total", input}), exitFailed);

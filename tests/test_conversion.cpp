@@ -16,6 +16,7 @@
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_signal.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Wav_builder.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::CswHeader;
 using test_support::TempDir;
+using test_support::operator+;
 namespace driver = MainProgram_ns;
 
 constexpr std::size_t wavHeaderSize = 44;
@@ -41,14 +43,6 @@ std::vector<std::uint8_t> storedAll(const std::vector<int>& samples) {
   return bytes;
 }
 
-std::uint32_t le32(const Bytes& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) {
-    value = value << 8U | bytes[offset + i];
-  }
-  return value;
-}
-
 // Runs the four steps of a conversion as the window does, and checks that
 // the input is left exactly as it was, whatever happens.
 class ConversionTest : public ::testing::Test {
@@ -62,6 +56,7 @@ protected:
   // Every conversion, failed or not, leaves its input as it was.
   void TearDown() override {
     driver::registerProgressCallback({});
+    driver::keepEdges(false);
     for (const auto& [path, bytes] : inputs) {
       EXPECT_EQ(test_support::readBytes(path), bytes) << path << " changed";
     }
@@ -76,8 +71,9 @@ protected:
     return path;
   }
 
-  void convert(const std::string& input, bool negate = false) {
+  void convert(const std::string& input, bool negate = false, bool keepEdges = false) {
     progressCalls = 0;
+    driver::keepEdges(keepEdges);
     driver::loadPulses(input);
     driver::createOutput(input);
     driver::synthesiseSineWaves(negate);
@@ -92,9 +88,9 @@ protected:
     if (wav.size() < wavHeaderSize) {
       return {};
     }
-    EXPECT_EQ(le32(wav, 24), expectedRate);
-    EXPECT_EQ(le32(wav, 40), wav.size() - wavHeaderSize) << "data length";
-    EXPECT_EQ(le32(wav, 4), wav.size() - 8) << "RIFF length";
+    EXPECT_EQ(test_support::le32At(wav, 24), expectedRate);
+    EXPECT_EQ(test_support::le32At(wav, 40), wav.size() - wavHeaderSize) << "data length";
+    EXPECT_EQ(test_support::le32At(wav, 4), wav.size() - 8) << "RIFF length";
     return Bytes(wav.begin() + wavHeaderSize, wav.end());
   }
 
@@ -203,18 +199,218 @@ TEST_F(ConversionTest, ZrleAndRleGiveTheSameWav) {
 }
 
 // A long pulse of length 0 ends the pulses before the declared total is
-// reached: every sample is written, then the count check refuses.
+// reached: every sample is written, then the count check refuses, and the
+// output is removed; a WAV file of that name from before stays as it was.
 TEST_F(ConversionTest, APulseTotalMismatchWritesAllSamplesThenFails) {
   CswHeader header;
   header.flags = polarityHigh;
   header.totalPulses = 3;
   const std::string input = tape({2, 0, 7}, header);
+  const Bytes earlier{'o', 'l', 'd'};
+  dir.write("tape.wav", earlier);
   driver::loadPulses(input);
   driver::createOutput(input);
-  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError,
-                   "Number of samples output incorrect");
+  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), driver::DriverError::samplesIncorrect);
   EXPECT_FALSE(driver::fileCloseFailed());
-  EXPECT_EQ(samplesOf(input), (Bytes{0x80, 0xFF}));
+  EXPECT_EQ(test_support::readBytes(dir.file("tape.wav")), earlier);
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"tape.csw", "tape.wav"}));
+}
+
+// ---------------------------------------------------------------- keeping edges
+
+// One piece of an expected output: the samples a pulse of n samples gives
+// on one side in the default rendering, or that many samples of silence.
+struct Piece {
+  std::uint32_t n;
+  enum Kind { positive, negative, silent } kind;
+};
+
+// The samples of the pieces at rate, the lobes taken from the default
+// rendering of one-pulse tapes (whose every sample the lobe test pins down).
+class KeepEdgesTest : public ConversionTest {
+protected:
+  Bytes lobe(std::uint32_t n, bool positive, std::uint32_t rate) {
+    CswHeader header;
+    header.sampleRate = rate;
+    header.flags = positive ? polarityHigh : polarityLow;
+    const std::string input = tape({n}, header, "lobe.csw");
+    convert(input);
+    return samplesOf(input, rate);
+  }
+  Bytes expected(const std::vector<Piece>& pieces, std::uint32_t rate) {
+    Bytes bytes;
+    for (const Piece& piece : pieces) {
+      const Bytes part = piece.kind == Piece::silent
+                             ? Bytes(piece.n, silence)
+                             : lobe(piece.n, piece.kind == Piece::positive, rate);
+      bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+  }
+};
+
+TEST_F(KeepEdgesTest, APauseStartsWithAShortHalfWaveAndTheLastHalfWaveGetsAClosingOne) {
+  using enum Piece::Kind;
+  struct Case {
+    const char* name;
+    std::uint32_t rate;
+    bool high;
+    bool negate;
+    std::vector<std::uint32_t> pulses;
+    std::vector<Piece> samples;
+  };
+  // The edge's half-wave lasts rate / 1000 samples (at least 2); pulses
+  // longer than rate / 220 are pauses.
+  const std::vector<Case> cases{
+      {"a pause after a positive half-wave, ending on a half-wave",
+       44100,
+       true,
+       false,
+       {10, 500, 10},
+       {{10, positive}, {44, negative}, {456, silent}, {10, positive}, {44, negative}}},
+      {"a pause after a negative half-wave, ending on the pause",
+       44100,
+       false,
+       false,
+       {10, 500},
+       {{10, negative}, {44, positive}, {456, silent}}},
+      {"negated",
+       44100,
+       true,
+       true,
+       {10, 500, 10},
+       {{10, negative}, {44, positive}, {456, silent}, {10, negative}, {44, positive}}},
+      {"a stored low start negated",
+       44100,
+       false,
+       true,
+       {20, 20},
+       {{20, positive}, {20, negative}, {44, positive}}},
+      {"11025 Hz", 11025, true, false, {50, 51}, {{50, positive}, {11, negative}, {40, silent}}},
+      {"22050 Hz",
+       22050,
+       true,
+       false,
+       {100, 101, 3},
+       {{100, positive}, {22, negative}, {79, silent}, {3, positive}, {22, negative}}},
+      {"48000 Hz",
+       48000,
+       false,
+       false,
+       {218, 219, 218},
+       {{218, negative}, {48, positive}, {171, silent}, {218, negative}, {48, positive}}},
+      {"96000 Hz",
+       96000,
+       true,
+       false,
+       {436, 437, 437},
+       {{436, positive}, {96, negative}, {341, silent}, {96, positive}, {341, silent}}},
+      {"a tape of pauses only",
+       44100,
+       true,
+       false,
+       {300, 301},
+       {{44, positive}, {256, silent}, {44, negative}, {257, silent}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CswHeader header;
+    header.sampleRate = c.rate;
+    header.flags = c.high ? polarityHigh : polarityLow;
+    const std::string input = tape(c.pulses, header);
+    const Bytes want = expected(c.samples, c.rate);
+    convert(input, c.negate, true);
+    EXPECT_EQ(samplesOf(input, c.rate), want);
+  }
+}
+
+// Below 440 Hz the edge's 2 samples are as long as a pause can be short;
+// below 220 Hz every pulse is a pause, and one of 1 sample is only its 0.
+TEST_F(ConversionTest, KeptEdgesAtTheLowestRates) {
+  struct Case {
+    std::uint32_t rate;
+    std::vector<std::uint32_t> pulses;
+    Bytes samples;
+  };
+  const std::array cases{
+      Case{219, {1, 3, 2}, {0x80, 0x80, 0x00, 0x80, 0x80, 0xFF}},
+      Case{300, {5, 1}, {0x80, 0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0xFF}},
+      Case{4000,
+           {4, 30, 4},
+           Bytes{0x80, 0xDA, 0xFF, 0xDA, 0x80, 0x25, 0x00, 0x25} + Bytes(26, silence) +
+               Bytes{0x80, 0xDA, 0xFF, 0xDA, 0x80, 0x25, 0x00, 0x25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz");
+    CswHeader header;
+    header.sampleRate = c.rate;
+    header.flags = polarityHigh;
+    const std::string input = tape(c.pulses, header);
+    convert(input, false, true);
+    EXPECT_EQ(samplesOf(input, c.rate), c.samples);
+  }
+}
+
+// The closing half-wave is no pulse: the progress steps, the count check
+// and the tape without pulses are as in the default rendering.
+TEST_F(ConversionTest, KeepingEdgesChangesNoProgressStepAndNoCountCheck) {
+  for (const bool high : {true, false}) {
+    SCOPED_TRACE(high ? "starting positive" : "starting negative");
+    CswHeader header;
+    header.flags = high ? polarityHigh : polarityLow;
+    const std::string input = tape(std::vector<std::uint32_t>(1000, 3), header);
+    convert(input);
+    const int defaultCalls = progressCalls;
+    convert(input, false, true);
+    EXPECT_EQ(progressCalls, defaultCalls);
+  }
+
+  const std::string empty = tape({}, {}, "empty.csw");
+  convert(empty, false, true);
+  EXPECT_TRUE(samplesOf(empty).empty());
+
+  CswHeader header;
+  header.flags = polarityHigh;
+  header.totalPulses = 3;
+  const std::string cut = tape({2, 0, 7}, header, "cut.csw");
+  driver::keepEdges(true);
+  driver::loadPulses(cut);
+  driver::createOutput(cut);
+  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), driver::DriverError::samplesIncorrect);
+  EXPECT_FALSE(fs::exists(dir.file("cut.wav"))) << "a failed conversion leaves no new file";
+}
+
+// The synthesis draws what the header counts, even when the setting
+// changes between createOutput and the synthesis.
+TEST_F(ConversionTest, TheSynthesisDrawsTheRenderingOfTheHeader) {
+  CswHeader header;
+  header.flags = polarityHigh;
+  const std::string input = tape({2, 300}, header);
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "header keeping edges" : "default header");
+    driver::keepEdges(keep);
+    driver::loadPulses(input);
+    driver::createOutput(input);
+    driver::keepEdges(!keep);
+    driver::synthesiseSineWaves(false);
+    driver::closeOutput();
+    const Bytes samples = samplesOf(input);
+    ASSERT_EQ(samples.size(), 302U);
+    EXPECT_EQ(samples[2 + 22], keep ? 0x00 : silence) << "the peak of the edge's half-wave";
+  }
+}
+
+TEST_F(ConversionTest, TheClosingHalfWaveCountsInTheTooManySamplesCheck) {
+  constexpr std::uint32_t largestSampleCount = 4294967295U - 36U;
+  // A last sine pulse of 1 sample: exactly the largest count by default.
+  const std::string input = tape({largestSampleCount - 1, 1});
+  driver::keepEdges(true);
+  driver::loadPulses(input);
+  EXPECT_THROW_CODE(driver::createOutput(input), driver::DriverError::tooManySamples);
+  EXPECT_FALSE(fs::exists(dir.file("tape.wav")));
+  EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, false), largestSampleCount);
+  EXPECT_EQ(driver::renderedSamples(driver::loadedPulses(), 44100, true),
+            largestSampleCount + 44ULL);
 }
 
 // ---------------------------------------------------------------- progress
@@ -311,7 +507,8 @@ TEST(OutputNameTest, TheExtensionAfterTheLastDotBecomesWav) {
 
 TEST_F(ConversionTest, AMissingCswCreatesNoOutput) {
   const std::string input = dir.file("missing.csw");
-  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError, "Could not open " + input);
+  EXPECT_THROW_CODE(driver::loadPulses(input), SoundFileError::couldNotOpen,
+                    input + " (No such file or directory)");
   EXPECT_FALSE(driver::fileCloseFailed());
   EXPECT_FALSE(fs::exists(dir.file("missing.wav")));
 }
@@ -320,7 +517,7 @@ TEST_F(ConversionTest, ABadCswCreatesNoOutputAndTheNextConversionWorks) {
   CswHeader header;
   header.totalPulses = 4;
   const std::string bad = tape({5, 6, 7}, header, "bad.csw");
-  EXPECT_THROW_MSG(driver::loadPulses(bad), SoundError, "Incorrect number of pulses by 1");
+  EXPECT_THROW_CODE(driver::loadPulses(bad), CswError::wrongPulseTotal, "1");
   EXPECT_FALSE(driver::fileCloseFailed());
   EXPECT_FALSE(fs::exists(dir.file("bad.wav")));
 
@@ -333,13 +530,15 @@ TEST_F(ConversionTest, AnOutputThatCannotBeCreatedIsReported) {
   const std::string input = tape({2});
   fs::create_directory(dir.file("tape.wav"));
   driver::loadPulses(input);
-  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, "Could not open output WAV file");
+  EXPECT_THROW_CODE(driver::createOutput(input), WavError::outputNotOpened,
+                    " (" + dir.file("tape.wav") + ": Is a directory)");
   EXPECT_FALSE(driver::fileCloseFailed());
 }
 
-// An output that is a link to a device that refuses every byte: a small
-// output fails at the close, a large one at a write; both leave a failed
-// close behind.
+// An output that is a link to a device that refuses every byte: a device
+// cannot be replaced, so the output is written into it. A small output
+// fails at the close, a large one at a write; both leave a failed close
+// behind.
 TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   SKIP_WITHOUT_POSIX("a symbolic link to /dev/full");
   if (!fs::exists("/dev/full")) {
@@ -350,7 +549,8 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::loadPulses(small);
   driver::createOutput(small);
   driver::synthesiseSineWaves(false);
-  EXPECT_THROW_MSG(driver::closeOutput(), SoundError, "Could not close WAV file");
+  EXPECT_THROW_CODE(driver::closeOutput(), driver::DriverError::couldNotCloseWav,
+                    " (" + dir.file("small.wav") + ": No space left on device)");
   EXPECT_TRUE(driver::fileCloseFailed());
   driver::closeOutput();
 
@@ -359,7 +559,8 @@ TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
   driver::loadPulses(large);
   EXPECT_FALSE(driver::fileCloseFailed()) << "a successful load clears the earlier failure";
   driver::createOutput(large);
-  EXPECT_THROW_MSG(driver::synthesiseSineWaves(false), SoundError, "File writing error");
+  EXPECT_THROW_CODE(driver::synthesiseSineWaves(false), SoundFileError::fileWritingError,
+                    " (" + dir.file("large.wav") + ": No space left on device)");
   EXPECT_TRUE(driver::fileCloseFailed());
 }
 
@@ -369,21 +570,20 @@ TEST_F(ConversionTest, TheOutputNeverReplacesTheInput) {
   // A CSW file whose name ends in ".wav" would be its own output.
   const std::string named = tape({2, 2}, {}, "tape.wav");
   driver::loadPulses(named);
-  EXPECT_THROW_MSG(driver::createOutput(named), SoundError, driver::outputWouldReplaceInputMessage);
+  EXPECT_THROW_CODE(driver::createOutput(named), driver::DriverError::outputWouldReplaceInput);
 
   // The output name is another name of the input: a hard link, and where
   // the system's library makes them, a symbolic link.
   const std::string hardLinked = tape({2, 2}, {}, "hard.csw");
   fs::create_hard_link(hardLinked, dir.file("hard.wav"));
   driver::loadPulses(hardLinked);
-  EXPECT_THROW_MSG(driver::createOutput(hardLinked), SoundError,
-                   driver::outputWouldReplaceInputMessage);
+  EXPECT_THROW_CODE(driver::createOutput(hardLinked),
+                    driver::DriverError::outputWouldReplaceInput);
 #ifndef _WIN32
   const std::string linked = tape({2, 2}, {}, "linked.csw");
   fs::create_symlink(linked, dir.file("linked.wav"));
   driver::loadPulses(linked);
-  EXPECT_THROW_MSG(driver::createOutput(linked), SoundError,
-                   driver::outputWouldReplaceInputMessage);
+  EXPECT_THROW_CODE(driver::createOutput(linked), driver::DriverError::outputWouldReplaceInput);
 #endif
 }
 
@@ -391,7 +591,7 @@ TEST_F(ConversionTest, MoreSamplesThanAWavHeaderHoldsAreRefusedBeforeTheOutputEx
   constexpr std::uint32_t largestSampleCount = 4294967295U - 36U;
   const std::string input = tape({largestSampleCount, 1});
   driver::loadPulses(input);
-  EXPECT_THROW_MSG(driver::createOutput(input), SoundError, driver::tooManySamplesMessage);
+  EXPECT_THROW_CODE(driver::createOutput(input), driver::DriverError::tooManySamples);
   EXPECT_FALSE(fs::exists(dir.file("tape.wav")));
 }
 

@@ -16,6 +16,7 @@
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Csw_decoder.h"
 #include "tests/support/Test_support.h"
 
 namespace {
@@ -39,20 +40,9 @@ constexpr std::size_t readPulseLimit = 20'000'000;
 // zlib level that writes stored (uncompressed) blocks.
 constexpr int storedLevel = 0;
 
-// A header of a Z-RLE file, everything else at its default.
-CswHeader zrleHeader() {
-  CswHeader header;
-  header.compression = cswZrle;
-  return header;
-}
-
-// A header with the given version and flags.
+// A version 2 header with the given minor version, flags and extension.
 CswHeader versionHeader(std::uint8_t minor, std::uint8_t flags, Bytes extension = {}) {
-  CswHeader header;
-  header.minor = minor;
-  header.flags = flags;
-  header.extension = std::move(extension);
-  return header;
+  return CswHeader().withVersion(2, minor).withFlags(flags).withExtension(std::move(extension));
 }
 
 // A file of the header alone, the pulse data missing, declaring count pulses.
@@ -133,8 +123,10 @@ protected:
     return pulses;
   }
 
-  // Opens bytes and expects exactly pulses, then the end of the data.
+  // Opens bytes and expects exactly pulses, then the end of the data; the
+  // independent decoding of the data must find the same pulses.
   void expectPulses(const Bytes& bytes, const Pulses& pulses) {
+    EXPECT_EQ(test_support::decodeCswPulses(bytes.data(), bytes.size()).pulses, pulses);
     ASSERT_NO_THROW(open(bytes));
     EXPECT_EQ(csw.pulsesScanned, pulses.size());
     EXPECT_EQ(static_cast<std::uint32_t>(csw.totalCount), sumOf(pulses));
@@ -284,62 +276,32 @@ TEST_F(CswTest, AcceptedHeaderVariants) {
   }
 }
 
-// Every error text, each with the smallest file that raises it.
-TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
+// Every refusal of a file, each with the smallest file that shows it.
+TEST_F(CswTest, RefusedFilesGiveTheirError) {
   struct Case {
     const char* name;
     Bytes file;
-    std::string message;
+    test_support::ErrorCode code;
+    std::string detail = {}; // what follows the code's text
   };
-  const std::string notCsw = "Doesn't appear to be a valid CSW file";
-  const std::string reading = "File reading error";
-  const std::string version = "Not a supported version of CSW file format";
-  const std::string compression = "Not a supported compression type";
-  const std::string flags = "Flags bits 1 to 7 are not 0";
-  const std::string extension = "Doesn't appear to have a valid header extention";
-  const std::string decompressing = "Decompressing CSW file error";
-  const std::string unexpectedEnd = "Unexpected end of file";
-  const std::string total = "Incorrect number of pulses by ";
+  const CswError notCsw = CswError::notCsw;
+  const SoundFileError reading = SoundFileError::fileReadingError;
+  const CswError version = CswError::unsupportedVersion;
+  const CswError compression = CswError::unsupportedCompression;
+  const CswError flags = CswError::reservedFlags;
+  const CswError extension = CswError::badExtension;
+  const CswError decompressing = CswError::decompressingError;
+  const CswError unexpectedEnd = CswError::unexpectedEnd;
+  const CswError total = CswError::wrongPulseTotal;
 
   const Bytes valid = buildCsw(CswHeader{}, threePulses);
   CswHeader lowerCase;
   lowerCase.signature = "compressed Square Wave";
   CswHeader badTerminator;
   badTerminator.terminator = 0x1B;
-  CswHeader version101;
-  version101.major = 1;
-  version101.minor = 1;
-  CswHeader version300;
-  version300.major = 3;
-  CswHeader rateZero;
-  rateZero.sampleRate = 0;
-  rateZero.compression = 7;
-  CswHeader compression0;
-  compression0.compression = 0;
-  CswHeader compression3;
-  compression3.compression = 3;
-  CswHeader hdr1;
-  hdr1.extensionLength = 1;
-  CswHeader hdr2;
-  hdr2.extensionLength = 2;
   // HDR 4 holding count 01, type 00, length 01; the file ends before the
   // entry's data byte.
-  CswHeader skipPastEnd = versionHeader(0, 0, {1, 0, 1});
-  skipPastEnd.extensionLength = 4;
-  CswHeader zrleDeclared1 = zrleHeader();
-  zrleDeclared1.totalPulses = 1;
-  CswHeader zrleDeclared2 = zrleDeclared1;
-  zrleDeclared2.totalPulses = 2;
-  CswHeader declared4;
-  declared4.totalPulses = 4;
-  CswHeader declared2;
-  declared2.totalPulses = 2;
-  CswHeader zrleDeclared4 = zrleHeader();
-  zrleDeclared4.totalPulses = 4;
-  CswHeader declared0;
-  declared0.totalPulses = 0;
-  CswHeader zrleDeclared0 = zrleHeader();
-  zrleDeclared0.totalPulses = 0;
+  const CswHeader skipPastEnd = CswHeader().withExtension({1, 0, 1}).withExtensionLength(4);
   const Bytes threeRle = encodeRle(threePulses);
   Bytes badChecksum = zlibCompress(threeRle);
   badChecksum.back() ^= 1;
@@ -351,19 +313,20 @@ TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
       {"file ends after the signature", truncated(valid, valid.size() - 22), reading},
       // Both version bytes read past the end of the file and become 255.
       {"file ends after the terminator", truncated(valid, valid.size() - 23), version},
-      {"version 1.01", buildCsw(version101, threePulses), version},
-      {"version 3.00", buildCsw(version300, threePulses), version},
+      {"version 1.01", buildCsw(CswHeader().withVersion(1, 1), threePulses), version},
+      {"version 3.00", buildCsw(CswHeader().withVersion(3, 0), threePulses), version},
       {"file ends inside the sample rate", truncated(valid, valid.size() - 27), reading},
       {"file ends inside the pulse total", truncated(valid, valid.size() - 31), reading},
       // The sample rate is tested before the compression type.
-      {"sample rate 0, compression 7", buildCsw(rateZero, threePulses), "Sampling rate is 0"},
-      {"compression type 0", buildCsw(compression0, threePulses), compression},
-      {"compression type 3", buildCsw(compression3, threePulses), compression},
+      {"sample rate 0, compression 7",
+       buildCsw(CswHeader().withRate(0).withCompression(7), threePulses), CswError::sampleRateZero},
+      {"compression type 0", buildCsw(CswHeader().withCompression(0), threePulses), compression},
+      {"compression type 3", buildCsw(CswHeader().withCompression(3), threePulses), compression},
       {"2.00 with flags 04", buildCsw(versionHeader(0, 0x04), threePulses), flags},
       {"2.00 with flags 80", buildCsw(versionHeader(0, 0x80), threePulses), flags},
       {"file ends inside the application field", truncated(valid, valid.size() - 40), reading},
-      {"HDR 1", buildCsw(hdr1, threePulses), extension},
-      {"HDR 2", buildCsw(hdr2, threePulses), extension},
+      {"HDR 1", buildCsw(CswHeader().withExtensionLength(1), threePulses), extension},
+      {"HDR 2", buildCsw(CswHeader().withExtensionLength(2), threePulses), extension},
       // The counter reaches 0 after one entry; the count says two.
       {"entry count 2, one entry", buildCsw(versionHeader(0, 0, {2, 0, 0}), {}), extension},
       {"type 2 entry in 2.00", buildCsw(versionHeader(0, 0, {1, 2, 0}), {}), extension},
@@ -385,34 +348,43 @@ TEST_F(CswTest, RefusedFilesGiveTheirMessage) {
       {"RLE long pulse cut after 3 length bytes",
        buildCswWithData(CswHeader{}, {0x05, 0x00, 0x10, 0x27, 0x00}, 2), reading},
       {"Z-RLE long pulse cut after 00 10",
-       buildCswWithData(zrleDeclared1, zlibCompress({0x05, 0x00, 0x10})), unexpectedEnd},
+       buildCswWithData(CswHeader().zrle().declaring(1), zlibCompress({0x05, 0x00, 0x10})),
+       unexpectedEnd},
       // The total check of the exhaustion runs before the cut is noticed.
       {"Z-RLE long pulse cut, 2 declared",
-       buildCswWithData(zrleDeclared2, zlibCompress({0x05, 0x00, 0x10})), total + "1"},
+       buildCswWithData(CswHeader().zrle().declaring(2), zlibCompress({0x05, 0x00, 0x10})), total,
+       "1"},
       {"Z-RLE long pulse cut after its marker",
-       buildCswWithData(zrleDeclared1, zlibCompress({0x05, 0x00})), unexpectedEnd},
-      {"RLE one pulse fewer than declared", buildCsw(declared4, threePulses), total + "1"},
-      {"RLE one pulse more than declared", buildCsw(declared2, threePulses), total + "-1"},
-      {"Z-RLE one pulse fewer than declared", buildCsw(zrleDeclared4, threePulses), total + "1"},
-      {"RLE 3 pulses, 0 declared", buildCsw(declared0, threePulses), total + "-3"},
-      {"Z-RLE no pulses, FFFFFFFF declared", headerOnly(zrleHeader(), 0xFFFFFFFFU), total + "-1"},
-      {"RLE no pulses, 80000000 declared", headerOnly(CswHeader{}, 0x80000000U),
-       total + "-2147483648"},
+       buildCswWithData(CswHeader().zrle().declaring(1), zlibCompress({0x05, 0x00})),
+       unexpectedEnd},
+      {"RLE one pulse fewer than declared", buildCsw(CswHeader().declaring(4), threePulses), total,
+       "1"},
+      {"RLE one pulse more than declared", buildCsw(CswHeader().declaring(2), threePulses), total,
+       "-1"},
+      {"Z-RLE one pulse fewer than declared",
+       buildCsw(CswHeader().zrle().declaring(4), threePulses), total, "1"},
+      {"RLE 3 pulses, 0 declared", buildCsw(CswHeader().declaring(0), threePulses), total, "-3"},
+      {"Z-RLE no pulses, FFFFFFFF declared", headerOnly(CswHeader().zrle(), 0xFFFFFFFFU), total,
+       "-1"},
+      {"RLE no pulses, 80000000 declared", headerOnly(CswHeader{}, 0x80000000U), total,
+       "-2147483648"},
       // A long pulse of length 0 that ends the Z-RLE data: its last consume
       // finds the end of the data, so the total check runs and counts it.
       {"Z-RLE ending in a pulse of length 0, 0 declared",
-       buildCswWithData(zrleDeclared0, zlibCompress({0x05, 0, 0, 0, 0, 0})), total + "-2"},
-      {"RLE bytes marked as Z-RLE", buildCswWithData(zrleHeader(), threeRle, 3), decompressing},
-      {"zlib stream with a wrong Adler-32", buildCswWithData(zrleHeader(), badChecksum, 3),
+       buildCswWithData(CswHeader().zrle().declaring(0), zlibCompress({0x05, 0, 0, 0, 0, 0})),
+       total, "-2"},
+      {"RLE bytes marked as Z-RLE", buildCswWithData(CswHeader().zrle(), threeRle, 3),
+       decompressing},
+      {"zlib stream with a wrong Adler-32", buildCswWithData(CswHeader().zrle(), badChecksum, 3),
        decompressing},
       // FDICT set: inflate asks for a preset dictionary.
       {"zlib stream needing a dictionary",
-       buildCswWithData(zrleHeader(), {0x78, 0xBB, 0, 0, 0, 1, 0x63, 0x05, 0x00}, 1),
+       buildCswWithData(CswHeader().zrle(), {0x78, 0xBB, 0, 0, 0, 1, 0x63, 0x05, 0x00}, 1),
        decompressing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW_MSG(open(c.file), SoundError, c.message);
+    EXPECT_THROW_CODE(open(c.file), c.code, c.detail);
     EXPECT_FALSE(csw.closeFiles());
   }
   // After all those failures the object still opens a good file.
@@ -453,7 +425,7 @@ TEST_F(CswTest, LongPulseStraddlingAnInflatedBlockBoundary) {
     pulses.push_back(kLongPulse);
     pulses.push_back(9);
     pulses.push_back(8);
-    open(buildCsw(zrleHeader(), pulses));
+    open(buildCsw(CswHeader().zrle(), pulses));
     for (std::size_t index = 0; index < kBlock - before; ++index) {
       ASSERT_EQ(csw.readPulse(), 3U);
     }
@@ -521,7 +493,7 @@ TEST_F(CswTest, ZrleDataEndsAtTheEndOfTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CswHeader header = zrleHeader();
+    CswHeader header = CswHeader().zrle();
     header.totalPulses = static_cast<std::uint32_t>(c.pulses.size());
     expectPulses(buildCswWithData(header, c.data), c.pulses);
   }
@@ -542,7 +514,7 @@ TEST_F(CswTest, CutZrleStreamGivesEveryByteZlibInflates) {
       Bytes inflated(count);
       auto size = static_cast<uLongf>(inflated.size());
       uncompress(inflated.data(), &size, data.data(), static_cast<uLong>(data.size()));
-      CswHeader header = zrleHeader();
+      CswHeader header = CswHeader().zrle();
       header.totalPulses = static_cast<std::uint32_t>(size);
       expectPulses(buildCswWithData(header, data), Pulses(size, 1));
     }
@@ -560,7 +532,7 @@ TEST_F(CswTest, PulseOfLengthZeroEndsTheData) {
 
   // Z-RLE declaring 0 pulses: the pulse before the length 0 is not dropped
   // (an empty result would be reported as a success).
-  CswHeader header = zrleHeader();
+  CswHeader header = CswHeader().zrle();
   header.totalPulses = 0;
   open(buildCswWithData(header, zlibCompress({0x05, 0, 0, 0, 0, 0, 0x01})));
   EXPECT_EQ(csw.pulsesScanned, 1U);
@@ -578,7 +550,7 @@ TEST_F(CswTest, PulseOfLengthZeroEndsTheData) {
 TEST_F(CswTest, ZrleFileWithoutPulses) {
   for (const Bytes& data : {Bytes{}, zlibCompress({})}) {
     SCOPED_TRACE(data.empty() ? "no data bytes" : "empty zlib stream");
-    CswHeader header = zrleHeader();
+    CswHeader header = CswHeader().zrle();
     header.totalPulses = 0;
     open(buildCswWithData(header, data));
     EXPECT_EQ(csw.totalCount, 0);
@@ -594,15 +566,15 @@ TEST_F(CswTest, StreamErrorsWhileReadingPulses) {
     const char* name;
     std::uint8_t compression;
     std::ios::iostate state;
-    const char* message;
+    CswError code;
   };
   const std::array cases{
-      Case{"RLE, hard error", test_support::cswRle, std::ios::badbit, "CSW file reading error"},
+      Case{"RLE, hard error", test_support::cswRle, std::ios::badbit, CswError::cswReadingError},
       // A failed read that did not meet the end of the file: taken as a pulse
       // byte it would give 4294967295 for ever.
-      Case{"RLE, failed", test_support::cswRle, std::ios::failbit, "CSW file reading error"},
-      Case{"Z-RLE, hard error", cswZrle, std::ios::badbit, "Major CSW file reading error"},
-      Case{"Z-RLE, failed", cswZrle, std::ios::failbit, "Major CSW file reading error"},
+      Case{"RLE, failed", test_support::cswRle, std::ios::failbit, CswError::cswReadingError},
+      Case{"Z-RLE, hard error", cswZrle, std::ios::badbit, CswError::majorReadingError},
+      Case{"Z-RLE, failed", cswZrle, std::ios::failbit, CswError::majorReadingError},
   };
   const Pulses pulses = mixedPulses(20'000);
   for (const Case& c : cases) {
@@ -611,14 +583,14 @@ TEST_F(CswTest, StreamErrorsWhileReadingPulses) {
     header.compression = c.compression;
     open(buildCsw(header, pulses));
     csw.inputFile.fileStream.setstate(c.state);
-    EXPECT_THROW_MSG(readAll(), SoundError, c.message);
+    EXPECT_THROW_CODE(readAll(), c.code);
     EXPECT_FALSE(csw.closeFiles());
   }
   // A data start the stream cannot seek to.
   open(buildCsw(CswHeader{}, pulses));
   csw.dataStart = -1;
   csw.rewind();
-  EXPECT_THROW_MSG(csw.readPulse(), SoundError, "CSW file reading error");
+  EXPECT_THROW_CODE(csw.readPulse(), CswError::cswReadingError);
 }
 
 // ---------------------------------------------------------------- rewind
@@ -665,10 +637,9 @@ TEST_F(CswTest, ResetReadStateKeepsTheFilePosition) {
 // ---------------------------------------------------------------- open and close
 
 TEST_F(CswTest, SecondOpenIsRefusedAndTheFirstFileStaysUsable) {
-  const std::string first = write(buildCsw(zrleHeader(), threePulses));
+  const std::string first = write(buildCsw(CswHeader().zrle(), threePulses));
   csw.openInputFile(first);
-  EXPECT_THROW_MSG(csw.openInputFile(write(buildCsw(CswHeader{}, {1, 2}))), SoundError,
-                   "A CSW file is already open");
+  EXPECT_THROW_CODE(csw.openInputFile(write(buildCsw(CswHeader{}, {1, 2}))), CswError::alreadyOpen);
   EXPECT_EQ(csw.pulsesScanned, 3U);
   EXPECT_EQ(readAll(), threePulses);
   EXPECT_FALSE(csw.closeFiles());
@@ -678,10 +649,10 @@ TEST_F(CswTest, SecondOpenIsRefusedAndTheFirstFileStaysUsable) {
 
 TEST_F(CswTest, FailedOpensThenAGoodOne) {
   const std::string missing = dir.file("missing.csw");
-  EXPECT_THROW_MSG(csw.openInputFile(missing), SoundError, "Could not open " + missing);
+  EXPECT_THROW_CODE(csw.openInputFile(missing), SoundFileError::couldNotOpen,
+                    missing + " (No such file or directory)");
   EXPECT_FALSE(csw.closeFiles());
-  EXPECT_THROW_MSG(open(buildCsw(versionHeader(0, 0x04), threePulses)), SoundError,
-                   "Flags bits 1 to 7 are not 0");
+  EXPECT_THROW_CODE(open(buildCsw(versionHeader(0, 0x04), threePulses)), CswError::reservedFlags);
   EXPECT_FALSE(csw.closeFiles());
   expectPulses(buildCsw(CswHeader{}, threePulses), threePulses);
 }
@@ -710,7 +681,7 @@ TEST_F(CswTest, CloseKeepsTheHeaderAndTheNextOpenClearsIt) {
 
 TEST_F(CswTest, DestroyingAnOpenZrleDeviceReleasesEverything) {
   // The sanitize build reports a leaked inflation state.
-  const std::string path = write(buildCsw(zrleHeader(), mixedPulses(5000)));
+  const std::string path = write(buildCsw(CswHeader().zrle(), mixedPulses(5000)));
   CSWSound device;
   device.openInputFile(path);
   EXPECT_NE(device.readPulse(), 0U);

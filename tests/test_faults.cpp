@@ -1,24 +1,22 @@
 // Faults that users' files and disks bring: damaged, cut, mislabelled or
 // misplaced files and a full disk. Each gives its own message, leaves the
-// input byte for byte as it was and leaves no output beyond what the driver
-// promises: a partial WAV file when the failure strikes after the output was
-// created, none when it strikes before. Also every error text of the devices
+// input byte for byte as it was and leaves no new file: a WAV file of the
+// output's name from before stays as it was. Also every error text of the devices
 // and the driver, each raised by its smallest input, and a zip bomb that must
 // not take memory in proportion to what it inflates to.
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ios>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +31,6 @@
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
-#include "tests/support/Peak_memory.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Wav_builder.h"
 #include "wav/Wave_file_handler.h"
@@ -182,13 +179,17 @@ Bytes referenceOutput(const Bytes& tape) {
 
 // ---------------------------------------------------------------- full disk
 
+// The reason a full disk gives in the tests: the file size limit's.
+const std::string diskFullReason = "File too large";
+
 // The disk fills at every stage of the output. The stream holds the output in
 // a buffer of BUFSIZ bytes and writes it out whenever it is full, and the rest
 // at the close; a full disk surfaces only then. So the header, which sits in
 // the buffer, never fails at writeHeader: a small output fails at the close,
-// a larger one at the sample that fills the buffer. Whatever fails, the file
-// keeps every byte that fitted, exactly as a good conversion writes them, and
-// nothing else is left behind.
+// a larger one at the sample that fills the buffer. Whatever fails, the WAV
+// file from before is left byte for byte as it was, and nothing else is left
+// behind: the output goes to a temporary file that only a complete
+// conversion puts in its place.
 TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
   SKIP_WITHOUT_FILE_SIZE_LIMIT();
   // 1000 samples: the whole output fits the buffer and goes out at the close.
@@ -202,6 +203,8 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
   const std::size_t lastFlush = largeOutput.size() / streamBufferSize * streamBufferSize;
   ASSERT_GE(lastFlush, 3 * streamBufferSize);
   ASSERT_LT(lastFlush, largeOutput.size());
+  // The WAV file an earlier conversion left, which a failure must not touch.
+  const Bytes earlierWav = test_support::writtenHeader(tapeRate, 3) + Bytes{0x80, 0xFF, 0x80};
 
   // Offset of the sample rate in the header.
   constexpr std::size_t sampleRateOffset = 24;
@@ -212,7 +215,7 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
     const Bytes& tape;
     const Bytes& output;
     std::size_t limit; // bytes of the output that fit on the disk
-    Outcome outcome;
+    Outcome outcome;   // without the reason
   };
   const std::vector<Case> cases{
       {"header: no byte fits, small output", smallTape, smallOutput, 0, atClose},
@@ -241,47 +244,55 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
     SCOPED_TRACE(c.name);
     TempDir folder;
     const std::string input = folder.write("tape.csw", c.tape);
+    folder.write("tape.wav", earlierWav);
     Outcome outcome;
     {
       const FileSizeLimit diskSpace(c.limit);
       outcome = convert(input);
     }
-    EXPECT_EQ(outcome, c.outcome);
-    EXPECT_EQ(driver::fileCloseFailed(), !c.outcome.failedStep.empty())
+    const bool failed = !c.outcome.failedStep.empty();
+    Outcome expected = c.outcome;
+    if (failed) {
+      expected.message += " (" + folder.file("tape.wav") + ": " + diskFullReason + ")";
+    }
+    EXPECT_EQ(outcome, expected);
+    EXPECT_EQ(driver::fileCloseFailed(), failed)
         << "a failed close must be told so that the program ends";
-    EXPECT_EQ(readBytes(folder.file("tape.wav")), prefix(c.output, c.limit));
-    EXPECT_EQ(folder.listing(), (Listing{"tape.csw", "tape.wav"}));
+    EXPECT_EQ(readBytes(folder.file("tape.wav")), failed ? earlierWav : c.output);
+    EXPECT_EQ(folder.listing(), (Listing{"tape.csw", "tape.wav"})) << "a temporary file is left";
     EXPECT_EQ(readBytes(input), c.tape);
     resetDriver();
   }
 }
 
 // Without a buffer every byte goes to the file at once, so a full disk stops
-// the header in the group it strikes, and the file holds the header's bytes
-// that fitted. With the buffer the same disk lets writeHeader pass and fails
-// the close, and the samples fail at the one that fills the buffer.
+// the header in the group it strikes. With the buffer the same disk lets
+// writeHeader pass and fails the close, and the samples fail at the one that
+// fills the buffer. Whichever, the output is never put in the named file's
+// place, which keeps what it held, and nothing else is left.
 TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
   SKIP_WITHOUT_FILE_SIZE_LIMIT();
   constexpr std::int32_t sampleCount = 3;
-  const Bytes header = test_support::writtenHeader(tapeRate, sampleCount);
   TempDir folder;
   const std::string path = folder.file("out.wav");
-  for (std::size_t limit = 0; limit <= wavHeaderSize; ++limit) {
+  const Bytes earlier{'o', 'l', 'd'};
+  const std::string full = writingError + " (" + path + ": " + diskFullReason + ")";
+  const auto leftAsItWas = [&] {
+    EXPECT_EQ(readBytes(path), earlier);
+    EXPECT_EQ(folder.listing(), Listing{"out.wav"}) << "a temporary file is left";
+  };
+  folder.write("out.wav", earlier);
+  for (std::size_t limit = 0; limit < wavHeaderSize; ++limit) {
     SCOPED_TRACE("unbuffered, " + std::to_string(limit) + " bytes fit");
     WAVSound device;
     device.outputFile.fileStream.rdbuf()->pubsetbuf(nullptr, 0);
     {
       const FileSizeLimit diskSpace(limit);
       device.openOutputFile(path);
-      if (limit < wavHeaderSize) {
-        EXPECT_THROW_MSG(device.writeHeader(tapeRate, sampleCount), SoundError, writingError);
-      } else {
-        EXPECT_NO_THROW(device.writeHeader(tapeRate, sampleCount));
-      }
-      EXPECT_FALSE(device.closeFiles()) << "nothing was left to write at the close";
+      EXPECT_THROW_MSG(device.writeHeader(tapeRate, sampleCount), SoundError, full);
+      EXPECT_TRUE(device.finishOutput()) << "an output that met a failure is not kept";
     }
-    EXPECT_EQ(readBytes(path), prefix(header, limit));
-    EXPECT_EQ(folder.listing(), Listing{"out.wav"});
+    leftAsItWas();
   }
 
   const std::size_t headerLimit = wavHeaderSize / 2;
@@ -292,9 +303,10 @@ TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
     const FileSizeLimit diskSpace(headerLimit);
     device.openOutputFile(path);
     EXPECT_NO_THROW(device.writeHeader(tapeRate, sampleCount));
-    EXPECT_TRUE(device.closeFiles());
+    EXPECT_TRUE(device.finishOutput());
+    EXPECT_EQ(device.outputFailureReason(), path + ": " + diskFullReason);
   }
-  EXPECT_EQ(readBytes(path), prefix(header, headerLimit));
+  leftAsItWas();
 
   {
     SCOPED_TRACE("buffered samples");
@@ -308,13 +320,12 @@ TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
         device.writeSample(0);
       }
     };
-    EXPECT_THROW_MSG(writeAll(), SoundError, writingError);
+    EXPECT_THROW_MSG(writeAll(), SoundError, full);
     EXPECT_EQ(static_cast<std::size_t>(written), streamBufferSize - wavHeaderSize - 1)
         << "the sample that fills the buffer is the one that fails";
     EXPECT_TRUE(device.closeFiles());
   }
-  EXPECT_EQ(readBytes(path),
-            prefix(test_support::writtenHeader(tapeRate, manySamples), headerLimit));
+  leftAsItWas();
 }
 
 // ---------------------------------------------------------------- misplaced files
@@ -331,9 +342,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
   constexpr std::uint32_t pulsesWritten = 300;
   constexpr std::uint32_t pulsesKept = 100;
   constexpr std::uint8_t pulseByte = 100;
-  CswHeader stored;
-  stored.compression = cswZrle;
-  stored.totalPulses = pulsesWritten;
+  const CswHeader stored = CswHeader().zrle().declaring(pulsesWritten);
   const Bytes halfDownloaded =
       prefix(test_support::buildCswWithData(
                  stored, test_support::zlibCompress(Bytes(pulsesWritten, pulseByte),
@@ -344,20 +353,28 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
     const char* name;
     std::function<void(const TempDir&)> prepare; // makes the folder's content
     Outcome outcome;                             // its message without the input's path
-    bool namesInput = false;                     // the message ends in the input's path
+    bool namesInput = false;                     // the input's path follows the message
+    std::string reason;                          // the reason, "%" standing for the output
     Listing after;
   };
   const std::vector<Case> cases{
-      {"input missing", [](const TempDir&) {}, {"loadPulses", couldNotOpen}, true, {}},
+      {"input missing",
+       [](const TempDir&) {},
+       {"loadPulses", couldNotOpen},
+       true,
+       "No such file or directory",
+       {}},
       {"input is a folder",
        [](const TempDir& folder) { fs::create_directory(folder.file("tape.csw")); },
        {"loadPulses", couldNotOpen},
        true,
+       "Is a directory",
        {"tape.csw/"}},
       {"input is empty",
        [](const TempDir& folder) { folder.write("tape.csw", {}); },
        {"loadPulses", readingError},
        false,
+       "",
        {"tape.csw"}},
       {"input is a WAV file under a CSW name",
        [](const TempDir& folder) {
@@ -365,11 +382,13 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        },
        {"loadPulses", "Doesn't appear to be a valid CSW file"},
        false,
+       "",
        {"tape.csw"}},
       {"input is a half-downloaded Z-RLE file",
        [&](const TempDir& folder) { folder.write("tape.csw", halfDownloaded); },
        {"loadPulses", wrongTotal + std::to_string(pulsesWritten - pulsesKept)},
        false,
+       "",
        {"tape.csw"}},
       {"output name taken by a folder",
        [](const TempDir& folder) {
@@ -379,6 +398,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        },
        {"createOutput", outputNotOpened},
        false,
+       "%: Is a directory",
        {"tape.csw", "tape.wav/", "tape.wav/keep"}},
   };
   for (const Case& c : cases) {
@@ -395,6 +415,13 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
     Outcome expected = c.outcome;
     if (c.namesInput) {
       expected.message += input;
+    }
+    if (!c.reason.empty()) {
+      std::string reason = c.reason;
+      if (reason[0] == '%') {
+        reason.replace(0, 1, folder.file("tape.wav"));
+      }
+      expected.message += " (" + reason + ")";
     }
     EXPECT_EQ(convert(input), expected);
     EXPECT_FALSE(driver::fileCloseFailed());
@@ -428,8 +455,8 @@ TEST(DeviceFaultTest, UnusableInputsAreRefusedAndTheDeviceStaysUsable) {
     std::string message;
   };
   const std::array inputs{
-      Input{"missing", missing, couldNotOpen + missing},
-      Input{"a folder", directory, couldNotOpen + directory},
+      Input{"missing", missing, couldNotOpen + missing + " (No such file or directory)"},
+      Input{"a folder", directory, couldNotOpen + directory + " (Is a directory)"},
       Input{"empty", empty, readingError},
       Input{"unreadable", unreadable, readingError},
   };
@@ -459,7 +486,8 @@ TEST(WavDeviceFaultTest, AnOutputInAMissingFolderIsNotCreated) {
   TempDir folder;
   WAVSound device;
   EXPECT_THROW_MSG(device.openOutputFile(folder.file("missing/out.wav")), SoundError,
-                   outputNotOpened);
+                   outputNotOpened + " (" + folder.file("missing/out.wav") +
+                       ": No such file or directory)");
   EXPECT_FALSE(device.closeFiles());
   EXPECT_TRUE(folder.listing().empty());
 }
@@ -587,19 +615,21 @@ TEST(WavDeviceFaultTest, AWavFileCutAtEveryByteOfItsHeader) {
 
 // ---------------------------------------------------------------- every text
 
-// One error text and the smallest input that raises it.
+// One error and the smallest input that raises it.
 struct TextCase {
-  const char* raiser;              // the device or the driver whose text it is
+  const char* raiser;              // the device or the driver whose error it is
   const char* input;               // the smallest input, in words
-  std::string text;                // the text, exactly
+  test_support::ErrorCode code;    // the error in its unit's table
+  std::string text;                // its text, exactly, with any name or number
   std::function<void()> raise;     // raises it
   bool needsFileSizeLimit = false; // raised by a full disk: Linux only
 };
 
-// Texts no input can raise, with the reason.
+// Errors no input can raise, with their texts and the reason.
 struct UnreachableText {
-  const char* text;
-  const char* reason;
+  test_support::ErrorCode code; // the error in its unit's table
+  const char* text;             // its text, exactly
+  const char* reason;           // why no input raises it
 };
 
 // "Zstream not initialising": inflateInit fails only when it cannot allocate
@@ -609,8 +639,10 @@ struct UnreachableText {
 // when close(2) itself does (an interrupted or failed close on a network
 // file system); no file brings that about.
 const std::array unreachableTexts{
-    UnreachableText{"Zstream not initialising", "needs inflateInit to fail"},
-    UnreachableText{"Could not close CSW file", "needs close(2) of a read-only file to fail"},
+    UnreachableText{CswError::zstreamNotInitialising, "Zstream not initialising",
+                    "needs inflateInit to fail"},
+    UnreachableText{driver::DriverError::couldNotCloseCsw, "Could not close CSW file",
+                    "needs close(2) of a read-only file to fail"},
 };
 
 // Every error text of the CSW device, the WAV device, their file holders and
@@ -645,23 +677,8 @@ std::vector<TextCase> everyText(const TempDir& folder) {
     };
   };
 
-  CswHeader valid;
-  CswHeader rateZero;
-  rateZero.sampleRate = 0;
-  CswHeader compression3;
-  compression3.compression = 3;
-  CswHeader flags02;
-  flags02.flags = 0x02;
-  CswHeader extension1;
-  extension1.extensionLength = 1;
-  CswHeader zrle;
-  zrle.compression = cswZrle;
-  CswHeader zrleNone = zrle;
-  zrleNone.totalPulses = 0;
-  CswHeader oneDeclared;
-  oneDeclared.totalPulses = 1;
-  CswHeader twoDeclared;
-  twoDeclared.totalPulses = 2;
+  const CswHeader valid;
+  const CswHeader zrle = valid.zrle();
   const Bytes onePulse = test_support::buildCsw(valid, {5});
   const Bytes onePulseZrle = test_support::buildCsw(zrle, {5});
   const Bytes wav = riffFile(fmtChunk() + chunk("data", {0x80}));
@@ -671,42 +688,51 @@ std::vector<TextCase> everyText(const TempDir& folder) {
 
   return {
       // The CSW device, in the order its checks run.
-      {"CSW", "a second open", "A CSW file is already open",
+      {"CSW", "a second open", CswError::alreadyOpen, "A CSW file is already open",
        [=] {
          CSWSound csw;
          csw.openInputFile(file("open.csw", onePulse));
          csw.openInputFile(file("open.csw", onePulse));
        }},
-      {"CSW", "a missing file", couldNotOpen + missingCsw,
+      {"CSW", "a missing file", SoundFileError::couldNotOpen, couldNotOpen + missingCsw,
        [=] { CSWSound().openInputFile(missingCsw); }},
-      {"CSW", "an empty file", readingError, openCsw("empty.csw", {})},
-      {"CSW", "22 zero bytes", "Doesn't appear to be a valid CSW file",
+      {"CSW", "an empty file", SoundFileError::fileReadingError, readingError,
+       openCsw("empty.csw", {})},
+      {"CSW", "22 zero bytes", CswError::notCsw, "Doesn't appear to be a valid CSW file",
        openCsw("zeros.csw", Bytes(22, 0))},
-      {"CSW", "the signature and 1A", "Not a supported version of CSW file format",
+      {"CSW", "the signature and 1A", CswError::unsupportedVersion,
+       "Not a supported version of CSW file format",
        openCsw("signature.csw", headerStart(valid, 23))},
-      {"CSW", "a header up to the pulse total, rate 0", "Sampling rate is 0",
-       openCsw("rate0.csw", headerStart(rateZero, 33))},
-      {"CSW", "a header up to compression type 3", "Not a supported compression type",
-       openCsw("type3.csw", headerStart(compression3, 34))},
-      {"CSW", "a 2.00 header up to flags 02", "Flags bits 1 to 7 are not 0",
-       openCsw("flags.csw", headerStart(flags02, 35))},
-      {"CSW", "a header with extension length 1", "Doesn't appear to have a valid header extention",
-       openCsw("extension.csw", headerStart(extension1, test_support::cswHeaderSize))},
-      {"CSW", "Z-RLE data 00 00, no zlib stream", "Decompressing CSW file error",
+      {"CSW", "a header up to the pulse total, rate 0", CswError::sampleRateZero,
+       "Sampling rate is 0", openCsw("rate0.csw", headerStart(valid.withRate(0), 33))},
+      {"CSW", "a header up to compression type 3", CswError::unsupportedCompression,
+       "Not a supported compression type",
+       openCsw("type3.csw", headerStart(valid.withCompression(3), 34))},
+      {"CSW", "a 2.00 header up to flags 02", CswError::reservedFlags,
+       "Flags bits 1 to 7 are not 0", openCsw("flags.csw", headerStart(valid.withFlags(0x02), 35))},
+      {"CSW", "a header with extension length 1", CswError::badExtension,
+       "Doesn't appear to have a valid header extention",
+       openCsw("extension.csw",
+               headerStart(valid.withExtensionLength(1), test_support::cswHeaderSize))},
+      {"CSW", "Z-RLE data 00 00, no zlib stream", CswError::decompressingError,
+       "Decompressing CSW file error",
        openCsw("notzlib.csw", test_support::buildCswWithData(zrle, {0x00, 0x00}))},
-      {"CSW", "Z-RLE data inflating to 00, 0 declared", "Unexpected end of file",
+      {"CSW", "Z-RLE data inflating to 00, 0 declared", CswError::unexpectedEnd,
+       "Unexpected end of file",
        openCsw("cut.csw",
-               test_support::buildCswWithData(zrleNone, test_support::zlibCompress({0})))},
-      {"CSW", "a header declaring 1 pulse, no data", wrongTotal + "1",
-       openCsw("total.csw", test_support::buildCswWithData(oneDeclared, {}))},
-      {"CSW", "RLE pulse 5, the stream broken down, readPulse", "CSW file reading error",
+               test_support::buildCswWithData(zrle.declaring(0), test_support::zlibCompress({0})))},
+      {"CSW", "a header declaring 1 pulse, no data", CswError::wrongPulseTotal, wrongTotal + "1",
+       openCsw("total.csw", test_support::buildCswWithData(valid.declaring(1), {}))},
+      {"CSW", "RLE pulse 5, the stream broken down, readPulse", CswError::cswReadingError,
+       "CSW file reading error",
        [=] {
          CSWSound csw;
          csw.openInputFile(file("broken.csw", onePulse));
          csw.inputFile.fileStream.setstate(std::ios::badbit);
          csw.readPulse();
        }},
-      {"CSW", "Z-RLE pulse 5, the stream broken down, readPulse", "Major CSW file reading error",
+      {"CSW", "Z-RLE pulse 5, the stream broken down, readPulse", CswError::majorReadingError,
+       "Major CSW file reading error",
        [=] {
          CSWSound csw;
          csw.openInputFile(file("broken.csw", onePulseZrle));
@@ -715,54 +741,62 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        }},
 
       // The WAV device's output side.
-      {"WAV", "a second output open", "A WAV output file is already open",
+      {"WAV", "a second output open", WavError::outputAlreadyOpen,
+       "A WAV output file is already open",
        [&folder] {
          WAVSound device;
          device.openOutputFile(folder.file("out.wav"));
          device.openOutputFile(folder.file("out.wav"));
        }},
-      {"WAV", "an output in a missing folder", outputNotOpened,
+      {"WAV", "an output in a missing folder", WavError::outputNotOpened, outputNotOpened,
        [&folder] { WAVSound().openOutputFile(folder.file("missing/out.wav")); }},
-      {"WAV", "a sample with no output open", writingError, [] { WAVSound().writeSample(0); }},
+      {"WAV", "a sample with no output open", SoundFileError::fileWritingError, writingError,
+       [] { WAVSound().writeSample(0); }},
 
       // The WAV device's input side, in the order its checks run.
-      {"WAV", "a second input open", "A WAV input file is already open",
+      {"WAV", "a second input open", WavError::inputAlreadyOpen, "A WAV input file is already open",
        [=] {
          WAVSound device;
          device.openInputFile(file("open.wav", wav));
          device.openInputFile(file("open.wav", wav));
        }},
-      {"WAV", "a missing file", couldNotOpen + missingWav,
+      {"WAV", "a missing file", SoundFileError::couldNotOpen, couldNotOpen + missingWav,
        [=] { WAVSound().openInputFile(missingWav); }},
-      {"WAV", "an empty file", readingError, openWav("empty.wav", {})},
-      {"WAV", "RIFX", "Doesn't appear to be a valid WAV file",
+      {"WAV", "an empty file", SoundFileError::fileReadingError, readingError,
+       openWav("empty.wav", {})},
+      {"WAV", "RIFX", WavError::notAWaveFile, "Doesn't appear to be a valid WAV file",
        openWav("rifx.wav", bytesOf("RIFX"))},
-      {"WAV", "RIFF, length 1, nothing more", "WAV file has incorrect length in header",
-       openWav("length.wav", bytesOf("RIFF") + le32(1))},
-      {"WAV", "a chunk of length 2147483647", "WAV file has incorrect length in chunk identifier",
+      {"WAV", "RIFF, length 1, nothing more", WavError::headerLength,
+       "WAV file has incorrect length in header", openWav("length.wav", bytesOf("RIFF") + le32(1))},
+      {"WAV", "a chunk of length 2147483647", WavError::chunkLength,
+       "WAV file has incorrect length in chunk identifier",
        openWav("chunk.wav", riffFile(claimingChunk("junk", 2147483647U)))},
-      {"WAV", "fmt with format tag 3", "WAV file uses unsupported data format",
+      {"WAV", "fmt with format tag 3", WavError::unsupportedFormat,
+       "WAV file uses unsupported data format",
        openWav("format.wav", riffFile(claimingChunk("fmt ", 16, le16(3))))},
-      {"WAV", "fmt with 3 channels", "WAV file neither stereo nor mono",
+      {"WAV", "fmt with 3 channels", WavError::channels, "WAV file neither stereo nor mono",
        openWav("channels.wav", riffFile(claimingChunk("fmt ", 16, le16(1) + le16(3))))},
-      {"WAV", "fmt with rate 2147483648", "Sampling rate more than 2147483647",
+      {"WAV", "fmt with rate 2147483648", WavError::sampleRateTooHigh,
+       "Sampling rate more than 2147483647",
        openWav("rate.wav",
                riffFile(claimingChunk("fmt ", 16, le16(1) + le16(1) + le32(2147483648U))))},
-      {"WAV", "fmt with 24 bits", "WAV file neither 8 bit nor 16 bit",
+      {"WAV", "fmt with 24 bits", WavError::sampleBits, "WAV file neither 8 bit nor 16 bit",
        openWav("bits.wav", riffFile(chunk("fmt ", fmtBody(1, 1, tapeRate, 24))))},
-      {"WAV", "two empty data chunks", "More than 1 data chunk",
+      {"WAV", "two empty data chunks", WavError::secondDataChunk, "More than 1 data chunk",
        openWav("data2.wav", riffFile(chunk("data", {}) + chunk("data", {})))},
-      {"WAV", "stereo fmt only", "Stereo samples not supported",
+      {"WAV", "stereo fmt only", WavError::stereo, "Stereo samples not supported",
        openWav("stereo.wav", riffFile(fmtChunk(tapeRate, 2)))},
-      {"WAV", "16-bit fmt only", "16 bit samples not supported",
+      {"WAV", "16-bit fmt only", WavError::sixteenBit, "16 bit samples not supported",
        openWav("16.wav", riffFile(fmtChunk(tapeRate, 1, 16)))},
-      {"WAV", "stereo 16-bit fmt only", "Stereo and 16 bit samples not supported",
+      {"WAV", "stereo 16-bit fmt only", WavError::stereoSixteenBit,
+       "Stereo and 16 bit samples not supported",
        openWav("stereo16.wav", riffFile(fmtChunk(tapeRate, 2, 16)))},
-      {"WAV", "RIFF WAVE and no chunk", "WAV file hasn't a data chunk",
+      {"WAV", "RIFF WAVE and no chunk", WavError::noDataChunk, "WAV file hasn't a data chunk",
        openWav("nodata.wav", riffFile({}))},
-      {"WAV", "an empty data chunk only", "WAV file hasn't a format chunk",
+      {"WAV", "an empty data chunk only", WavError::noFormatChunk, "WAV file hasn't a format chunk",
        openWav("nofmt.wav", riffFile(chunk("data", {})))},
-      {"WAV", "one sample, the stream broken down, readSample", "WAV file reading error",
+      {"WAV", "one sample, the stream broken down, readSample", WavError::sampleReadingError,
+       "WAV file reading error",
        [=] {
          WAVSound device;
          device.openInputFile(file("broken.wav", wav));
@@ -771,7 +805,8 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        }},
 
       // The driver's own texts.
-      {"driver", "pulse 1, a disk with no room left", wavNotClosed,
+      {"driver", "pulse 1, a disk with no room left", driver::DriverError::couldNotCloseWav,
+       wavNotClosed,
        [=] {
          const std::string input = file("full.csw", test_support::buildCsw(valid, {1}));
          driver::closeOutput();
@@ -783,11 +818,13 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        },
        true},
       {"driver", "pulse 2 and a pulse of length 0, 2 declared",
-       "Number of samples output incorrect",
-       convertCsw("short.csw", test_support::buildCswWithData(twoDeclared, {2, 0, 0, 0, 0, 0}))},
-      {"driver", "pulse 1 in a CSW file named .wav", driver::outputWouldReplaceInputMessage,
-       convertCsw("named.wav", onePulse)},
-      {"driver", "pulses 4294967259 and 1", driver::tooManySamplesMessage,
+       driver::DriverError::samplesIncorrect, "Number of samples output incorrect",
+       convertCsw("short.csw",
+                  test_support::buildCswWithData(valid.declaring(2), {2, 0, 0, 0, 0, 0}))},
+      {"driver", "pulse 1 in a CSW file named .wav", driver::DriverError::outputWouldReplaceInput,
+       "The WAV file would replace the CSW file", convertCsw("named.wav", onePulse)},
+      {"driver", "pulses 4294967259 and 1", driver::DriverError::tooManySamples,
+       "Too many samples for a WAV file",
        convertCsw("long.csw", test_support::buildCsw(valid, {largestSampleCount, 1}))},
   };
 }
@@ -801,78 +838,141 @@ TEST(ErrorTextTest, EveryTextIsRaisedByItsSmallestInput) {
       continue; // a full disk needs a file size limit: Linux only
     }
 #endif
-    EXPECT_THROW_MSG(c.raise(), SoundError, c.text);
+    try {
+      c.raise();
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const ErrorFamily& error) {
+      EXPECT_TRUE(test_support::hasCode(error, c.code))
+          << "\"" << error.what() << "\" is not the error of the row";
+      // The text alone: a reason the system gives may follow it (see below).
+      const auto* sound = dynamic_cast<const SoundError*>(&error);
+      EXPECT_EQ(sound != nullptr ? sound->message() : std::string(error.what()), c.text);
+    }
   }
   ASSERT_NO_THROW(driver::closeOutput());
 }
 
-// The texts of the message constants in a source: every `const char*` whose
-// name ends in "Message", set to a string literal.
-std::vector<std::string> messageConstants(const std::string& source) {
-  const std::string declaration = "const char*";
-  const std::string nameEnd = "Message";
-  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  const auto isNameChar = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+// The texts that say why: the system's reason follows in parentheses, after
+// the output's path for the output's errors. Each row makes the failure for
+// real and checks the text and the reason apart, as the window shows them.
+TEST(ErrorTextTest, TheSystemsReasonFollowsTheText) {
+  TempDir folder;
+  const std::string tape = folder.write("tape.csw", tapeOf(3));
+  const std::string lockedFolder = folder.file("locked");
+  fs::create_directory(lockedFolder);
+  folder.write("locked/tape.csw", tapeOf(3));
+  fs::permissions(lockedFolder, fs::perms::owner_exec | fs::perms::owner_read);
+  // The superuser writes into a folder whatever its permissions say, and on
+  // Windows a folder's read-only mark stops nobody.
+  const bool permissionsHold = [&] {
+    const std::string probe = lockedFolder + "/probe";
+    if (!std::ofstream(probe).is_open()) {
+      return true;
+    }
+    std::error_code unknown;
+    return !fs::remove(probe, unknown);
+  }();
+  const auto converting = [](const std::string& input) {
+    return [input] {
+      driver::closeOutput();
+      driver::loadPulses(input);
+      driver::createOutput(input);
+      driver::synthesiseSineWaves(false);
+      driver::closeOutput();
+    };
   };
-  std::vector<std::string> texts;
-  for (std::size_t at = source.find(declaration); at != std::string::npos;
-       at = source.find(declaration, at + 1)) {
-    std::size_t next = at + declaration.size();
-    while (next < source.size() && isSpace(source[next])) {
-      ++next;
-    }
-    const std::size_t nameStart = next;
-    while (next < source.size() && isNameChar(source[next])) {
-      ++next;
-    }
-    const std::string name = source.substr(nameStart, next - nameStart);
-    while (next < source.size() && (isSpace(source[next]) || source[next] == '=')) {
-      ++next;
-    }
-    const bool isMessage = name.size() > nameEnd.size() &&
-                           name.compare(name.size() - nameEnd.size(), nameEnd.size(), nameEnd) == 0;
-    if (!isMessage || next >= source.size() || source[next] != '"') {
+  const auto writingTo = [](const std::string& output, std::int32_t samples) {
+    return [=] {
+      WAVSound device;
+      device.openOutputFile(output);
+      device.writeHeader(tapeRate, samples);
+      for (std::int32_t i = 0; i < samples; ++i) {
+        device.writeSample(0);
+      }
+      if (device.finishOutput()) {
+        throw SoundError(wavNotClosed, device.outputFailureReason());
+      }
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string message;
+    std::string reason;
+    bool needsPermissions = false;
+  };
+  const std::string missing = folder.file("missing.csw");
+  std::vector<Case> cases{
+      {"input missing", converting(missing), couldNotOpen + missing, "No such file or directory"},
+      {"input a folder", converting(lockedFolder), couldNotOpen + lockedFolder, "Is a directory"},
+      {"output folder missing", writingTo(folder.file("none/out.wav"), 0), outputNotOpened,
+       folder.file("none/out.wav") + ": No such file or directory"},
+      {"output a folder", writingTo(lockedFolder, 0), outputNotOpened,
+       lockedFolder + ": Is a directory"},
+      {"output in a folder the user may not write", converting(lockedFolder + "/tape.csw"),
+       outputNotOpened, lockedFolder + "/tape.wav: Permission denied", true},
+  };
+  if (fs::exists("/dev/full")) {
+    const auto largeOutput = static_cast<std::int32_t>(4 * streamBufferSize);
+    cases.push_back({"a full disk while writing", writingTo("/dev/full", largeOutput), writingError,
+                     "/dev/full: No space left on device"});
+    cases.push_back({"a full disk at the close", writingTo("/dev/full", 1), wavNotClosed,
+                     "/dev/full: No space left on device"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && !permissionsHold) {
       continue;
     }
-    const std::size_t textEnd = source.find('"', next + 1);
-    texts.push_back(source.substr(next + 1, textEnd - next - 1));
+    bool thrown = false;
+    try {
+      c.raise();
+    } catch (const SoundError& error) {
+      thrown = true;
+      EXPECT_EQ(error.message(), c.message);
+      EXPECT_EQ(error.reason(), c.reason);
+      EXPECT_EQ(std::string(error.what()), c.message + " (" + c.reason + ")");
+    }
+    EXPECT_TRUE(thrown) << "nothing was thrown";
   }
-  return texts;
+  fs::permissions(lockedFolder, fs::perms::owner_all);
+  EXPECT_EQ(folder.listing(), (Listing{"locked/", "locked/tape.csw", "tape.csw"}));
+  ASSERT_NO_THROW(driver::closeOutput());
 }
 
-// Every message constant in the sources of the devices, their file holders
-// and the driver has its row above, or is listed as unreachable: a new text
-// without a row fails here.
-TEST(ErrorTextTest, TheTableHoldsEveryTextOfTheSources) {
-  const std::array sources{"sound/Raw_file_handler.h", "csw/Csw_file_handler.cpp",
-                           "wav/Wave_file_handler.cpp", "conversion/Mainprogram.h",
-                           "conversion/Mainprogram.cpp"};
+// Every error of every unit's table: the file holders', both devices' and
+// the driver's.
+std::vector<test_support::ErrorCode> everyTableEntry() {
+  std::vector<test_support::ErrorCode> codes;
+  const auto add = [&codes](const auto& table) {
+    for (const auto& entry : table) {
+      codes.emplace_back(entry.code);
+    }
+  };
+  add(soundFileErrors);
+  add(cswErrors);
+  add(wavErrors);
+  add(driver::driverErrors);
+  return codes;
+}
+
+// Every error of the units' tables has its row above, or is listed as
+// unreachable with its exact text: a new error without a row fails here.
+TEST(ErrorTextTest, EveryErrorOfTheTablesHasItsRow) {
   TempDir folder;
   const std::vector<TextCase> table = everyText(folder);
-  std::set<std::string> found;
-  for (const char* source : sources) {
-    const fs::path path = fs::path(SINUVANE_SOURCE_DIR) / source;
-    ASSERT_TRUE(fs::exists(path)) << source;
-    const Bytes bytes = readBytes(path);
-    const std::string text(bytes.begin(), bytes.end());
-    for (const std::string& message : messageConstants(text)) {
-      found.insert(message);
+  for (const test_support::ErrorCode& code : everyTableEntry()) {
+    SCOPED_TRACE(test_support::textOf(code));
+    const bool inTable =
+        std::any_of(table.begin(), table.end(), [&](const TextCase& c) { return c.code == code; });
+    const auto unreachable = std::find_if(unreachableTexts.begin(), unreachableTexts.end(),
+                                          [&](const UnreachableText& u) { return u.code == code; });
+    EXPECT_TRUE(inTable || unreachable != unreachableTexts.end()) << "no row raises this error";
+    EXPECT_FALSE(inTable && unreachable != unreachableTexts.end())
+        << "an error listed as unreachable is raised";
+    if (unreachable != unreachableTexts.end()) {
+      EXPECT_EQ(std::string(test_support::textOf(code)), unreachable->text);
     }
-  }
-  ASSERT_FALSE(found.empty()) << "the message constants were not found";
-  for (const std::string& text : found) {
-    SCOPED_TRACE(text);
-    // Texts followed by a name or a number match the start of the row's text.
-    const bool inTable = std::any_of(table.begin(), table.end(),
-                                     [&](const TextCase& c) { return c.text.rfind(text, 0) == 0; });
-    const bool unreachable = std::any_of(unreachableTexts.begin(), unreachableTexts.end(),
-                                         [&](const UnreachableText& u) { return text == u.text; });
-    EXPECT_TRUE(inTable || unreachable) << "no row raises this text";
-    EXPECT_FALSE(inTable && unreachable) << "a text listed as unreachable is raised";
-  }
-  for (const UnreachableText& u : unreachableTexts) {
-    EXPECT_EQ(found.count(u.text), 1U) << u.text << " is no longer in the sources";
   }
 }
 
@@ -898,9 +998,7 @@ TEST(ZipBombTest, OpeningABombHoldsNoMemoryForWhatItInflatesTo) {
   bool measured = true;
   for (const std::uint32_t inflated : {smallBomb, largeBomb}) {
     SCOPED_TRACE(std::to_string(inflated / mebibyte) + " MiB inflated");
-    CswHeader header;
-    header.compression = cswZrle;
-    header.totalPulses = inflated;
+    const CswHeader header = CswHeader().zrle().declaring(inflated);
     const Bytes compressed = test_support::zlibOfRepeatedByte(1, inflated);
     EXPECT_LT(compressed.size(), inflated / 500) << "not a bomb";
     const std::string path =

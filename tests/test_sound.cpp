@@ -260,7 +260,8 @@ TEST_F(InputHolderTest, EveryOperationFailsWhileAnyFlagIsSet) {
 
 TEST_F(InputHolderTest, FailedOpenThrowsTheNameAndKeepsTheFailureUntilCleared) {
   const std::string missing = dir.file("tapes/game.csw");
-  EXPECT_THROW_MSG(holder.open(missing), SoundError, "Could not open " + missing);
+  EXPECT_THROW_CODE(holder.open(missing), SoundFileError::couldNotOpen,
+                    missing + " (No such file or directory)");
   EXPECT_FALSE(holder.isOpen());
   EXPECT_TRUE(holder.failed());
 
@@ -327,11 +328,11 @@ TEST_F(OutputHolderTest, OpenInAMissingFolderFailsWithoutThrowing) {
 }
 
 TEST_F(OutputHolderTest, WriteByteOnAClosedHolderThrowsUntilClearState) {
-  EXPECT_THROW_MSG(holder.writeByte(0x80), SoundError, "File writing error");
-  EXPECT_THROW_MSG(holder.writeByte(0x80), SoundError, "File writing error");
+  EXPECT_THROW_CODE(holder.writeByte(0x80), SoundFileError::fileWritingError);
+  EXPECT_THROW_CODE(holder.writeByte(0x80), SoundFileError::fileWritingError);
   const std::string path = dir.file("later.wav");
   ASSERT_TRUE(holder.open(path));
-  EXPECT_THROW_MSG(holder.writeByte(0x80), SoundError, "File writing error");
+  EXPECT_THROW_CODE(holder.writeByte(0x80), SoundFileError::fileWritingError);
   holder.clearState();
   holder.writeByte(0x42);
   EXPECT_TRUE(holder.close());
@@ -380,7 +381,8 @@ TEST_F(OutputHolderTest, AFullDeviceFailsTheWriteOrTheClose) {
     try {
       byteHolder.writeByte(0x80);
     } catch (const SoundError& error) {
-      EXPECT_STREQ(error.what(), "File writing error");
+      EXPECT_TRUE(test_support::hasCode(error, SoundFileError::fileWritingError)) << error.what();
+      EXPECT_STREQ(error.what(), "File writing error (No space left on device)");
       thrown = true;
     }
   }

@@ -125,6 +125,7 @@ TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
       Control{"Label1", {568, 8, 16, 13}, "V 2"},
       Control{"openCSWFileButton", {40, 18, 225, 25}, "Select a CSW file to convert to a WAV file"},
       Control{"negateCheckBox", {40, 64, 113, 17}, "Negate the signal"},
+      Control{"keepEdgesCheckBox", {40, 88, 185, 17}, "Keep the edge before each pause"},
       Control{"progressPanel", {16, 128, 577, 81}, ""},
       Control{"convertingFileLabel", {8, 9, 185, 24}, "CONVERTING FILE"},
       Control{"convertingProgressBar", {8, 49, 561, 16}, ""},
@@ -145,6 +146,12 @@ TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
 
   EXPECT_FALSE(find<QWidget>("progressPanel")->isVisible());
   EXPECT_FALSE(find<QCheckBox>("negateCheckBox")->isChecked());
+  EXPECT_FALSE(find<QCheckBox>("keepEdgesCheckBox")->isChecked());
+  for (const char* box : {"negateCheckBox", "keepEdgesCheckBox"}) {
+    SCOPED_TRACE(box);
+    EXPECT_LE(find<QCheckBox>(box)->sizeHint().width(), find<QCheckBox>(box)->width())
+        << "the whole caption shows";
+  }
   const QFont labelFont = find<QLabel>("convertingFileLabel")->font();
   EXPECT_TRUE(labelFont.bold());
   EXPECT_EQ(find<QLabel>("convertingFileLabel")->palette().color(QPalette::WindowText),
@@ -157,6 +164,8 @@ TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
   EXPECT_EQ(QApplication::focusWidget(), find<QWidget>("openCSWFileButton"));
   EXPECT_EQ(find<QWidget>("openCSWFileButton")->nextInFocusChain(),
             find<QWidget>("negateCheckBox"));
+  EXPECT_EQ(find<QWidget>("negateCheckBox")->nextInFocusChain(),
+            find<QWidget>("keepEdgesCheckBox"));
 }
 
 TEST_F(WindowTest, TheDialogAsksForExistingCswFiles) {
@@ -231,7 +240,8 @@ TEST_F(WindowTest, AFailedCloseIsReportedAndEndsTheProgram) {
 
   ASSERT_EQ(dialogs.boxes.size(), 2U);
   EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
-  EXPECT_EQ(dialogs.boxes[0].text, "Could not close WAV file.");
+  EXPECT_EQ(dialogs.boxes[0].text,
+            "Could not close WAV file (" + dir.file("tape.wav") + ": No space left on device)");
   EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
   EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
   EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
@@ -252,6 +262,31 @@ TEST_F(WindowTest, EachConversionUsesTheNegateBoxAsItStandsThen) {
   clickWith(input);
   EXPECT_EQ(samples(dir.file("tape.wav")), (Bytes{0x80, 0x00, 0x80, 0xFF}));
   EXPECT_EQ(dialogs.beeps, 2);
+}
+
+// The keep-edges box is read when a conversion starts: at 44100 Hz a
+// pause of 300 samples after a half-wave of 2 starts with a half-wave of 44
+// when it is ticked.
+TEST_F(WindowTest, EachConversionUsesTheKeepEdgesBoxAsItStandsThen) {
+  test_support::CswHeader header;
+  header.flags = polarityHigh;
+  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {2, 300}));
+  constexpr std::size_t edgePeak = 2 + 22;
+  clickWith(input);
+  ASSERT_EQ(samples(dir.file("tape.wav")).size(), 302U);
+  EXPECT_EQ(samples(dir.file("tape.wav"))[edgePeak], 0x80);
+
+  auto* box = find<QCheckBox>("keepEdgesCheckBox");
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().bottomLeft() + QPoint(2, -2));
+  ASSERT_TRUE(userInterface->keepEdgesCheckBox->Checked());
+  clickWith(input);
+  ASSERT_EQ(samples(dir.file("tape.wav")).size(), 302U);
+  EXPECT_EQ(samples(dir.file("tape.wav"))[edgePeak], 0x00) << "the edge's half-wave, negative";
+
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().bottomLeft() + QPoint(2, -2));
+  clickWith(input);
+  EXPECT_EQ(samples(dir.file("tape.wav"))[edgePeak], 0x80);
+  EXPECT_EQ(dialogs.beeps, 3);
 }
 
 } // namespace

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "sound/Pending_output.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Wav_builder.h"
@@ -55,20 +59,22 @@ void writeWav(const std::string& path, std::int32_t rate, const std::vector<std:
   for (const std::int8_t sample : samples) {
     device.writeSample(sample);
   }
-  ASSERT_FALSE(device.closeFiles());
+  ASSERT_FALSE(device.finishOutput());
 }
 
-// The files that a full device stands behind: the device itself and, where
-// the system's library makes symbolic links, a link to it, both refusing
-// every byte that reaches them.
+// The files that a full device stands behind: the device itself and a link
+// to it, both refusing every byte that reaches them; none on Windows.
 std::vector<std::string> fullDevices([[maybe_unused]] const TempDir& dir) {
+#ifdef _WIN32
+  // Windows has no full device. Wine's view of the host's one is no stand-in
+  // here: Wine tells no kind for it, so the device would put a file in its
+  // place.
+  return {};
+#else
   const std::string full = test_support::fullDevice();
   if (full.empty()) {
     return {};
   }
-#ifdef _WIN32
-  return {full};
-#else
   const std::string link = dir.file("full.wav");
   std::filesystem::create_symlink(full, link);
   return {full, link};
@@ -83,7 +89,7 @@ TEST(WavWriterTest, HeaderOf44100HzAndNoSamplesIsExactlyThese44Bytes) {
   WAVSound device;
   device.openOutputFile(path);
   device.writeHeader(44100, 0);
-  EXPECT_FALSE(device.closeFiles());
+  EXPECT_FALSE(device.finishOutput());
   const Bytes expected =
       bytesOf("RIFF") + Bytes{0x24, 0, 0, 0} + bytesOf("WAVEfmt ") +
       Bytes{0x10, 0, 0, 0, 0x01, 0, 0x01, 0, 0x44, 0xAC, 0, 0, 0x44, 0xAC, 0, 0, 0x01, 0, 0x08, 0} +
@@ -131,7 +137,7 @@ TEST(WavWriterTest, SineSampleTakesTheUpperBranchOnlyAtItsTwoExactPhases) {
     WAVSound device;
     device.openOutputFile(path);
     device.writeSineSample(c.x, c.phase, c.polarity);
-    ASSERT_FALSE(device.closeFiles());
+    ASSERT_FALSE(device.finishOutput());
     EXPECT_EQ(readBytes(path), (Bytes{c.byte}));
   }
 }
@@ -142,20 +148,19 @@ TEST(WavWriterTest, OpenRefusalsLeaveTheDeviceUsable) {
   WAVSound device;
   device.openOutputFile(path);
   device.writeHeader(8000, 0);
-  EXPECT_THROW_MSG(device.openOutputFile(dir.file("second.wav")), SoundError,
-                   "A WAV output file is already open");
+  EXPECT_THROW_CODE(device.openOutputFile(dir.file("second.wav")), WavError::outputAlreadyOpen);
   EXPECT_FALSE(std::filesystem::exists(dir.file("second.wav")));
-  EXPECT_FALSE(device.closeFiles());
+  EXPECT_FALSE(device.finishOutput());
   EXPECT_EQ(readBytes(path), writtenHeader(8000, 0)) << "the open file was disturbed";
   EXPECT_FALSE(device.closeFiles()) << "a second close has nothing to close";
 
-  EXPECT_THROW_MSG(device.openOutputFile(dir.file("missing/out.wav")), SoundError,
-                   "Could not open output WAV file");
-  EXPECT_THROW_MSG(device.writeSample(0), SoundError, "File writing error");
+  EXPECT_THROW_CODE(device.openOutputFile(dir.file("missing/out.wav")), WavError::outputNotOpened,
+                    " (" + dir.file("missing/out.wav") + ": No such file or directory)");
+  EXPECT_THROW_CODE(device.writeSample(0), SoundFileError::fileWritingError);
   EXPECT_FALSE(device.closeFiles());
   device.openOutputFile(path);
   device.writeSample(1);
-  EXPECT_FALSE(device.closeFiles());
+  EXPECT_FALSE(device.finishOutput());
   EXPECT_EQ(readBytes(path), (Bytes{0x81}));
 }
 
@@ -168,11 +173,11 @@ TEST(WavWriterTest, NewDeviceHasNothingOpenAndRefusesEveryWrite) {
   EXPECT_EQ(device.dataEnd, 0);
   EXPECT_FALSE(device.endReached());
   EXPECT_FALSE(device.inputFile.isOpen() || device.outputFile.isOpen());
-  EXPECT_THROW_MSG(device.writeSample(0), SoundError, "File writing error");
+  EXPECT_THROW_CODE(device.writeSample(0), SoundFileError::fileWritingError);
   EXPECT_FALSE(device.closeFiles());
-  EXPECT_THROW_MSG(device.writeHeader(44100, 0), SoundError, "File writing error");
+  EXPECT_THROW_CODE(device.writeHeader(44100, 0), SoundFileError::fileWritingError);
   EXPECT_FALSE(device.closeFiles());
-  EXPECT_THROW_MSG(device.writeSineSample(0.0, 0.0, 0), SoundError, "File writing error");
+  EXPECT_THROW_CODE(device.writeSineSample(0.0, 0.0, 0), SoundFileError::fileWritingError);
 }
 
 // A full device takes bytes into the stream's buffer and fails once the
@@ -201,7 +206,8 @@ TEST(WavWriterTest, FullDeviceFailsAWriteOrTheClose) {
       try {
         longFile.writeSample(0);
       } catch (const SoundError& error) {
-        EXPECT_STREQ(error.what(), "File writing error");
+        EXPECT_TRUE(test_support::hasCode(error, SoundFileError::fileWritingError)) << error.what();
+        EXPECT_EQ(error.what(), "File writing error (" + full + ": No space left on device)");
         thrown = true;
       }
     }
@@ -212,9 +218,124 @@ TEST(WavWriterTest, FullDeviceFailsAWriteOrTheClose) {
     WAVSound unbuffered;
     unbuffered.outputFile.fileStream.rdbuf()->pubsetbuf(nullptr, 0);
     unbuffered.openOutputFile(full);
-    EXPECT_THROW_MSG(unbuffered.writeHeader(22050, 3), SoundError, "File writing error");
+    EXPECT_THROW_CODE(unbuffered.writeHeader(22050, 3), SoundFileError::fileWritingError,
+                      " (" + full + ": No space left on device)");
     unbuffered.closeFiles();
   }
+}
+
+// ---------------------------------------------------------------- replacing a file
+
+// An output takes the named file's place only when finishOutput puts it
+// there: every other end of it leaves the file as it was and no other file
+// behind.
+TEST(WavReplacementTest, AnUnfinishedOutputLeavesTheNamedFileAsItWas) {
+  const Bytes earlier = pattern(60);
+  struct Case {
+    const char* name;
+    bool fileBefore; // a file of the name is there before
+    std::function<void(WAVSound&)> end;
+  };
+  const std::array cases{
+      Case{"closeFiles", true, [](WAVSound& device) { EXPECT_FALSE(device.closeFiles()); }},
+      Case{"closeFiles, no file before", false,
+           [](WAVSound& device) { EXPECT_FALSE(device.closeFiles()); }},
+      Case{"the device destroyed", true, [](WAVSound&) {}},
+      Case{"a second open refused, then closeFiles", true,
+           [](WAVSound& device) {
+             EXPECT_THROW(device.openOutputFile("elsewhere.wav"), SoundError);
+             device.closeFiles();
+           }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    if (c.fileBefore) {
+      dir.write("out.wav", earlier);
+    }
+    {
+      WAVSound device;
+      device.openOutputFile(path);
+      device.writeHeader(8000, 3);
+      device.writeSample(1);
+      ASSERT_NE(pending_output::path(), nullptr) << "the temporary file is not told";
+      EXPECT_EQ(dir.listing().size(), c.fileBefore ? 2U : 1U) << "no temporary file beside it";
+      c.end(device);
+    }
+    EXPECT_EQ(pending_output::path(), nullptr);
+    if (c.fileBefore) {
+      EXPECT_EQ(readBytes(path), earlier);
+      EXPECT_EQ(dir.listing(), test_support::Listing{"out.wav"});
+    } else {
+      EXPECT_TRUE(dir.listing().empty());
+    }
+  }
+}
+
+// A link named as the output is replaced by the output; what it points to
+// stays as it was. A folder of the name is refused before anything is
+// written.
+TEST(WavReplacementTest, ALinkIsReplacedAndItsTargetLeftAlone) {
+  SKIP_WITHOUT_POSIX("symbolic links, which the C++ library of the Windows build cannot make");
+  TempDir dir;
+  const Bytes target = pattern(10);
+  const std::string targetPath = dir.write("target.wav", target);
+  std::filesystem::create_symlink(targetPath, dir.file("link.wav"));
+  std::filesystem::create_symlink(dir.file("nowhere.wav"), dir.file("dangling.wav"));
+  for (const char* name : {"link.wav", "dangling.wav"}) {
+    SCOPED_TRACE(name);
+    writeWav(dir.file(name), 8000, {5});
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file(name)));
+    EXPECT_EQ(readBytes(dir.file(name)), writtenHeader(8000, 1) + Bytes{0x85});
+  }
+  EXPECT_EQ(readBytes(targetPath), target);
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"dangling.wav", "link.wav", "target.wav"}));
+
+  std::filesystem::create_directory(dir.file("folder.wav"));
+  WAVSound device;
+  EXPECT_THROW_MSG(device.openOutputFile(dir.file("folder.wav")), SoundError,
+                   "Could not open output WAV file (" + dir.file("folder.wav") +
+                       ": Is a directory)");
+  EXPECT_FALSE(device.closeFiles());
+  EXPECT_EQ(dir.listing(),
+            (test_support::Listing{"dangling.wav", "folder.wav/", "link.wav", "target.wav"}));
+}
+
+// The output gets the permissions a plain create gives under the user's
+// file-creation mask, also when it replaces a file with others.
+TEST(WavReplacementTest, TheOutputHasThePermissionsOfAPlainCreate) {
+#ifdef _WIN32
+  SKIP_WITHOUT_POSIX("POSIX file permissions and a file-creation mask");
+#else
+  namespace fs = std::filesystem;
+  struct Case {
+    mode_t mask;
+    fs::perms expected;
+  };
+  const std::array cases{
+      Case{022, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::others_read},
+      Case{007, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::group_write},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.mask));
+    const mode_t saved = umask(c.mask);
+    for (const char* name : {"new.wav", "replaced.wav"}) {
+      SCOPED_TRACE(name);
+      if (std::string(name) == "replaced.wav") {
+        dir.write(name, {1});
+        fs::permissions(dir.file(name), fs::perms::owner_read);
+      }
+      writeWav(dir.file(name), 8000, {0});
+      EXPECT_EQ(fs::status(dir.file(name)).permissions(), c.expected);
+      fs::remove(dir.file(name));
+    }
+    umask(saved);
+  }
+#endif
 }
 
 // ---------------------------------------------------------------- header copy
@@ -231,7 +352,7 @@ TEST(WavCopyTest, HeaderFromInputLeavesOutTrailingChunks) {
   device.openOutputFile(out);
   device.writeHeaderFromInput();
   EXPECT_EQ(device.inputFile.tell(), 44);
-  ASSERT_FALSE(device.closeFiles());
+  ASSERT_FALSE(device.finishOutput());
   const Bytes expected = Bytes(input.begin(), input.begin() + 4) + le32(136) +
                          Bytes(input.begin() + 8, input.begin() + 44);
   EXPECT_EQ(readBytes(out), expected);
@@ -243,7 +364,7 @@ TEST(WavCopyTest, HeaderFromInputLeavesOutTrailingChunks) {
   while (!device.atDataEnd()) {
     device.writeSample(device.readSample());
   }
-  ASSERT_FALSE(device.closeFiles());
+  ASSERT_FALSE(device.finishOutput());
   EXPECT_EQ(readBytes(out), expected + samples);
   device.openInputFile(out);
   EXPECT_EQ(device.totalCount, 100);
@@ -261,7 +382,7 @@ TEST(WavCopyTest, HeaderFromInputKeepsLongChunksBeforeTheSamples) {
   ASSERT_EQ(device.dataStart, 40052);
   device.openOutputFile(out);
   device.writeHeaderFromInput();
-  ASSERT_FALSE(device.closeFiles());
+  ASSERT_FALSE(device.finishOutput());
   EXPECT_EQ(readBytes(out), Bytes(input.begin(), input.end() - 1));
 }
 
@@ -277,7 +398,7 @@ TEST(WavCopyTest, CopyInputBytesMovesExactlyTheCountInBlocks) {
     device.openOutputFile(out);
     device.copyInputBytes(count);
     EXPECT_EQ(device.inputFile.tell(), count);
-    ASSERT_FALSE(device.closeFiles());
+    ASSERT_FALSE(device.finishOutput());
     EXPECT_EQ(readBytes(out), Bytes(source.begin(), source.begin() + count));
   }
 }
@@ -293,7 +414,7 @@ TEST(WavCopyTest, InputCutAfterOpeningFailsTheCopy) {
     device.openInputFile(in);
     std::filesystem::resize_file(in, cutTo);
     device.openOutputFile(dir.file("out.wav"));
-    EXPECT_THROW_MSG(device.writeHeaderFromInput(), SoundError, "File reading error");
+    EXPECT_THROW_CODE(device.writeHeaderFromInput(), SoundFileError::fileReadingError);
     EXPECT_FALSE(device.closeFiles());
   }
 }
@@ -311,7 +432,8 @@ TEST(WavCopyTest, FullDeviceFailsTheCopy) {
     WAVSound device;
     device.openInputFile(in);
     device.openOutputFile(full);
-    EXPECT_THROW_MSG(device.writeHeaderFromInput(), SoundError, "File writing error");
+    EXPECT_THROW_CODE(device.writeHeaderFromInput(), SoundFileError::fileWritingError,
+                      " (" + full + ": No space left on device)");
     device.closeFiles();
   }
 }
@@ -408,64 +530,58 @@ TEST(WavReaderTest, EveryRefusalHasItsText) {
   struct Case {
     const char* name;
     Bytes file;
-    const char* message;
+    test_support::ErrorCode code;
   };
   const Bytes data = chunk("data", {0x80});
   const std::array cases{
-      Case{"empty file", {}, "File reading error"},
-      Case{"RIFF length cut short", bytesOf("RIFF") + Bytes{4, 0}, "File reading error"},
+      Case{"empty file", {}, SoundFileError::fileReadingError},
+      Case{"RIFF length cut short", bytesOf("RIFF") + Bytes{4, 0},
+           SoundFileError::fileReadingError},
       // The chunk claims 16 bytes, the file ends after 4 of them.
       Case{"fmt fields cut by the end", riffFile(claimingChunk("fmt ", 16, Bytes{1, 0, 1, 0})),
-           "File reading error"},
-      Case{"not RIFF", bytesOf("RIFX"), "Doesn't appear to be a valid WAV file"},
-      Case{"not WAVE", bytesOf("RIFF") + le32(4) + bytesOf("AVI "),
-           "Doesn't appear to be a valid WAV file"},
+           SoundFileError::fileReadingError},
+      Case{"not RIFF", bytesOf("RIFX"), WavError::notAWaveFile},
+      Case{"not WAVE", bytesOf("RIFF") + le32(4) + bytesOf("AVI "), WavError::notAWaveFile},
       Case{"file one byte longer than the RIFF length", riffFile(fmtChunk() + data) + Bytes{0},
-           "WAV file has incorrect length in header"},
+           WavError::headerLength},
       Case{"file shorter than the RIFF length", bytesOf("RIFF") + le32(5) + bytesOf("WAVE"),
-           "WAV file has incorrect length in header"},
+           WavError::headerLength},
       Case{"RIFF length beyond the largest file", bytesOf("RIFF") + le32(2147483640),
-           "WAV file has incorrect length in header"},
+           WavError::headerLength},
       // In 32 bits this length plus 8 would wrap around to 0.
-      Case{"RIFF length that wraps", bytesOf("RIFF") + le32(0xFFFFFFF8),
-           "WAV file has incorrect length in header"},
+      Case{"RIFF length that wraps", bytesOf("RIFF") + le32(0xFFFFFFF8), WavError::headerLength},
       Case{"chunk length 2147483647", riffFile(claimingChunk("junk", 2147483647)),
-           "WAV file has incorrect length in chunk identifier"},
+           WavError::chunkLength},
       Case{"fmt tag 3, nothing after it", riffFile(claimingChunk("fmt ", 16, le16(3))),
-           "WAV file uses unsupported data format"},
+           WavError::unsupportedFormat},
       // A "fmt " chunk of length 0 reads the data chunk's header as fields.
       Case{"fmt of length 0 before data", riffFile(claimingChunk("fmt ", 0) + data),
-           "WAV file uses unsupported data format"},
-      Case{"three channels", riffFile(chunk("fmt ", fmtBody(1, 3))),
-           "WAV file neither stereo nor mono"},
-      Case{"sample rate 2147483648", riffFile(fmtChunk(2147483648U)),
-           "Sampling rate more than 2147483647"},
-      Case{"24 bits", riffFile(chunk("fmt ", fmtBody(1, 1, 8000, 24))),
-           "WAV file neither 8 bit nor 16 bit"},
-      Case{"two data chunks", riffFile(fmtChunk() + data + data), "More than 1 data chunk"},
+           WavError::unsupportedFormat},
+      Case{"three channels", riffFile(chunk("fmt ", fmtBody(1, 3))), WavError::channels},
+      Case{"sample rate 2147483648", riffFile(fmtChunk(2147483648U)), WavError::sampleRateTooHigh},
+      Case{"24 bits", riffFile(chunk("fmt ", fmtBody(1, 1, 8000, 24))), WavError::sampleBits},
+      Case{"two data chunks", riffFile(fmtChunk() + data + data), WavError::secondDataChunk},
       // An empty first data chunk must not let a second one replace it.
       Case{"empty data chunk, then another", riffFile(fmtChunk() + chunk("data", {}) + data),
-           "More than 1 data chunk"},
+           WavError::secondDataChunk},
       // The format is judged before the data chunk is missed.
-      Case{"stereo, no data chunk", riffFile(fmtChunk(8000, 2)), "Stereo samples not supported"},
-      Case{"16 bit", riffFile(fmtChunk(8000, 1, 16) + data), "16 bit samples not supported"},
-      Case{"stereo 16 bit", riffFile(fmtChunk(8000, 2, 16) + data),
-           "Stereo and 16 bit samples not supported"},
+      Case{"stereo, no data chunk", riffFile(fmtChunk(8000, 2)), WavError::stereo},
+      Case{"16 bit", riffFile(fmtChunk(8000, 1, 16) + data), WavError::sixteenBit},
+      Case{"stereo 16 bit", riffFile(fmtChunk(8000, 2, 16) + data), WavError::stereoSixteenBit},
       // The last "fmt " chunk read decides.
       Case{"stereo fmt after a mono one", riffFile(fmtChunk() + data + fmtChunk(8000, 2)),
-           "Stereo samples not supported"},
-      Case{"no data chunk", riffFile(fmtChunk()), "WAV file hasn't a data chunk"},
+           WavError::stereo},
+      Case{"no data chunk", riffFile(fmtChunk()), WavError::noDataChunk},
       // A pad byte after an odd body is taken as the next tag's first byte.
       Case{"pad byte after an odd chunk",
-           riffFile(fmtChunk() + chunk("junk", {7}) + Bytes{0} + data),
-           "WAV file hasn't a data chunk"},
-      Case{"no fmt chunk", riffFile(data), "WAV file hasn't a format chunk"},
+           riffFile(fmtChunk() + chunk("junk", {7}) + Bytes{0} + data), WavError::noDataChunk},
+      Case{"no fmt chunk", riffFile(data), WavError::noFormatChunk},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WAVSound device;
-    EXPECT_THROW_MSG(device.openInputFile(dir.write("bad.wav", c.file)), SoundError, c.message);
+    EXPECT_THROW_CODE(device.openInputFile(dir.write("bad.wav", c.file)), c.code);
     EXPECT_TRUE(device.inputFile.isOpen()) << "the caller closes a refused file";
     EXPECT_FALSE(device.closeFiles());
   }
@@ -476,15 +592,16 @@ TEST(WavReaderTest, OpenAndReadRefusalsOfTheDeviceState) {
   const std::string good = dir.write("good.wav", riffFile(fmtChunk() + chunk("data", {0x80})));
   const std::string missing = dir.file("missing.wav");
   WAVSound device;
-  EXPECT_THROW_MSG(device.openInputFile(missing), SoundError, "Could not open " + missing);
+  EXPECT_THROW_CODE(device.openInputFile(missing), SoundFileError::couldNotOpen,
+                    missing + " (No such file or directory)");
   // Until closeFiles clears the failed open, a retry reads nothing.
-  EXPECT_THROW_MSG(device.openInputFile(good), SoundError, "File reading error");
-  EXPECT_THROW_MSG(device.openInputFile(good), SoundError, "A WAV input file is already open");
+  EXPECT_THROW_CODE(device.openInputFile(good), SoundFileError::fileReadingError);
+  EXPECT_THROW_CODE(device.openInputFile(good), WavError::inputAlreadyOpen);
   EXPECT_FALSE(device.closeFiles());
   device.openInputFile(good);
   // A stream that broke down while reading.
   device.inputFile.fileStream.setstate(std::ios::badbit);
-  EXPECT_THROW_MSG(device.readSample(), SoundError, "WAV file reading error");
+  EXPECT_THROW_CODE(device.readSample(), WavError::sampleReadingError);
   EXPECT_FALSE(device.closeFiles());
 }
 

@@ -25,6 +25,7 @@ constexpr Bounds formBounds{0, 0, 610, 250};
 constexpr Bounds label1Bounds{568, 8, 16, 13};
 constexpr Bounds buttonBounds{40, 18, 225, 25};
 constexpr Bounds checkBoxBounds{40, 64, 113, 17};
+constexpr Bounds keepEdgesBounds{40, 88, 185, 17};
 constexpr Bounds panelBounds{16, 128, 577, 81};
 constexpr Bounds convertingLabelBounds{8, 9, 185, 24};
 constexpr Bounds progressBarBounds{8, 49, 561, 16};
@@ -72,10 +73,16 @@ TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
   negateCheckBox->setTabOrder(1);
   negateCheckBox->setChecked(false);
 
+  keepEdgesCheckBox = new TCheckBox(this, this);
+  place(keepEdgesCheckBox, "keepEdgesCheckBox", keepEdgesBounds);
+  keepEdgesCheckBox->setCaption("Keep the edge before each pause");
+  keepEdgesCheckBox->setTabOrder(2);
+  keepEdgesCheckBox->setChecked(false);
+
   progressPanel = new TPanel(this, this);
   place(progressPanel, "progressPanel", panelBounds);
   progressPanel->setCaption("");
-  progressPanel->setTabOrder(2);
+  progressPanel->setTabOrder(3);
   progressPanel->setVisible(false);
 
   convertingFileLabel = new TLabel(this, progressPanel);
@@ -106,6 +113,7 @@ void TuserInterface::openCSWFileButtonClick(TObject*) {
   }
   beginConversionDisplay();
   try {
+    MainProgram_ns::keepEdges(keepEdgesCheckBox->Checked());
     MainProgram_ns::loadPulses(cSWFileOpenDialog->FileName());
     MainProgram_ns::createOutput(cSWFileOpenDialog->FileName());
     MainProgram_ns::synthesiseSineWaves(negateCheckBox->Checked());

@@ -2,7 +2,8 @@
 #define SINUVANE_UI_USER_INTERFACE_H
 
 // The main window: one button that picks a CSW file and converts it, the
-// "Negate the signal" option and a progress panel. The whole conversion runs
+// "Negate the signal" and "Keep the edge before each pause" options and a
+// progress panel. The whole conversion runs
 // inside the button's click handler, on the one thread of the window.
 
 #include "toolkit/Toolkit.h"
@@ -15,6 +16,7 @@ public:
   toolkit::TOpenDialog* cSWFileOpenDialog;      // picks the CSW file
   toolkit::TButton* openCSWFileButton;          // starts a conversion
   toolkit::TCheckBox* negateCheckBox;           // negates the signal
+  toolkit::TCheckBox* keepEdgesCheckBox;        // keeps the edge before each pause
   toolkit::TPanel* progressPanel;               // shown while converting
   toolkit::TLabel* convertingFileLabel;         // "CONVERTING FILE"
   toolkit::TProgressBar* convertingProgressBar; // the conversion's progress

@@ -4,30 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include "sound/File_name.h"
+#include "sound/File_replacement.h"
+#include "sound/Pending_output.h"
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
+#include "sound/Temporary_file.h"
+#include "wav/Wave_errors.h"
 
 using namespace WaveFormat_ns;
 
 namespace {
-
-// Messages of the WAV device.
-constexpr const char* outputAlreadyOpenMessage = "A WAV output file is already open";
-constexpr const char* outputNotOpenedMessage = "Could not open output WAV file";
-constexpr const char* inputAlreadyOpenMessage = "A WAV input file is already open";
-constexpr const char* notAWaveFileMessage = "Doesn't appear to be a valid WAV file";
-constexpr const char* headerLengthMessage = "WAV file has incorrect length in header";
-constexpr const char* chunkLengthMessage = "WAV file has incorrect length in chunk identifier";
-constexpr const char* unsupportedFormatMessage = "WAV file uses unsupported data format";
-constexpr const char* channelsMessage = "WAV file neither stereo nor mono";
-constexpr const char* sampleRateMessage = "Sampling rate more than 2147483647";
-constexpr const char* sampleBitsMessage = "WAV file neither 8 bit nor 16 bit";
-constexpr const char* secondDataChunkMessage = "More than 1 data chunk";
-constexpr const char* stereoMessage = "Stereo samples not supported";
-constexpr const char* sixteenBitMessage = "16 bit samples not supported";
-constexpr const char* stereoSixteenBitMessage = "Stereo and 16 bit samples not supported";
-constexpr const char* noDataChunkMessage = "WAV file hasn't a data chunk";
-constexpr const char* noFormatChunkMessage = "WAV file hasn't a format chunk";
-constexpr const char* sampleReadingErrorMessage = "WAV file reading error";
 
 // The phase at which polarity 1 draws the upper half-wave. Deliberately this
 // decimal literal, which is not the double nearest to -pi/2.
@@ -64,16 +51,35 @@ void WAVSound::resetReadState() {
 
 WAVSound::~WAVSound() { closeFiles(); }
 
-bool WAVSound::closeFiles() noexcept {
+bool WAVSound::closeFiles() noexcept { return closeBoth(false); }
+
+bool WAVSound::finishOutput() noexcept { return closeBoth(true); }
+
+bool WAVSound::closeBoth(bool keepOutput) noexcept {
+  // An output that met a failure is never kept: its flags and reason stay.
+  const bool failedBefore = keepOutput && outputFile.isOpen() && outputFile.failed();
   inputFile.clearState();
-  outputFile.clearState();
+  if (!failedBefore) {
+    outputFile.clearState();
+  }
   if (inputFile.isOpen()) {
     resetReadState();
     inputFile.close();
   }
   if (outputFile.isOpen()) {
     outputFile.close();
+    if (keepOutput && !outputFile.failed() && !temporaryOutput.empty()) {
+      std::error_code error;
+      replaceFile(temporaryOutput, outputTarget, error);
+      if (error) {
+        outputFile.noteFailure(error);
+      } else {
+        pending_output::withdraw();
+        temporaryOutput.clear();
+      }
+    }
   }
+  discardTemporaryFile();
   return inputFile.failed() || outputFile.failed();
 }
 
@@ -81,11 +87,57 @@ bool WAVSound::closeFiles() noexcept {
 
 void WAVSound::openOutputFile(const std::string& name) {
   if (outputFile.isOpen()) {
-    throw SoundError(outputAlreadyOpenMessage);
+    throwError(WavError::outputAlreadyOpen);
   }
-  if (!outputFile.open(name)) {
-    throw SoundError(outputNotOpenedMessage);
+  outputTarget = pathOfFileName(name);
+  outputFile.shownName = name;
+  const auto refuse = [&](const std::error_code& reason) {
+    // A failed open leaves the stream flagged, as the holder's own does.
+    outputFile.fileStream.setstate(std::ios::failbit);
+    throwError(WavError::outputNotOpened, {}, name + ": " + reason.message());
+  };
+  std::error_code kindUnknown;
+  const std::filesystem::file_status target =
+      std::filesystem::status(pathOfFileName(name), kindUnknown);
+  if (std::filesystem::is_directory(target)) {
+    refuse(std::make_error_code(std::errc::is_a_directory));
   }
+  std::string openedName = name;
+  // A file, a link or nothing there: a new file replaces it once complete.
+  // Anything else (a device, a pipe) cannot be replaced and is written into.
+  if (!std::filesystem::exists(target) || std::filesystem::is_regular_file(target)) {
+    std::error_code error;
+    temporaryOutput = createTemporaryFileBeside(pathOfFileName(name), error);
+    if (error) {
+      refuse(error);
+    }
+    openedName = fileNameOfPath(temporaryOutput);
+    pending_output::publish(openedName);
+  }
+  if (!outputFile.open(openedName)) {
+    const std::string reason = outputFile.reason();
+    discardTemporaryFile();
+    throwError(WavError::outputNotOpened, {}, reason);
+  }
+}
+
+void WAVSound::openOutputStream(std::streambuf& buffer, const std::string& shownName) {
+  if (outputFile.isOpen()) {
+    throwError(WavError::outputAlreadyOpen);
+  }
+  outputTarget = pathOfFileName(shownName);
+  outputFile.shownName = shownName;
+  outputFile.openOn(buffer);
+}
+
+void WAVSound::discardTemporaryFile() noexcept {
+  if (temporaryOutput.empty()) {
+    return;
+  }
+  pending_output::withdraw();
+  std::error_code ignored;
+  std::filesystem::remove(temporaryOutput, ignored);
+  temporaryOutput.clear();
 }
 
 void WAVSound::writeHeader(std::int32_t rate, std::int32_t sampleCount) {
@@ -161,7 +213,7 @@ void WAVSound::copyInputBytes(std::int32_t count) {
     left -= block;
   }
   if (inputFile.failed()) {
-    throw SoundError(fileReadingErrorMessage);
+    throwError(SoundFileError::fileReadingError);
   }
   checkOutput();
 }
@@ -182,7 +234,7 @@ void WAVSound::putLongWord(std::uint32_t value) {
 
 void WAVSound::checkOutput() const {
   if (outputFile.failed()) {
-    throw SoundError(fileWritingErrorMessage);
+    throwError(SoundFileError::fileWritingError, {}, outputFile.reason());
   }
 }
 
@@ -190,27 +242,27 @@ void WAVSound::checkOutput() const {
 
 void WAVSound::openInputFile(const std::string& name) {
   if (inputFile.isOpen()) {
-    throw SoundError(inputAlreadyOpenMessage);
+    throwError(WavError::inputAlreadyOpen);
   }
   inputFile.open(name);
   clearInputInfo();
 
   if (readTag() != riffTag) {
-    throw SoundError(notAWaveFileMessage);
+    throwError(WavError::notAWaveFile);
   }
   const std::uint32_t riffLength = readTestedUInt32(inputFile);
   // 64 bits: the sum must not wrap around to a small length.
   const std::int64_t fileLength = std::int64_t{riffLength} + riffPreambleSize;
   if (fileLength > largestOffset) {
-    throw SoundError(headerLengthMessage);
+    throwError(WavError::headerLength);
   }
   inputFile.seekToEnd();
   if (inputFile.tell() != fileLength) {
-    throw SoundError(headerLengthMessage);
+    throwError(WavError::headerLength);
   }
   inputFile.seekTo(formTypeOffset);
   if (readTag() != waveTag) {
-    throw SoundError(notAWaveFileMessage);
+    throwError(WavError::notAWaveFile);
   }
 
   // The chunks follow one another without pad bytes, in any order, up to the
@@ -233,29 +285,29 @@ void WAVSound::openInputFile(const std::string& name) {
     const WaveTag tag = readTag();
     const std::uint32_t chunkLength = readTestedUInt32(inputFile);
     if (chunkLength >= static_cast<std::uint32_t>(largestOffset)) {
-      throw SoundError(chunkLengthMessage);
+      throwError(WavError::chunkLength);
     }
     // Fits: chunkLength is below the largest offset.
     const auto length = static_cast<std::int32_t>(chunkLength);
     std::int32_t skip = length;
     if (tag == fmtTag) {
       if (readTestedUInt16(inputFile) != pcmFormat) {
-        throw SoundError(unsupportedFormatMessage);
+        throwError(WavError::unsupportedFormat);
       }
       const std::uint16_t channels = readTestedUInt16(inputFile);
       if (channels != monoChannels && channels != stereoChannels) {
-        throw SoundError(channelsMessage);
+        throwError(WavError::channels);
       }
       stereo = channels == stereoChannels;
       const std::uint32_t rate = readTestedUInt32(inputFile);
       if (rate > static_cast<std::uint32_t>(largestOffset)) {
-        throw SoundError(sampleRateMessage);
+        throwError(WavError::sampleRateTooHigh);
       }
       sampleRate = static_cast<std::int32_t>(rate);
       inputFile.skipBytes(unreadFmtBytes);
       const std::uint16_t bits = readTestedUInt16(inputFile);
       if (bits != bitsPerSample && bits != sixteenBitsPerSample) {
-        throw SoundError(sampleBitsMessage);
+        throwError(WavError::sampleBits);
       }
       sixteenBit = bits == sixteenBitsPerSample;
       formatFound = true;
@@ -266,7 +318,7 @@ void WAVSound::openInputFile(const std::string& name) {
       // dataStart, not totalCount, tells whether a data chunk was met: an
       // empty first data chunk must not let a second one through.
       if (dataStart != 0) {
-        throw SoundError(secondDataChunkMessage);
+        throwError(WavError::secondDataChunk);
       }
       dataStart = chunkStart + chunkHeaderSize;
       totalCount = length;
@@ -284,24 +336,24 @@ void WAVSound::openInputFile(const std::string& name) {
   }
 
   if (stereo && sixteenBit) {
-    throw SoundError(stereoSixteenBitMessage);
+    throwError(WavError::stereoSixteenBit);
   }
   if (stereo) {
-    throw SoundError(stereoMessage);
+    throwError(WavError::stereo);
   }
   if (sixteenBit) {
-    throw SoundError(sixteenBitMessage);
+    throwError(WavError::sixteenBit);
   }
   if (dataStart == 0) {
-    throw SoundError(noDataChunkMessage);
+    throwError(WavError::noDataChunk);
   }
   if (!formatFound) {
     // Without a format there is no sample rate to play the samples at.
-    throw SoundError(noFormatChunkMessage);
+    throwError(WavError::noFormatChunk);
   }
   inputFile.seekTo(dataStart);
   if (inputFile.failed()) {
-    throw SoundError(fileReadingErrorMessage);
+    throwError(SoundFileError::fileReadingError);
   }
 }
 
@@ -316,7 +368,7 @@ std::int8_t WAVSound::readSample() {
 
 bool WAVSound::checkReadState() {
   if (inputFile.isBad()) {
-    throw SoundError(sampleReadingErrorMessage);
+    throwError(WavError::sampleReadingError);
   }
   // A read refused for an earlier failure delivered no byte either: that is
   // the end as well, never a sample.
@@ -357,7 +409,7 @@ WaveTag WAVSound::readTag() {
   WaveTag tag{};
   inputFile.readBlock(tag.data(), tagSize);
   if (inputFile.failed()) {
-    throw SoundError(fileReadingErrorMessage);
+    throwError(SoundFileError::fileReadingError);
   }
   return tag;
 }

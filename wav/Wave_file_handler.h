@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <streambuf>
 #include <string>
 
 #include "sound/Raw_file_handler.h"
@@ -13,6 +15,13 @@
 // byte per sample) and reads RIFF/WAVE files of 8-bit mono PCM sample by
 // sample. The input and the output side open and close independently;
 // closeFiles closes both.
+//
+// An output never takes the place of the named file until it is complete:
+// it is written to a new temporary file beside it, which finishOutput puts
+// in the file's place once it has closed, and which every other end of the
+// output (closeFiles, the destructor) removes. A file already there stays as
+// it was until then. Only an output named after something that is not a
+// file (a device, a pipe) is written straight into it.
 class WAVSound : public SoundBase {
 public:
   WAVSound() = default;
@@ -25,7 +34,8 @@ public:
   ~WAVSound() override;
   // Opens the named WAV file, checks its structure and stands at its first sample.
   void openInputFile(const std::string& name) override;
-  // Clears both streams' flags and closes what is open; true when a close failed.
+  // Clears both streams' flags and closes what is open, removing an output
+  // that finishOutput did not finish; true when a close failed.
   bool closeFiles() noexcept override;
   // Back to the first sample, flags cleared and read state reset.
   void rewind() override;
@@ -36,8 +46,19 @@ public:
   std::int8_t readSample() override;
   // Whether the input stands just past the data chunk.
   bool atDataEnd() override;
-  // Opens (creates or empties) the named file as output.
+  // Opens a new output for the named file: a temporary file beside it, or
+  // the thing itself when it is neither a file nor a folder.
   void openOutputFile(const std::string& name) override;
+  // Opens buffer, which the caller owns, as the output; messages call it
+  // shownName. Nothing is written anywhere but into the buffer.
+  void openOutputStream(std::streambuf& buffer, const std::string& shownName);
+  // closeFiles, except that a complete output is put in the named file's
+  // place; true when it is not: a write had failed, or the close or the
+  // move did. The output is then removed and the named file left as it
+  // was. Never throws.
+  bool finishOutput() noexcept;
+  // Why the output failed: "<name>: <the system's reason>", or empty.
+  std::string outputFailureReason() const { return outputFile.reason(); }
   // Writes the 44-byte header of sampleCount samples at the given rate.
   void writeHeader(std::int32_t rate, std::int32_t sampleCount) override;
   // Writes the input's header up to its first sample, RIFF length adjusted
@@ -88,9 +109,18 @@ private:
   void putLongWord(std::uint32_t value);
   // Throws "File writing error" when the output is in error.
   void checkOutput() const;
+  // Closes both sides; keepOutput puts a complete output in its place.
+  bool closeBoth(bool keepOutput) noexcept;
+  // Removes the temporary file of an unfinished output, if there is one.
+  void discardTemporaryFile() noexcept;
 
   // Work buffer of copyInputBytes.
   std::array<char, copyBlockSize> copyBuffer{};
+  // The file the open output is for.
+  std::filesystem::path outputTarget;
+  // Where the open output is written until it is finished; empty when it
+  // is written straight into its target or into a buffer.
+  std::filesystem::path temporaryOutput;
 };
 
 #endif

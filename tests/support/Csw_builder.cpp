@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include <zlib.h>
+
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 
@@ -15,18 +18,13 @@ constexpr std::size_t signatureSize = 22;
 constexpr std::size_t applicationSize = 16;
 // Largest pulse held by a single RLE byte.
 constexpr std::uint32_t largestShortPulse = 255;
-// Bits per byte.
-constexpr unsigned bitsPerByte = 8;
-// Mask of the low byte.
-constexpr std::uint32_t lowByte = 0xFF;
 // Bytes handed to deflate, and taken from it, at a time.
 constexpr std::size_t deflatePieceSize = 64 * 1024;
 
 // Appends value as four little-endian bytes.
 void appendUInt32(Bytes& out, std::uint32_t value) {
-  for (unsigned shift = 0; shift < 4 * bitsPerByte; shift += bitsPerByte) {
-    out.push_back(static_cast<std::uint8_t>((value >> shift) & lowByte));
-  }
+  const Bytes number = le32(value);
+  out.insert(out.end(), number.begin(), number.end());
 }
 
 // Appends text cut or padded with zeros to size bytes.
@@ -37,6 +35,51 @@ void appendField(Bytes& out, const std::string& text, std::size_t size) {
 }
 
 } // namespace
+
+CswHeader CswHeader::zrle() const { return withCompression(cswZrle); }
+
+CswHeader CswHeader::declaring(std::uint32_t total) const {
+  CswHeader header = *this;
+  header.totalPulses = total;
+  return header;
+}
+
+CswHeader CswHeader::withVersion(std::uint8_t majorVersion, std::uint8_t minorVersion) const {
+  CswHeader header = *this;
+  header.major = majorVersion;
+  header.minor = minorVersion;
+  return header;
+}
+
+CswHeader CswHeader::withRate(std::uint32_t rate) const {
+  CswHeader header = *this;
+  header.sampleRate = rate;
+  return header;
+}
+
+CswHeader CswHeader::withCompression(std::uint8_t type) const {
+  CswHeader header = *this;
+  header.compression = type;
+  return header;
+}
+
+CswHeader CswHeader::withFlags(std::uint8_t bits) const {
+  CswHeader header = *this;
+  header.flags = bits;
+  return header;
+}
+
+CswHeader CswHeader::withExtension(Bytes bytes) const {
+  CswHeader header = *this;
+  header.extension = std::move(bytes);
+  return header;
+}
+
+CswHeader CswHeader::withExtensionLength(std::uint8_t length) const {
+  CswHeader header = *this;
+  header.extensionLength = length;
+  return header;
+}
 
 Bytes encodeRle(const std::vector<std::uint32_t>& pulses) {
   Bytes out;

@@ -27,6 +27,15 @@ inline constexpr int zlibBestLevel = 9;
 inline constexpr int zlibStoredLevel = 0;
 // Size of the fixed part of a version 2 header; the extension follows it.
 inline constexpr std::size_t cswHeaderSize = 52;
+// Offsets of the header fields that the checks of built files look at.
+inline constexpr std::size_t cswSampleRateOffset = 25;      // sample rate, 4 bytes
+inline constexpr std::size_t cswPulseTotalOffset = 29;      // declared pulse total, 4 bytes
+inline constexpr std::size_t cswCompressionOffset = 33;     // compression type
+inline constexpr std::size_t cswFlagsOffset = 34;           // flags
+inline constexpr std::size_t cswExtensionLengthOffset = 35; // header-extension length
+inline constexpr std::size_t cswApplicationEnd = 52;        // one past the application text
+// Flags bit 0: the signal starts high.
+inline constexpr std::uint8_t cswFlagStartsHigh = 0x01;
 
 // Every field of a CSW version 2 header as the builder writes it.
 struct CswHeader {
@@ -52,6 +61,24 @@ struct CswHeader {
   Bytes extension;
   // Encoding application text, cut or padded with zeros to 16 bytes.
   std::string application = "Sinuvane tests";
+
+  // Named variants: a copy of this header with the fields named changed.
+  // Z-RLE pulse data.
+  CswHeader zrle() const;
+  // The pulse total declared.
+  CswHeader declaring(std::uint32_t total) const;
+  // The version bytes.
+  CswHeader withVersion(std::uint8_t majorVersion, std::uint8_t minorVersion) const;
+  // The sample rate.
+  CswHeader withRate(std::uint32_t rate) const;
+  // The compression type byte.
+  CswHeader withCompression(std::uint8_t type) const;
+  // The flags byte.
+  CswHeader withFlags(std::uint8_t bits) const;
+  // The header-extension bytes, its length byte counting them.
+  CswHeader withExtension(Bytes bytes) const;
+  // A header-extension length byte that need not fit the extension.
+  CswHeader withExtensionLength(std::uint8_t length) const;
 };
 
 // RLE encoding: 1..255 as one byte, every other length (0 included) as 00

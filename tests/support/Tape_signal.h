@@ -6,6 +6,7 @@
 // as pairs of short (0 bit) or long (1 bit) pulses, then a pause.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/support/Bytes.h"
@@ -24,6 +25,10 @@ struct TapeTiming {
   std::uint32_t dataPilot = 3223;   // pilot pulses before a data block
 };
 
+// The bytes of a block as the standard loader reads them: flag byte,
+// payload, checksum (XOR of flag and payload).
+Bytes romBlockBytes(std::uint8_t flag, const std::vector<std::uint8_t>& payload);
+
 // Builds a pulse list at sampleRate. Pulse edges are placed on the nearest
 // sample of their exact time, so lengths vary by one sample as on a real
 // recording, and the total time never drifts.
@@ -31,8 +36,8 @@ class TapeSignal {
 public:
   explicit TapeSignal(std::uint32_t sampleRate, TapeTiming timing = {});
 
-  // A block: flag byte, payload, checksum (XOR of flag and payload), after a
-  // header pilot when flag is 0 and a data pilot otherwise.
+  // A block: the bytes of romBlockBytes, after a header pilot when flag is
+  // 0 and a data pilot otherwise.
   void block(std::uint8_t flag, const std::vector<std::uint8_t>& payload);
   // A pause of the given milliseconds, as one long pulse.
   void pause(std::uint32_t milliseconds);
@@ -51,6 +56,19 @@ private:
   std::uint64_t edgeSample = 0;
   std::vector<std::uint32_t> list;
 };
+
+// A tape of ROM-format blocks and what it holds.
+struct RomTape {
+  std::string name;                   // what the tape tries
+  std::vector<std::uint32_t> pulses;  // its signal
+  std::vector<Bytes> blocks;          // the bytes of its blocks, in order
+};
+
+// The tapes of the loading checks at sampleRate, short so that decoding
+// them is quick: a header and a data block, each with a pause after it; and
+// data blocks whose last bits differ, with short pauses between them and
+// none after the last.
+std::vector<RomTape> romTestTapes(std::uint32_t sampleRate);
 
 // The pulses of the sample tape shipped with the tool: a header block
 // naming a 256-byte code block, a pause, the code block and a pause, at

@@ -1,28 +1,38 @@
 #include "tests/support/Test_support.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "sound/File_name.h"
-#include "tests/support/Unique_folder.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
+  ASSERT_TRUE(writeFile(path, bytes)) << "cannot write " << path;
 }
 
 Bytes readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << "cannot read " << path;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::optional<Bytes> bytes = readFile(path);
+  EXPECT_TRUE(bytes.has_value()) << "cannot read " << path;
+  return bytes.value_or(Bytes{});
+}
+
+void expectError(const std::function<void()>& statement, const ErrorCode& code,
+                 const std::string& detail) {
+  try {
+    statement();
+  } catch (const std::exception& error) {
+    const std::optional<ErrorCode> thrown = codeOf(error);
+    EXPECT_TRUE(thrown == code) << "threw \"" << error.what() << "\", "
+                                << (thrown ? "another code" : "no code of a table") << ", not \""
+                                << textOf(code) << "\"";
+    EXPECT_EQ(std::string(error.what()), textOf(code) + detail);
+    return;
+  }
+  ADD_FAILURE() << "nothing thrown, not \"" << textOf(code) << detail << "\"";
 }
 
 void writeBytes(const std::string& name, const Bytes& bytes) {

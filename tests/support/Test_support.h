@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Bytes.h"
+#include "tests/support/Error_codes.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 
@@ -59,7 +62,20 @@ private:
   std::filesystem::path root;
 };
 
+// Checks that statement throws the error code of its unit's table, with
+// what() the code's text followed by detail.
+void expectError(const std::function<void()>& statement, const ErrorCode& code,
+                 const std::string& detail = {});
+
 } // namespace test_support
+
+// Checks that statement throws an error of one of the system's tables: the
+// given code, with what() its text followed by the detail, if one is given.
+#define EXPECT_THROW_CODE(statement, ...)                                                          \
+  do {                                                                                             \
+    SCOPED_TRACE(#statement);                                                                      \
+    test_support::expectError([&] { statement; }, __VA_ARGS__);                                    \
+  } while (false)
 
 // Ends a test on Windows as skipped, saying so: the test relies on a POSIX
 // facility, named in the text `facility`, that Windows has no counterpart of.

@@ -6,35 +6,12 @@ namespace {
 
 // Bits per byte.
 constexpr unsigned bitsPerByte = 8;
-// Mask of the low byte.
-constexpr std::uint32_t lowByte = 0xFF;
-// Bytes of a 32-bit number.
-constexpr int longWordBytes = 4;
 // Format tag of PCM samples.
 constexpr std::uint16_t pcmFormat = 1;
 // The form type's 4 bytes, counted in the RIFF length.
 constexpr std::uint32_t formTypeSize = 4;
 
 } // namespace
-
-Bytes le16(std::uint16_t value) {
-  return {static_cast<std::uint8_t>(value & lowByte),
-          static_cast<std::uint8_t>(value >> bitsPerByte)};
-}
-
-Bytes le32(std::uint32_t value) {
-  Bytes bytes;
-  for (int index = 0; index < longWordBytes; ++index) {
-    bytes.push_back(static_cast<std::uint8_t>(value & lowByte));
-    value >>= bitsPerByte;
-  }
-  return bytes;
-}
-
-Bytes operator+(Bytes first, const Bytes& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
 
 Bytes claimingChunk(std::string_view tag, std::uint32_t length, const Bytes& body) {
   return Bytes(tag.begin(), tag.end()) + le32(length) + body;

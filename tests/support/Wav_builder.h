@@ -2,7 +2,7 @@
 #define SINUVANE_TESTS_SUPPORT_WAV_BUILDER_H
 
 // Builds RIFF/WAVE files byte by byte for tests, tools and fuzz harnesses:
-// numbers, chunks, whole files, and the header the WAV writer produces.
+// chunks, whole files, and the header the WAV writer produces.
 // Written from the file layout alone, independent of the device, and free of
 // any test framework; every field can be given a value the reader must refuse.
 
@@ -10,17 +10,9 @@
 #include <string_view>
 
 #include "tests/support/Bytes.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
-
-// A 16-bit number, lowest byte first.
-Bytes le16(std::uint16_t value);
-
-// A 32-bit number, lowest byte first.
-Bytes le32(std::uint32_t value);
-
-// The bytes of first followed by those of second.
-Bytes operator+(Bytes first, const Bytes& second);
 
 // A chunk whose length field says length, whatever the body holds.
 Bytes claimingChunk(std::string_view tag, std::uint32_t length, const Bytes& body = {});

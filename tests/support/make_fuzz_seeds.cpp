@@ -2,10 +2,10 @@
 // fills OUTDIR/fuzz_csw, OUTDIR/fuzz_wav and OUTDIR/fuzz_conversion.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "tests/support/Fuzz_seeds.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace {
 
@@ -18,11 +18,7 @@ bool writeSeeds(const std::filesystem::path& folder,
     return false;
   }
   for (const test_support::FuzzSeed& seed : seeds) {
-    std::ofstream out(folder / seed.name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(seed.bytes.data()),
-              static_cast<std::streamsize>(seed.bytes.size()));
-    out.close();
-    if (!out.good()) {
+    if (!test_support::writeFile(folder / seed.name, seed.bytes)) {
       return false;
     }
   }

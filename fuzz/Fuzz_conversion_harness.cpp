@@ -1,0 +1,227 @@
+// The conversion's harness (fuzzConversion): the driver's four steps on the
+// input, what each leaves behind, and a known tape converted afterwards.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion/Mainprogram.h"
+#include "fuzz/Fuzz_harness.h"
+#include "fuzz/Fuzz_plumbing.h"
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Test_plumbing.h"
+#include "tests/support/Wav_builder.h"
+
+namespace fuzz_harness {
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::operator+;
+
+// Layout numbers the checks need.
+constexpr std::size_t wavHeaderSize = 44; // of the files the driver writes
+constexpr std::uint64_t largestWavSamples = MainProgram_ns::maxWavSamples;
+constexpr std::size_t cswNegateOffset =
+    test_support::cswApplicationEnd - 1;        // last byte of the application text
+constexpr std::uint8_t negateBit = 0x01;        // bit of cswNegateOffset that negates
+constexpr std::uint8_t silence = 0x80;          // a sample of 0 as stored
+constexpr std::int64_t sineLengthDivisor = 220; // longer pulses are silence
+
+// The tape converted after every conversion to show that the driver's
+// devices are closed and reusable: three pulses at 44100 Hz starting high,
+// and the samples they give.
+const std::vector<std::uint32_t> probePulses{4, 4, 2};
+constexpr std::uint32_t probeRate = 44100;
+const Bytes probeSamples{0x80, 0xDA, 0xFF, 0xDA, 0x80, 0x25, 0x00, 0x25, 0x80, 0xFF};
+
+// The output of a synthesis: the header, then every pulse as a 0 followed
+// by samples on its side of the zero line, or by silence when it is longer
+// than the sample rate / 220.
+Verdict checkSynthesis(const Bytes& output, const MainProgram_ns::dataType& pulses,
+                       std::uint32_t rate, bool startsPositive, std::uint64_t samples) {
+  if (output.size() != wavHeaderSize + samples) {
+    return fault("the WAV file holds " + std::to_string(output.size()) + " bytes, not " +
+                 std::to_string(wavHeaderSize + samples));
+  }
+  if (!std::equal(output.begin(), output.begin() + wavHeaderSize,
+                  test_support::writtenHeader(rate, static_cast<std::uint32_t>(samples)).begin())) {
+    return fault("the WAV header is not that of the tape's rate and sample count");
+  }
+  // The driver holds the rate as a signed 32-bit number.
+  const std::int64_t maxSineLength = static_cast<std::int32_t>(rate) / sineLengthDivisor;
+  std::size_t at = wavHeaderSize;
+  bool positive = startsPositive;
+  for (const std::uint32_t n : pulses) {
+    if (output[at] != silence) {
+      return fault("a pulse does not start with the sample 0");
+    }
+    const bool silent = static_cast<std::int64_t>(n) > maxSineLength;
+    for (std::uint32_t i = 1; i < n; ++i) {
+      const std::uint8_t byte = output[at + i];
+      const bool right = silent ? byte == silence : (positive ? byte >= silence : byte < silence);
+      if (!right) {
+        return fault("sample " + std::to_string(i) + " of a pulse of " + std::to_string(n) +
+                     " lies on the wrong side");
+      }
+    }
+    at += n;
+    positive = !positive;
+  }
+  return {};
+}
+
+// The four steps on the fuzzed tape and the checks of what each leaves.
+Verdict checkConversion(const fs::path& input, const fs::path& output, const Bytes& bytes) {
+  namespace driver = MainProgram_ns;
+  try {
+    driver::loadPulses(input.string());
+  } catch (const SoundError& error) {
+    if (fs::exists(output)) {
+      return fault("a failed load left a WAV file");
+    }
+    return judgeRefusal("loadPulses", error.what(),
+                        isAmong(test_support::codeOf(error), cswRefusals));
+  }
+  const driver::dataType pulses = driver::loadedPulses();
+  if (pulses != decodePulses(bytes.data(), bytes.size()).pulses) {
+    return fault("the pulse list is not the pulses of the data");
+  }
+  std::uint64_t samples = 0;
+  for (const std::uint32_t pulse : pulses) {
+    if (pulse == 0) {
+      return fault("the pulse list holds a pulse of length 0");
+    }
+    samples += pulse;
+  }
+  try {
+    driver::createOutput(input.string());
+  } catch (const SoundError& error) {
+    if (fs::exists(output)) {
+      return fault("a failed createOutput left a WAV file");
+    }
+    const bool expected =
+        test_support::hasCode(error, tooManySamples) && samples > largestWavSamples;
+    return judgeRefusal("createOutput", error.what(), expected);
+  }
+  if (samples > largestWavSamples) {
+    return fault("a tape of more samples than a WAV header holds got a WAV file");
+  }
+  // A tape that loaded has its whole header.
+  const std::uint32_t rate = test_support::le32At(bytes, test_support::cswSampleRateOffset);
+  if (samples > maxSynthesisedSamples) {
+    try {
+      driver::closeOutput();
+    } catch (const SoundError& error) {
+      return judgeRefusal("closeOutput", error.what(), false);
+    }
+    return fileContent(output) ==
+                   test_support::writtenHeader(rate, static_cast<std::uint32_t>(samples))
+               ? Verdict{}
+               : fault("the WAV file of a skipped synthesis is not its header alone");
+  }
+  const bool negate = (bytes[cswNegateOffset] & negateBit) != 0;
+  const bool high = (bytes[test_support::cswFlagsOffset] & test_support::cswFlagStartsHigh) != 0;
+  // The synthesis of a non-empty list checks it against the declared total.
+  const bool countDiffers =
+      !pulses.empty() &&
+      pulses.size() != test_support::le32At(bytes, test_support::cswPulseTotalOffset);
+  try {
+    driver::synthesiseSineWaves(negate);
+    driver::closeOutput();
+    if (countDiffers) {
+      return fault("the synthesis of another number of pulses than declared reported no error");
+    }
+  } catch (const SoundError& error) {
+    // The count mismatch comes after every sample, and removes the output.
+    if (!test_support::hasCode(error, samplesIncorrect) || !countDiffers) {
+      return judgeRefusal("the synthesis", error.what(), false);
+    }
+    return fs::exists(output) ? fault("a count mismatch left a WAV file") : Verdict{};
+  }
+  return checkSynthesis(fileContent(output), pulses, rate, high != negate, samples);
+}
+
+// Converts the probe tape with the same driver: its devices must be closed
+// and reusable after whatever the fuzzed tape did.
+Verdict checkProbe() {
+  namespace driver = MainProgram_ns;
+  static const fs::path probe = [] {
+    test_support::CswHeader header;
+    header.sampleRate = probeRate;
+    header.flags = test_support::cswFlagStartsHigh;
+    const Bytes tape = test_support::buildCsw(header, probePulses);
+    const fs::path path = workFolder() / "probe.csw";
+    if (!test_support::writeFile(path, tape.data(), tape.size())) {
+      std::perror("fuzz harness: cannot write the probe tape");
+      std::abort();
+    }
+    return path;
+  }();
+  const fs::path output = fs::path(probe).replace_extension("wav");
+  try {
+    driver::loadPulses(probe.string());
+    driver::createOutput(probe.string());
+    driver::synthesiseSineWaves(false);
+    driver::closeOutput();
+  } catch (const std::exception& error) {
+    return fault(std::string("the probe tape failed after this input: \"") + error.what() + "\"");
+  }
+  if (driver::loadedPulses() != probePulses ||
+      fileContent(output) !=
+          test_support::writtenHeader(probeRate, static_cast<std::uint32_t>(probeSamples.size())) +
+              probeSamples) {
+    return fault("the probe tape converted wrongly after this input");
+  }
+  std::error_code ignored;
+  fs::remove(output, ignored);
+  return {};
+}
+
+} // namespace
+
+Verdict fuzzConversion(const std::uint8_t* data, std::size_t size) {
+  if (inflatesBeyondLimit(data, size)) {
+    return {};
+  }
+  const fs::path input = workFolder() / "tape.csw";
+  const fs::path output = workFolder() / "tape.wav";
+  std::error_code ignored;
+  fs::remove(output, ignored);
+  if (!test_support::writeFile(input, data, size)) {
+    return fault("cannot write the input file " + input.string());
+  }
+  const Bytes bytes(data, data + size);
+  Verdict verdict;
+  try {
+    verdict = checkConversion(input, output, bytes);
+  } catch (const std::exception& error) {
+    verdict =
+        fault(std::string("the conversion failed with a foreign error: \"") + error.what() + "\"");
+  }
+  if (verdict.ok() && fileContent(input) != bytes) {
+    verdict = fault("the conversion changed its input");
+  }
+  // The output is written under a hidden temporary name until it is complete.
+  for (const auto& entry : fs::directory_iterator(workFolder(), ignored)) {
+    if (verdict.ok() && entry.path().filename().string().rfind('.', 0) == 0) {
+      verdict = fault("the conversion left a temporary file: " + entry.path().string());
+    }
+  }
+  if (verdict.ok() && MainProgram_ns::fileCloseFailed()) {
+    verdict = fault("a close failed");
+  }
+  if (verdict.ok()) {
+    verdict = checkProbe();
+  }
+  fs::remove(output, ignored);
+  return verdict;
+}
+
+} // namespace fuzz_harness

@@ -1,0 +1,42 @@
+#ifndef SINUVANE_TESTS_SUPPORT_ERROR_CODES_H
+#define SINUVANE_TESTS_SUPPORT_ERROR_CODES_H
+
+// Any error of the system's tables, for tests and fuzz harnesses that look
+// at errors of more than one unit. Free of any test framework; it needs the
+// core's headers only.
+
+#include <exception>
+#include <optional>
+#include <variant>
+
+#include "conversion/Mainprogram_errors.h"
+#include "csw/Csw_errors.h"
+#include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
+#include "wav/Wave_errors.h"
+
+namespace test_support {
+
+// An error of one of the tables: the file holders', the devices' or the
+// driver's.
+using ErrorCode = std::variant<SoundFileError, CswError, WavError, MainProgram_ns::DriverError>;
+
+// The code of error when it is an error of one of the tables; nothing for
+// any other exception.
+inline std::optional<ErrorCode> codeOf(const std::exception& error) {
+  return errorCodeOf<SoundFileError, CswError, WavError, MainProgram_ns::DriverError>(error);
+}
+
+// Whether error is the given error of its table.
+inline bool hasCode(const std::exception& error, const ErrorCode& code) {
+  return codeOf(error) == code;
+}
+
+// The text of code in its table.
+inline const char* textOf(const ErrorCode& code) {
+  return std::visit([](auto entry) { return errorText(entry); }, code);
+}
+
+} // namespace test_support
+
+#endif

@@ -1,0 +1,142 @@
+// Whether the WAV files load: tapes of ROM-format blocks are converted and
+// read back by an independent decoder (audio2tape), with both its triggers,
+// both polarities and after a band-limited, noisy audio chain, and every
+// block's bytes are compared with the tape's. Each sample rate is a test of
+// its own, so that ctest runs them side by side.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion/Mainprogram.h"
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Decoder_round_trip.h"
+#include "tests/support/Tape_signal.h"
+#include "tests/support/Test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Bytes;
+using test_support::RomTape;
+using test_support::Trigger;
+namespace driver = MainProgram_ns;
+
+constexpr std::uint8_t startsHighFlag = 0x01;
+
+// Which blocks came back, as "1 2 -" for three blocks of which the last did not.
+std::string blocksBack(const test_support::RoundTrip& trip) {
+  std::string text;
+  for (std::size_t i = 0; i < trip.cameBack.size(); ++i) {
+    text += (i == 0 ? "" : " ") + (trip.cameBack[i] ? std::to_string(i + 1) : std::string("-"));
+  }
+  return text;
+}
+
+// One WAV file of a test tape at the rate of the test.
+struct Converted {
+  const RomTape* tape; // the tape it was made of
+  bool high;           // whether its signal starts high
+  fs::path wav;        // the WAV file
+};
+
+class LoadingTest : public ::testing::TestWithParam<std::uint32_t> {
+protected:
+  void SetUp() override {
+    if (test_support::findProgram(test_support::decoderProgram).empty()) {
+      GTEST_SKIP() << "audio2tape is not installed (Debian package fuse-emulator-utils): the "
+                      "decoder round trip cannot run";
+    }
+    tapes = test_support::romTestTapes(GetParam());
+  }
+  void TearDown() override { driver::keepEdges(false); }
+
+  // Every test tape in both polarities, as RLE and as Z-RLE, converted in
+  // the rendering chosen; the two compressions must give the same WAV file.
+  std::vector<Converted> convertAll(bool keepEdges) {
+    std::vector<Converted> converted;
+    for (std::size_t t = 0; t < tapes.size(); ++t) {
+      for (const bool high : {true, false}) {
+        const std::string name = "tape" + std::to_string(t) + (high ? "-high" : "-low");
+        std::vector<Bytes> wavs;
+        for (const std::uint8_t compression : {test_support::cswRle, test_support::cswZrle}) {
+          test_support::CswHeader header;
+          header.sampleRate = GetParam();
+          header.compression = compression;
+          header.flags = high ? startsHighFlag : 0;
+          const std::string input =
+              dir.write(name + (compression == test_support::cswRle ? "-rle" : "-zrle") + ".csw",
+                        test_support::buildCsw(header, tapes[t].pulses));
+          driver::keepEdges(keepEdges);
+          driver::loadPulses(input);
+          driver::createOutput(input);
+          driver::synthesiseSineWaves(false);
+          driver::closeOutput();
+          wavs.push_back(test_support::readBytes(driver::outputFileName(input)));
+        }
+        EXPECT_EQ(wavs[0], wavs[1]) << tapes[t].name << ": RLE and Z-RLE give other WAV files";
+        converted.push_back({&tapes[t], high, dir.write(name + ".wav", wavs[0])});
+      }
+    }
+    return converted;
+  }
+
+  // The trace naming one decoding.
+  static std::string described(const Converted& wav, Trigger trigger) {
+    return wav.tape->name + ", starting " + (wav.high ? "high" : "low") + ", " +
+           std::string(test_support::triggerName(trigger)) + " trigger";
+  }
+
+  std::vector<RomTape> tapes;
+  test_support::TempDir dir;
+};
+
+TEST_P(LoadingTest, EveryBlockComesBackWhenTheEdgesAreKept) {
+  for (const Converted& wav : convertAll(true)) {
+    for (const Trigger trigger : {Trigger::schmitt, Trigger::simple}) {
+      SCOPED_TRACE(described(wav, trigger));
+      const auto trip = test_support::decodeRoundTrip(wav.wav, wav.tape->blocks, trigger);
+      ASSERT_EQ(trip.error, "");
+      EXPECT_TRUE(trip.allBack()) << "blocks back: " << blocksBack(trip);
+    }
+  }
+}
+
+TEST_P(LoadingTest, EveryBlockComesBackThroughANoisyBandLimitedChain) {
+  for (const Converted& wav : convertAll(true)) {
+    SCOPED_TRACE(described(wav, Trigger::schmitt) + ", noisy chain");
+    const fs::path noisy = fs::path(wav.wav).replace_extension(".noisy.wav");
+    ASSERT_EQ(test_support::bandLimitedNoisyCopy(wav.wav, noisy), "");
+    const auto trip = test_support::decodeRoundTrip(noisy, wav.tape->blocks, Trigger::schmitt);
+    ASSERT_EQ(trip.error, "");
+    EXPECT_TRUE(trip.allBack()) << "blocks back: " << blocksBack(trip);
+  }
+}
+
+// The default rendering turns the edge before each pause, and the last
+// edge of a tape, into a return to the rest level: the Schmitt trigger
+// never sees it, and loses the last bit of every block. What the zero-level
+// trigger reads depends on the polarity; it is recorded.
+TEST_P(LoadingTest, TheDefaultRenderingLosesTheLastEdgeOfEveryBlock) {
+  for (const Converted& wav : convertAll(false)) {
+    for (const Trigger trigger : {Trigger::schmitt, Trigger::simple}) {
+      SCOPED_TRACE(described(wav, trigger));
+      const auto trip = test_support::decodeRoundTrip(wav.wav, wav.tape->blocks, trigger);
+      ASSERT_EQ(trip.error, "");
+      RecordProperty(described(wav, trigger), blocksBack(trip));
+      if (trigger == Trigger::schmitt) {
+        EXPECT_EQ(trip.blocksBack(), 0U) << "blocks back: " << blocksBack(trip);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LoadingTest, ::testing::Values(22050U, 44100U, 48000U, 96000U),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& rate) {
+                           return "Hz" + std::to_string(rate.param);
+                         });
+
+} // namespace
