@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/Command_arguments.h"
 #include "cli/Info_report.h"
 #include "cli/Interrupt_cleanup.h"
 #include "conversion/Mainprogram.h"
@@ -124,43 +125,33 @@ struct Request {
   bool ignorePulseTotal = false;
   bool info = false;
   bool json = false;
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> files;
-  std::string usageError; // empty when the arguments are usable
+  CommandArguments command; // --help, --version, the FILEs and a usage error
 };
 
 Request parse(const std::vector<std::string>& arguments) {
   Request request;
-  bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      request.files.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--negate") {
+  request.command = readCommandArguments(arguments, [&request](const std::string& option) {
+    if (option == "--negate") {
       request.negate = true;
-    } else if (argument == "--keep-edges") {
+    } else if (option == "--keep-edges") {
       request.keepEdges = true;
-    } else if (argument == "--ignore-pulse-total") {
+    } else if (option == "--ignore-pulse-total") {
       request.ignorePulseTotal = true;
-    } else if (argument == "--info") {
+    } else if (option == "--info") {
       request.info = true;
-    } else if (argument == "--json") {
+    } else if (option == "--json") {
       request.json = true;
-    } else if (argument == "--help" || argument == "-h") {
-      request.help = true;
-    } else if (argument == "--version") {
-      request.version = true;
-    } else if (request.usageError.empty()) {
-      request.usageError = "unknown option '" + argument + "'";
+    } else {
+      return false;
     }
+    return true;
+  });
+  std::string& usageError = request.command.usageError;
+  if (usageError.empty() && request.json && !request.info) {
+    usageError = "--json needs --info";
   }
-  if (request.usageError.empty() && request.json && !request.info) {
-    request.usageError = "--json needs --info";
-  }
-  if (request.usageError.empty() && request.files.empty()) {
-    request.usageError = "no FILE given";
+  if (usageError.empty() && request.command.files.empty()) {
+    usageError = "no FILE given";
   }
   return request;
 }
@@ -181,7 +172,7 @@ void convert(const std::string& file, bool negate, std::ostream& err) {
 // The report on every file; the status tells whether all would convert.
 int report(const Request& request, std::ostream& out) {
   std::vector<FileReport> reports;
-  for (const std::string& file : request.files) {
+  for (const std::string& file : request.command.files) {
     reports.push_back({file, describeTape(file, request.ignorePulseTotal, request.keepEdges)});
   }
   if (request.json) {
@@ -251,7 +242,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   int status = exitConverted;
   // Every output written so far, with the file it was written from.
   std::vector<std::pair<std::string, std::string>> written;
-  for (const std::string& file : request.files) {
+  for (const std::string& file : request.command.files) {
     const std::string output = MainProgram_ns::outputFileName(file);
     const auto earlier = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
       return sameOutput(entry.second, output);
@@ -298,18 +289,9 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    const Console& console) {
   const Request request = parse(arguments);
-  if (request.help) {
-    out << usageText;
-    return exitConverted;
-  }
-  if (request.version) {
-    out << programName << ' ' << SINUVANE_VERSION << '\n';
-    return exitConverted;
-  }
-  if (!request.usageError.empty()) {
-    err << programName << ": " << request.usageError << '\n'
-        << "Try '" << programName << " --help'.\n";
-    return exitUsage;
+  if (const auto status = answerCommandArguments(request.command, programName, usageText,
+                                                 SINUVANE_VERSION, out, err)) {
+    return *status;
   }
 
   const int status = request.info ? report(request, out) : convertAll(request, out, err, console);

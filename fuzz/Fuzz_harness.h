@@ -42,11 +42,12 @@ Verdict fuzzWavDevice(const std::uint8_t* data, std::size_t size);
 
 // The whole conversion through the driver: loadPulses, createOutput,
 // synthesiseSineWaves, closeOutput, negated when bit 0 of the last byte of
-// the encoding application text (offset 51) is set. The input must stay as
-// it was, the pulse list must be the pulses of the data, a failed step must
-// leave no output behind, a finished one a WAV file of the right header,
-// length and sides, and afterwards a small known tape must convert to its
-// known bytes with the same driver.
+// the encoding application text (offset 51) is set, and in the rendering
+// that keeps every edge when bit 1 of that byte is set. The input must stay
+// as it was, the pulse list must be the pulses of the data, a failed step
+// must leave no output behind, a finished one a WAV file of the right
+// header, length and sides, and afterwards a small known tape must convert
+// to its known bytes with the same driver.
 Verdict fuzzConversion(const std::uint8_t* data, std::size_t size);
 
 // Limits of the harnesses, not of the program. Each keeps every input well

@@ -33,6 +33,10 @@ constexpr std::uint32_t halfCdRate = 22050;
 // The application text whose last byte is odd: the conversion target
 // negates the signal for it.
 constexpr const char* negatingApplication = "Sinuvane tests 1";
+// Last byte with bit 1 set: the conversion target keeps every edge; with
+// bit 0 set as well it also negates.
+constexpr const char* edgeKeepingApplication = "Sinuvane tests 2";
+constexpr const char* negatingEdgeKeepingApplication = "Sinuvane tests 3";
 // Seed of the pseudo-random pulse lengths, fixed so that seeds never change.
 constexpr std::uint32_t randomSeed = 20261222;
 // Pilot pulses before each block of the short tape: enough for a loader to
@@ -100,6 +104,23 @@ std::vector<FuzzSeed> cswFuzzSeeds() {
     header.application = negatingApplication;
     header.sampleRate = halfCdRate;
     add("zrle-short-tape-negated", buildCsw(header, shortTape(halfCdRate)));
+  }
+  {
+    CswHeader header;
+    header.application = edgeKeepingApplication;
+    add("rle-short-tape-keeping-edges", buildCsw(header, shortTape(cdRate)));
+    // Ends on a sine half-wave, which gets a closing one.
+    add("rle-ending-on-a-half-wave-keeping-edges", buildCsw(header, {255, 10000, 5}));
+    // Below 220 Hz every pulse is silence, and one of 1 sample is shorter
+    // than an edge's half-wave.
+    header.sampleRate = verySlowRate;
+    add("rle-slow-rate-keeping-edges", buildCsw(header, {1, 3, 2}));
+  }
+  {
+    CswHeader header = zrle();
+    header.application = negatingEdgeKeepingApplication;
+    header.sampleRate = dvdRate;
+    add("zrle-short-tape-negated-keeping-edges", buildCsw(header, shortTape(dvdRate)));
   }
   add("zrle-stored", buildCswWithData(zrle(), zlibCompress(encodeRle(threePulses), 0), 3));
   {
