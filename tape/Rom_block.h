@@ -2,13 +2,17 @@
 #define SINUVANE_TAPE_ROM_BLOCK_H
 
 // The home computer ROM's tape encoding, shared by the TAP block and the
-// TZX standard speed block: the pulse timings in T-states and the layout of
-// the bytes of a block (flag, payload, checksum) with its 17-byte header.
+// TZX standard speed block: the pulse timings in T-states, the layout of the
+// bytes of a block (flag, payload, checksum) with its 17-byte header, and
+// the playing of such a block: a pilot tone, two sync pulses, every byte
+// most significant bit first as two pulses a bit, then a pause.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "tape/Tape_events.h"
+#include "tape/Tape_player.h"
 
 namespace Tape_ns {
 
@@ -57,6 +61,18 @@ std::uint32_t romPilotPulses(std::uint8_t flag);
 // a header flag its type, name and data length, and whether the XOR of all
 // bytes is 0.
 RomBlockInfo describeRomBlock(const std::uint8_t* bytes, std::size_t size);
+
+// Plays bits of data, most significant bit first, each as two pulses of
+// zeroPulse or onePulse T-states; of the last byte only its first
+// bitsInLastByte bits (1 to 8), of every other byte all eight.
+void playBits(TapePlayer& player, std::span<const std::uint8_t> data, int bitsInLastByte,
+              std::uint64_t zeroPulse, std::uint64_t onePulse);
+
+// Plays one block of ROM bytes (at least the flag) with the ROM's timings:
+// the pilot its flag byte chooses, the syncs, the bits, then pauseMilliseconds of
+// pause under the pause rule.
+void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block,
+                  std::uint64_t pauseMilliseconds);
 
 } // namespace Tape_ns
 
