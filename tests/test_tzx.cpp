@@ -3,6 +3,7 @@
 // it, the bounds on loops and jumps, and a cross-check of the pulses with
 // Debian's tape2pulses. Every tape is built here with the TZX builder.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -494,6 +495,13 @@ TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
     // A refused file leaves nothing to play.
     EXPECT_TRUE(reader.blocks().empty());
   }
+  // Every error of the table has its row: a new error without one fails here.
+  const std::vector<RefusalCase> rows = refusalCases();
+  for (const auto& entry : Tape_ns::tzxErrors) {
+    SCOPED_TRACE(entry.text);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [&](const RefusalCase& row) { return row.code == entry.code; }));
+  }
 }
 
 TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {
@@ -558,6 +566,21 @@ TEST(TzxPlayTest, RepetitionsCostWhatTheyYield) {
       play(TzxBuilder().loopStart(65535).pureData(sparse, 0, 5).loopEnd().bytes());
   ASSERT_EQ(repeated.events.size(), 2U * 65535 + 1);
   EXPECT_EQ(render({repeated.events.begin(), repeated.events.begin() + 4}), "L5 H5| L5 H5|");
+
+  // Visits yielded again give what the blocks would give played one by one,
+  // pauses and the levels they start from included.
+  Bytes mixed(4000, 0x00);
+  mixed[1000] = 0x80;
+  mixed.back() = 0x03;
+  TzxBuilder loop;
+  loop.loopStart(3).pureData(mixed, 0, 7, 8, 2).pureData(sparse, 0, 5).loopEnd();
+  TzxBuilder copies;
+  for (int copy = 0; copy < 3; ++copy) {
+    copies.pureData(mixed, 0, 7, 8, 2).pureData(sparse, 0, 5);
+  }
+  loop.pause(5);
+  copies.pause(5);
+  EXPECT_EQ(render(play(loop.bytes()).events), render(play(copies.bytes()).events));
 }
 
 // Debian's tape2pulses prints the pulses of a tape, one "T : level" a line.
