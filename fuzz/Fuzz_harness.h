@@ -68,7 +68,8 @@ Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size);
 // blocks that tile the file, open the same from a file, and play twice
 // alike (up to maxTzxEvents events) without an error: every event states
 // its level, lasts unless it is a stop, belongs to an announced block and
-// comes before the end of its block.
+// comes before the end of its block, and the pulse list the rule draws at
+// 44100 Hz adds up to the tape's end.
 Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size);
 
 // Limits of the harnesses, not of the program. Each keeps every input well
