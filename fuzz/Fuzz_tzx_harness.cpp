@@ -41,7 +41,8 @@ constexpr std::size_t errorCount = Tape_ns::tzxErrors.size();
 struct EnoughEvents {};
 
 // Checks what a play yields against the event model's promises, draws it
-// by the pulse rule and keeps a digest of it, up to maxTzxEvents events.
+// by the pulse rule and keeps a digest of it, up to maxTzxEvents events
+// and announcements.
 class CheckingSink : public Tape_ns::TapeEventSink {
 public:
   explicit CheckingSink(const TZXTape& played)
@@ -54,6 +55,8 @@ public:
     } else if (block.offset != blocks[block.number - 1].offset || block.kind.empty()) {
       note("block " + std::to_string(block.number) + " was announced at another offset");
     }
+    // The rule keeps every block announced: announcements count as events.
+    spend();
     announced = true;
     blockEnded = false;
     mix(block.number);
@@ -78,9 +81,8 @@ public:
     mix(tapeEvent.duration);
     mix(static_cast<std::uint64_t>(tapeEvent.level) | (tapeEvent.blockEnd ? 4U : 0U) |
         (tapeEvent.stop ? 8U : 0U));
-    if (++events >= maxTzxEvents) {
-      throw EnoughEvents{};
-    }
+    ++events;
+    spend();
   }
 
   // The checks of a play that ended: the pulse list adds up to the tape's
@@ -108,6 +110,12 @@ public:
   std::size_t events = 0;   // events yielded
 
 private:
+  // Counts one announcement or event; stops the play at the limit.
+  void spend() {
+    if (++spent >= maxTzxEvents) {
+      throw EnoughEvents{};
+    }
+  }
   // Keeps the first broken promise.
   void note(const std::string& text) {
     if (fault.empty()) {
@@ -122,6 +130,7 @@ private:
 
   const TZXTape& tape;             // the tape played
   Tape_ns::PulseRenderer renderer; // the pulse rule at 44100 Hz
+  std::size_t spent = 0;           // announcements and events so far
   bool announced = false;          // a block was announced
   bool blockEnded = false;         // the latest event ended its block
 };

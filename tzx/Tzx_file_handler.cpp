@@ -519,7 +519,7 @@ void TZXTape::Player::generalizedData(const std::uint8_t* body) {
   for (std::uint64_t entry = 0; entry < layout.pilotEntries; ++entry) {
     const std::uint8_t* prle = body + layout.pilotStream + g::prleSize * entry;
     symbol(body + layout.pilotTable + pilotSymbolSize * prle[0], layout.pilotSlots,
-           u16At(prle + 1));
+           u16At(prle + g::prleRepetitions));
   }
   if (layout.bitsPerSymbol == 0) {
     // An alphabet of one symbol: every data symbol is symbol 0.
