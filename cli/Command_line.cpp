@@ -1,7 +1,9 @@
 #include "cli/Command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -21,11 +23,14 @@ constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
 
 constexpr std::string_view usageText =
-    "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n"
-    "       sinuvane-cli --info [--json] [--keep-edges] [--ignore-pulse-total] FILE...\n"
+    "Usage: sinuvane-cli [OPTION...] FILE...\n"
+    "       sinuvane-cli --info [--json] [OPTION...] FILE...\n"
     "Converts each CSW tape image FILE into an 8-bit mono WAV file of sine\n"
     "half-waves, written beside it under the same name with the extension \"wav\".\n"
     "\n"
+    "  -o, --output FILE     write the WAV file of the one FILE as FILE; \"-\" writes\n"
+    "                        it to standard output (for a player: | aplay)\n"
+    "  --output-dir DIR      write each WAV file into the folder DIR instead\n"
     "  --negate              negate the signal: the first half-wave goes to the\n"
     "                        other side\n"
     "  --keep-edges          keep the edge before each pause: a pulse too long for\n"
@@ -35,6 +40,7 @@ constexpr std::string_view usageText =
     "  --ignore-pulse-total  take the pulse total from the data when the header\n"
     "                        declares another, with a warning naming both; every\n"
     "                        other check still applies\n"
+    "  --accept-v1           also read CSW files of version 1 (1.00 and 1.01)\n"
     "  --info                write nothing: report on each FILE its header, its\n"
     "                        pulses and playing time, and what converting it gives\n"
     "  --json                with --info: the report as JSON\n"
@@ -116,33 +122,85 @@ private:
   std::size_t drawn = 0; // characters the line holds
 };
 
+// The name -o takes for standard output.
+constexpr std::string_view standardOutputName = "-";
+// How messages call standard output.
+constexpr std::string_view standardOutputShown = "standard output";
+
 // What the command line asks for.
 struct Request {
   bool negate = false;
   bool keepEdges = false;
   bool ignorePulseTotal = false;
+  bool acceptVersion1 = false;
   bool info = false;
   bool json = false;
   bool help = false;
   bool version = false;
+  std::optional<std::string> output;    // -o: the output of the one FILE; "-" standard output
+  std::optional<std::string> outputDir; // --output-dir: the folder of every output
   std::vector<std::string> files;
   std::string usageError; // empty when the arguments are usable
+
+  // Whether the WAV goes to standard output.
+  bool toStandardOutput() const { return output == standardOutputName; }
 };
+
+// The options that take a value, in both their spellings where there are two.
+struct ValueOption {
+  std::string_view shortName;             // "-o", or empty
+  std::string_view longName;              // "--output"
+  std::string_view valueName;             // what the value is, for messages
+  std::optional<std::string> Request::*value; // where it goes
+};
+constexpr std::array valueOptions{
+    ValueOption{"-o", "--output", "FILE", &Request::output},
+    ValueOption{"", "--output-dir", "DIR", &Request::outputDir},
+};
+
+// Sets the first usage error only: it is the one told.
+void refuse(Request& request, const std::string& error) {
+  if (request.usageError.empty()) {
+    request.usageError = error;
+  }
+}
 
 Request parse(const std::vector<std::string>& arguments) {
   Request request;
   bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    // "--output=FILE" carries its value; "-o FILE" takes the next argument.
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.rfind("--", 0) == 0 ? argument.substr(0, equals) : argument;
+    const auto valueOption =
+        std::find_if(valueOptions.begin(), valueOptions.end(), [&](const ValueOption& option) {
+          return name == option.longName || (!option.shortName.empty() && name == option.shortName);
+        });
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
       request.files.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
+    } else if (valueOption != valueOptions.end()) {
+      std::optional<std::string>& value = request.*(valueOption->value);
+      if (value) {
+        refuse(request, name + " is given twice");
+      }
+      if (name != argument) {
+        value = argument.substr(equals + 1);
+      } else if (at + 1 < arguments.size()) {
+        value = arguments[++at];
+      } else {
+        refuse(request, name + " needs a " + std::string(valueOption->valueName));
+      }
     } else if (argument == "--negate") {
       request.negate = true;
     } else if (argument == "--keep-edges") {
       request.keepEdges = true;
     } else if (argument == "--ignore-pulse-total") {
       request.ignorePulseTotal = true;
+    } else if (argument == "--accept-v1") {
+      request.acceptVersion1 = true;
     } else if (argument == "--info") {
       request.info = true;
     } else if (argument == "--json") {
@@ -151,28 +209,74 @@ Request parse(const std::vector<std::string>& arguments) {
       request.help = true;
     } else if (argument == "--version") {
       request.version = true;
-    } else if (request.usageError.empty()) {
-      request.usageError = "unknown option '" + argument + "'";
+    } else {
+      refuse(request, "unknown option '" + argument + "'");
     }
   }
-  if (request.usageError.empty() && request.json && !request.info) {
-    request.usageError = "--json needs --info";
+  if (request.json && !request.info) {
+    refuse(request, "--json needs --info");
   }
-  if (request.usageError.empty() && request.files.empty()) {
-    request.usageError = "no FILE given";
+  if (request.files.empty()) {
+    refuse(request, "no FILE given");
+  }
+  if (request.output && request.outputDir) {
+    refuse(request, "-o and --output-dir exclude each other");
+  }
+  if (request.output && request.output->empty()) {
+    refuse(request, "-o needs a FILE");
+  }
+  if (request.output && request.files.size() > 1) {
+    refuse(request, "-o names the output of a single FILE");
+  }
+  std::error_code unknown;
+  if (request.outputDir && !std::filesystem::is_directory(*request.outputDir, unknown)) {
+    refuse(request, "--output-dir: no folder '" + *request.outputDir + "'");
   }
   return request;
 }
 
-// One conversion, the same steps in the same order as the window's; a
-// pulse total ignored by the load is told on err.
-void convert(const std::string& file, bool negate, std::ostream& err) {
+// The WAV file the conversion of file writes; empty for standard output.
+std::string outputNameFor(const Request& request, const std::string& file) {
+  if (request.toStandardOutput()) {
+    return {};
+  }
+  if (request.output) {
+    return *request.output;
+  }
+  if (request.outputDir) {
+    const std::string filePart = std::filesystem::path(file).filename().string();
+    return (std::filesystem::path(*request.outputDir) / MainProgram_ns::outputFileName(filePart))
+        .string();
+  }
+  return MainProgram_ns::outputFileName(file);
+}
+
+// How the report judges file: as this request's conversion would.
+ReportSettings reportSettings(const Request& request, const std::string& file) {
+  ReportSettings settings;
+  settings.ignorePulseTotal = request.ignorePulseTotal;
+  settings.keepEdges = request.keepEdges;
+  settings.acceptVersion1 = request.acceptVersion1;
+  settings.outputIsStream = request.toStandardOutput();
+  settings.outputName = outputNameFor(request, file);
+  return settings;
+}
+
+// One conversion, the same steps in the same order as the window's, into
+// output or, when that is empty, into wav (standard output); a pulse total
+// ignored by the load is told on err.
+void convert(const std::string& file, const std::string& output, std::streambuf& wav, bool negate,
+             std::ostream& err) {
   MainProgram_ns::loadPulses(file);
   if (const auto mismatch = MainProgram_ns::ignoredPulseTotal()) {
     err << programName << ": " << file << ": warning: the header declares " << mismatch->declared
         << " pulses, the data holds " << mismatch->found << '\n';
   }
-  MainProgram_ns::createOutput(file);
+  if (output.empty()) {
+    MainProgram_ns::createOutputOn(wav, std::string(standardOutputShown));
+  } else {
+    MainProgram_ns::createOutputAs(file, output);
+  }
   MainProgram_ns::synthesiseSineWaves(negate);
   MainProgram_ns::closeOutput();
 }
@@ -181,7 +285,7 @@ void convert(const std::string& file, bool negate, std::ostream& err) {
 int report(const Request& request, std::ostream& out) {
   std::vector<FileReport> reports;
   for (const std::string& file : request.files) {
-    reports.push_back({file, describeTape(file, request.ignorePulseTotal, request.keepEdges)});
+    reports.push_back({file, describeTape(file, reportSettings(request, file))});
   }
   if (request.json) {
     printJsonReports(out, reports);
@@ -218,14 +322,21 @@ bool sameOutput(const std::string& first, const std::string& second) {
 }
 
 // The message of a failed conversion: the error's text, and for a pulse
-// total that is the file's only fault the option that converts it.
+// total or a version that is the file's only fault the option that
+// converts it.
 std::string failureText(const std::string& file, const std::exception& error,
                         const Request& request) {
   std::string text = error.what();
   const auto* coded = dynamic_cast<const CodedError<CswError>*>(&error);
-  if (!request.ignorePulseTotal && coded != nullptr && coded->code() == CswError::wrongPulseTotal &&
-      describeTape(file, false, request.keepEdges).onlyThePulseTotalIsWrong) {
+  if (coded == nullptr) {
+    return text;
+  }
+  if (coded->code() == CswError::wrongPulseTotal && !request.ignorePulseTotal &&
+      describeTape(file, reportSettings(request, file)).onlyThePulseTotalIsWrong) {
     text += " (converts with --ignore-pulse-total)";
+  } else if (coded->code() == CswError::unsupportedVersion && !request.acceptVersion1 &&
+             describeTape(file, reportSettings(request, file)).convertsAsVersionOne) {
+    text += " (converts with --accept-v1)";
   }
   return text;
 }
@@ -241,6 +352,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   }
   MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
   MainProgram_ns::keepEdges(request.keepEdges);
+  MainProgram_ns::acceptVersion1(request.acceptVersion1);
   // A stop from outside removes the output being written.
   const InterruptCleanup cleanup;
 
@@ -248,7 +360,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   // Every output written so far, with the file it was written from.
   std::vector<std::pair<std::string, std::string>> written;
   for (const std::string& file : request.files) {
-    const std::string output = MainProgram_ns::outputFileName(file);
+    const std::string output = outputNameFor(request, file);
     const auto earlier = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
       return sameOutput(entry.second, output);
     });
@@ -259,19 +371,23 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       continue;
     }
     try {
-      convert(file, request.negate, err);
+      convert(file, output, *out.rdbuf(), request.negate, err);
       if (console.showProgress) {
         bar.clear();
       }
-      written.emplace_back(file, output);
-      out << file << " -> " << output << '\n';
+      if (!request.toStandardOutput()) {
+        written.emplace_back(file, output);
+        out << file << " -> " << output << '\n';
+      }
     } catch (const ErrorFamily& error) {
       if (console.showProgress) {
         bar.clear();
       }
       err << programName << ": " << file << ": " << failureText(file, error, request) << '\n';
       status = exitFailed;
-      if (MainProgram_ns::fileCloseFailed()) {
+      // Standard output is no file: after a failure there (a reader that
+      // quit) the one message is enough, and the run has no more FILEs.
+      if (MainProgram_ns::fileCloseFailed() && !request.toStandardOutput()) {
         err << closeFailedNotice << '\n';
         break;
       }
@@ -280,6 +396,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   MainProgram_ns::registerProgressCallback({});
   MainProgram_ns::ignorePulseTotal(false);
   MainProgram_ns::keepEdges(false);
+  MainProgram_ns::acceptVersion1(false);
   return status;
 }
 
@@ -302,7 +419,20 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return exitUsage;
   }
 
-  const int status =
-      request.info ? report(request, out) : convertAll(request, out, err, console);
-  return checkedStatus(status, out, err);
+  if (request.info) {
+    return checkedStatus(report(request, out), out, err);
+  }
+  if (request.toStandardOutput()) {
+    if (console.outputIsTerminal) {
+      err << programName << ": refusing to write a WAV to a terminal\n"
+          << "Try '" << programName << " --help'.\n";
+      return exitUsage;
+    }
+    if (console.prepareWavOutput != nullptr) {
+      console.prepareWavOutput();
+    }
+    // Standard output holds the WAV alone, and its failure has been told.
+    return convertAll(request, out, err, console);
+  }
+  return checkedStatus(convertAll(request, out, err, console), out, err);
 }

@@ -6,8 +6,13 @@
 #include "cli/Terminal.h"
 
 int main(int argc, char** argv) {
+  // The standard streams get buffers of their own: a WAV goes to standard
+  // output a buffer at a time, not a byte at a time through the C library.
+  std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   Console console;
+  console.outputIsTerminal = standardOutputIsTerminal();
+  console.prepareWavOutput = prepareStandardOutputForWav;
   console.showProgress = standardErrorIsTerminal();
   console.columns = standardErrorColumns;
   return runCommandLine(arguments, std::cout, std::cerr, console);

@@ -66,6 +66,7 @@ CswHeaderSummary CSWSound::headerSummary() const {
   summary.extensionEntryTypes = extensionEntryTypes;
   summary.pulsesScanned = pulsesScanned;
   summary.pulsesRead = pulsesRead;
+  summary.versionOne = readAsVersionOne;
   return summary;
 }
 
@@ -98,6 +99,7 @@ void CSWSound::openInputFile(const std::string& name) {
   sawExtensionEntry1 = false;
   extensionEntryData.assign(1, 0);
   extensionEntryTypes.clear();
+  readAsVersionOne = false;
 
   readHeader();
   dataStart = inputFile.tell();
@@ -140,6 +142,10 @@ void CSWSound::readHeader() {
   versionMajor = toByteField(inputFile.readByte());
   versionMinor = toByteField(inputFile.readByte());
   readStage = CswReadStage::version;
+  if (versionMajor == versionOneMajor && acceptVersion1) {
+    readVersionOneHeader();
+    return;
+  }
   if (versionMajor != supportedMajorVersion) {
     throwError(CswError::unsupportedVersion);
   }
@@ -186,6 +192,36 @@ void CSWSound::readHeader() {
   // consumed. A skip that ran past the end of the file makes this seek fail;
   // a data start of -1 would make every later read fail, so it is an error.
   inputFile.seekTo(headerSizeV2 + extensionLength);
+  failureTest();
+  readStage = CswReadStage::extension;
+}
+
+void CSWSound::readVersionOneHeader() {
+  if (versionMinor > versionOneLastMinor) {
+    throwError(CswError::unsupportedVersion);
+  }
+  readAsVersionOne = true;
+  sampleRate = readTestedUInt16(inputFile);
+  readStage = CswReadStage::sampleRate;
+  if (sampleRate == 0) {
+    throwError(CswError::sampleRateZero);
+  }
+  // The stages of the version 2 fields a version 1 header lacks pass empty.
+  compressionType = toByteField(inputFile.readByte());
+  failureTest();
+  readStage = CswReadStage::compression;
+  if (compressionType != compressionRle) {
+    throwError(CswError::unsupportedCompression);
+  }
+  const std::uint8_t flags = toByteField(inputFile.readByte());
+  failureTest();
+  initialPolarity = (flags & flagInitialPolarity) != 0 ? polarityBitSet : polarityBitClear;
+  if ((flags & flagsReservedInV200) != 0) {
+    throwError(CswError::reservedFlags);
+  }
+  readStage = CswReadStage::flags;
+  std::array<char, versionOneReservedSize> reserved{};
+  inputFile.readBlock(reserved.data(), versionOneReservedSize);
   failureTest();
   readStage = CswReadStage::extension;
 }
@@ -424,6 +460,12 @@ void CSWSound::onDataExhausted() {
 }
 
 void CSWSound::checkPulseTotal() {
+  if (readAsVersionOne) {
+    // No total is declared: the pulses found are the total.
+    totalPulses = pulsesRead;
+    declaredPulseTotal = pulsesRead;
+    return;
+  }
   if (totalPulses == pulsesRead) {
     return;
   }
