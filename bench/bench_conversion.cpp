@@ -1,6 +1,7 @@
 // Converts a synthetic 10-minute tape at 44100 Hz end to end, through the
-// same driver steps as the window, and reports samples per second and the
-// peak memory of the conversion.
+// same driver steps as the window, in the default rendering and in the one
+// that keeps every edge, and reports samples per second and the peak memory
+// of the conversions.
 //
 //   bench_conversion [RUNS]
 
@@ -81,30 +82,35 @@ int main(int argc, char** argv) {
 
   test_support::resetPeakResident();
   const std::uint64_t residentBefore = test_support::residentBytes();
-  std::vector<double> seconds;
-  for (int run = 0; run < runs; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    MainProgram_ns::loadPulses(input);
-    MainProgram_ns::createOutput(input);
-    MainProgram_ns::synthesiseSineWaves(false);
-    MainProgram_ns::closeOutput();
-    seconds.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  for (const bool keepEdges : {false, true}) {
+    std::vector<double> seconds;
+    MainProgram_ns::keepEdges(keepEdges);
+    for (int run = 0; run < runs; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      MainProgram_ns::loadPulses(input);
+      MainProgram_ns::createOutput(input);
+      MainProgram_ns::synthesiseSineWaves(false);
+      MainProgram_ns::closeOutput();
+      seconds.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const std::uint64_t written = std::filesystem::file_size(folder / "ten-minutes.wav");
+    std::sort(seconds.begin(), seconds.end());
+    const double median = seconds[seconds.size() / 2];
+    std::printf("%s: best %.3f s, median %.3f s of %d runs; %zu bytes written\n",
+                keepEdges ? "keeping edges" : "default", seconds.front(), median, runs,
+                static_cast<std::size_t>(written));
+    std::printf("  speed: %.1f million samples per second (median), %.1f (best)\n",
+                static_cast<double>(samples) / median / 1e6,
+                static_cast<double>(samples) / seconds.front() / 1e6);
   }
+  MainProgram_ns::keepEdges(false);
   const std::uint64_t peak = test_support::peakResidentBytes();
-  const std::uint64_t written = std::filesystem::file_size(folder / "ten-minutes.wav");
   std::filesystem::remove_all(folder);
 
-  std::sort(seconds.begin(), seconds.end());
-  const double median = seconds[seconds.size() / 2];
   const double budget =
       static_cast<double>(memoryAllowancePerPulse * pulseCount + memoryAllowanceFixed);
   const double growth = static_cast<double>(peak - std::min(peak, residentBefore));
-  std::printf("conversion: best %.3f s, median %.3f s of %d runs; %zu bytes written\n",
-              seconds.front(), median, runs, static_cast<std::size_t>(written));
-  std::printf("speed: %.1f million samples per second (median), %.1f (best)\n",
-              static_cast<double>(samples) / median / 1e6,
-              static_cast<double>(samples) / seconds.front() / 1e6);
   std::printf("memory: peak resident %.1f MiB, %.1f MiB above the start; allowance %.1f MiB\n",
               static_cast<double>(peak) / bytesPerMiB, growth / bytesPerMiB, budget / bytesPerMiB);
   return 0;

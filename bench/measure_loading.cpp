@@ -3,14 +3,16 @@
 // common sample rates, with both of its triggers and both polarities, and
 // after a band-limited, noisy audio chain:
 //
-//   measure_loading
+//   measure_loading [-v]
+//
+// -v also names every decoding that lost a block.
 //
 // Needs audio2tape (fuse-emulator-utils) and sox.
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -19,19 +21,14 @@
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Decoder_round_trip.h"
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::Bytes;
 using test_support::Trigger;
 
 constexpr std::uint8_t startsHighFlag = 0x01;
-
-void write(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Blocks back and blocks tried for one rendering.
 struct Tally {
@@ -41,15 +38,18 @@ struct Tally {
 
 } // namespace
 
-int main() {
-  for (const std::string_view tool : {test_support::decoderProgram, test_support::audioToolProgram}) {
+int main(int argc, char** argv) {
+  const bool verbose = argc > 1 && std::string_view(argv[1]) == "-v";
+  for (const std::string_view tool :
+       {test_support::decoderProgram, test_support::audioToolProgram}) {
     if (test_support::findProgram(tool).empty()) {
-      std::fprintf(stderr, "measure_loading: %.*s is not installed\n", static_cast<int>(tool.size()),
-                   tool.data());
+      std::fprintf(stderr, "measure_loading: %.*s is not installed\n",
+                   static_cast<int>(tool.size()), tool.data());
       return 1;
     }
   }
-  const fs::path folder = fs::temp_directory_path() / ("sinuvane-loading-" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("sinuvane-loading-" + std::to_string(getpid()));
   fs::create_directories(folder);
 
   const std::vector<const char*> renderings{"default", "keep edges", "square wave"};
@@ -63,10 +63,10 @@ int main() {
         header.flags = high ? startsHighFlag : 0;
         const fs::path csw = folder / "tape.csw";
         const fs::path wav = folder / "tape.wav";
-        write(csw, test_support::buildCsw(header, tape.pulses));
+        test_support::writeFile(csw, test_support::buildCsw(header, tape.pulses));
         for (std::size_t rendering = 0; rendering < renderings.size(); ++rendering) {
           if (rendering == 2) {
-            write(wav, test_support::squareWaveWav(tape.pulses, rate, high));
+            test_support::writeFile(wav, test_support::squareWaveWav(tape.pulses, rate, high));
           } else {
             MainProgram_ns::keepEdges(rendering == 1);
             MainProgram_ns::loadPulses(csw.string());
@@ -79,10 +79,17 @@ int main() {
           const std::vector<std::pair<fs::path, Trigger>> runs{
               {wav, Trigger::schmitt}, {wav, Trigger::simple}, {noisy, Trigger::schmitt}};
           for (std::size_t run = 0; run < runs.size(); ++run) {
-            const auto trip = test_support::decodeRoundTrip(runs[run].first, tape.blocks, runs[run].second);
+            const auto trip =
+                test_support::decodeRoundTrip(runs[run].first, tape.blocks, runs[run].second);
             if (!trip.error.empty()) {
               std::fprintf(stderr, "measure_loading: %s\n", trip.error.c_str());
               return 1;
+            }
+            if (verbose && !trip.allBack()) {
+              std::printf("%s, %u Hz, %s, starting %s, %s trigger%s: %zu of %zu blocks back\n",
+                          renderings[rendering], rate, tape.name.c_str(), high ? "high" : "low",
+                          std::string(test_support::triggerName(runs[run].second)).c_str(),
+                          run == 2 ? ", noisy chain" : "", trip.blocksBack(), tape.blocks.size());
             }
             tallies[rendering][run].back += trip.blocksBack();
             tallies[rendering][run].tried += tape.blocks.size();
@@ -94,7 +101,8 @@ int main() {
   fs::remove_all(folder);
 
   std::printf("blocks back, both polarities, 22050/44100/48000/96000 Hz\n");
-  std::printf("| rendering | Schmitt trigger | zero-level trigger | noisy chain, Schmitt trigger |\n");
+  std::printf(
+      "| rendering | Schmitt trigger | zero-level trigger | noisy chain, Schmitt trigger |\n");
   std::printf("|---|---|---|---|\n");
   for (std::size_t rendering = 0; rendering < renderings.size(); ++rendering) {
     std::printf("| %s |", renderings[rendering]);

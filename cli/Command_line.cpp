@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/Command_arguments.h"
 #include "cli/Info_report.h"
 #include "cli/Interrupt_cleanup.h"
 #include "conversion/Mainprogram.h"
@@ -135,102 +136,99 @@ struct Request {
   bool acceptVersion1 = false;
   bool info = false;
   bool json = false;
-  bool help = false;
-  bool version = false;
   std::optional<std::string> output;    // -o: the output of the one FILE; "-" standard output
   std::optional<std::string> outputDir; // --output-dir: the folder of every output
-  std::vector<std::string> files;
-  std::string usageError; // empty when the arguments are usable
+  CommandArguments command; // --help, --version, the FILEs and a usage error
 
   // Whether the WAV goes to standard output.
   bool toStandardOutput() const { return output == standardOutputName; }
 };
 
-// The options that take a value, in both their spellings where there are two.
+// The options that take a value, and what the value is, for messages.
 struct ValueOption {
-  std::string_view shortName;             // "-o", or empty
-  std::string_view longName;              // "--output"
-  std::string_view valueName;             // what the value is, for messages
+  std::string_view name;                      // "--output"
+  std::string_view valueName;                 // "FILE"
   std::optional<std::string> Request::*value; // where it goes
 };
 constexpr std::array valueOptions{
-    ValueOption{"-o", "--output", "FILE", &Request::output},
-    ValueOption{"", "--output-dir", "DIR", &Request::outputDir},
+    ValueOption{"-o", "FILE", &Request::output},
+    ValueOption{"--output", "FILE", &Request::output},
+    ValueOption{"--output-dir", "DIR", &Request::outputDir},
 };
-
-// Sets the first usage error only: it is the one told.
-void refuse(Request& request, const std::string& error) {
-  if (request.usageError.empty()) {
-    request.usageError = error;
-  }
-}
 
 Request parse(const std::vector<std::string>& arguments) {
   Request request;
-  bool optionsEnded = false;
-  for (std::size_t at = 0; at < arguments.size(); ++at) {
-    const std::string& argument = arguments[at];
-    // "--output=FILE" carries its value; "-o FILE" takes the next argument.
-    const std::size_t equals = argument.find('=');
-    const std::string name = argument.rfind("--", 0) == 0 ? argument.substr(0, equals) : argument;
-    const auto valueOption =
-        std::find_if(valueOptions.begin(), valueOptions.end(), [&](const ValueOption& option) {
-          return name == option.longName || (!option.shortName.empty() && name == option.shortName);
-        });
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      request.files.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (valueOption != valueOptions.end()) {
-      std::optional<std::string>& value = request.*(valueOption->value);
-      if (value) {
-        refuse(request, name + " is given twice");
-      }
-      if (name != argument) {
-        value = argument.substr(equals + 1);
-      } else if (at + 1 < arguments.size()) {
-        value = arguments[++at];
-      } else {
-        refuse(request, name + " needs a " + std::string(valueOption->valueName));
-      }
-    } else if (argument == "--negate") {
-      request.negate = true;
-    } else if (argument == "--keep-edges") {
-      request.keepEdges = true;
-    } else if (argument == "--ignore-pulse-total") {
-      request.ignorePulseTotal = true;
-    } else if (argument == "--accept-v1") {
-      request.acceptVersion1 = true;
-    } else if (argument == "--info") {
-      request.info = true;
-    } else if (argument == "--json") {
-      request.json = true;
-    } else if (argument == "--help" || argument == "-h") {
-      request.help = true;
-    } else if (argument == "--version") {
-      request.version = true;
-    } else {
-      refuse(request, "unknown option '" + argument + "'");
+  // The first fault of the arguments that the common reading does not see.
+  std::string fault;
+  const auto refuse = [&fault](const std::string& error) {
+    if (fault.empty()) {
+      fault = error;
     }
+  };
+  std::vector<std::string_view> valueNames;
+  for (const ValueOption& option : valueOptions) {
+    valueNames.push_back(option.name);
   }
+  const auto takeValue = [&](const std::string& name, const std::optional<std::string>& value) {
+    const auto option =
+        std::find_if(valueOptions.begin(), valueOptions.end(),
+                     [&name](const ValueOption& candidate) { return candidate.name == name; });
+    std::optional<std::string>& field = request.*(option->value);
+    if (field) {
+      refuse(name + " is given twice");
+    }
+    if (!value) {
+      refuse(name + " needs a " + std::string(option->valueName));
+    }
+    field = value.value_or("");
+  };
+  request.command = readCommandArguments(
+      arguments,
+      [&request](const std::string& option) {
+        if (option == "--negate") {
+          request.negate = true;
+        } else if (option == "--keep-edges") {
+          request.keepEdges = true;
+        } else if (option == "--ignore-pulse-total") {
+          request.ignorePulseTotal = true;
+        } else if (option == "--accept-v1") {
+          request.acceptVersion1 = true;
+        } else if (option == "--info") {
+          request.info = true;
+        } else if (option == "--json") {
+          request.json = true;
+        } else {
+          return false;
+        }
+        return true;
+      },
+      valueNames, takeValue);
+  const std::vector<std::string>& files = request.command.files;
   if (request.json && !request.info) {
-    refuse(request, "--json needs --info");
+    refuse("--json needs --info");
   }
-  if (request.files.empty()) {
-    refuse(request, "no FILE given");
+  if (files.empty()) {
+    refuse("no FILE given");
   }
   if (request.output && request.outputDir) {
-    refuse(request, "-o and --output-dir exclude each other");
+    refuse("-o and --output-dir exclude each other");
   }
   if (request.output && request.output->empty()) {
-    refuse(request, "-o needs a FILE");
+    refuse("-o needs a FILE");
   }
-  if (request.output && request.files.size() > 1) {
-    refuse(request, "-o names the output of a single FILE");
+  if (request.outputDir && request.outputDir->empty()) {
+    refuse("--output-dir needs a DIR");
+  }
+  if (request.output && files.size() > 1) {
+    refuse("-o names the output of a single FILE");
   }
   std::error_code unknown;
-  if (request.outputDir && !std::filesystem::is_directory(*request.outputDir, unknown)) {
-    refuse(request, "--output-dir: no folder '" + *request.outputDir + "'");
+  if (request.outputDir && !request.outputDir->empty() &&
+      !std::filesystem::is_directory(*request.outputDir, unknown)) {
+    refuse("--output-dir: no folder '" + *request.outputDir + "'");
+  }
+  if (request.command.usageError.empty()) {
+    request.command.usageError = fault;
   }
   return request;
 }
@@ -284,7 +282,7 @@ void convert(const std::string& file, const std::string& output, std::streambuf&
 // The report on every file; the status tells whether all would convert.
 int report(const Request& request, std::ostream& out) {
   std::vector<FileReport> reports;
-  for (const std::string& file : request.files) {
+  for (const std::string& file : request.command.files) {
     reports.push_back({file, describeTape(file, reportSettings(request, file))});
   }
   if (request.json) {
@@ -359,7 +357,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   int status = exitConverted;
   // Every output written so far, with the file it was written from.
   std::vector<std::pair<std::string, std::string>> written;
-  for (const std::string& file : request.files) {
+  for (const std::string& file : request.command.files) {
     const std::string output = outputNameFor(request, file);
     const auto earlier = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
       return sameOutput(entry.second, output);
@@ -405,18 +403,9 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    const Console& console) {
   const Request request = parse(arguments);
-  if (request.help) {
-    out << usageText;
-    return exitConverted;
-  }
-  if (request.version) {
-    out << programName << ' ' << SINUVANE_VERSION << '\n';
-    return exitConverted;
-  }
-  if (!request.usageError.empty()) {
-    err << programName << ": " << request.usageError << '\n'
-        << "Try '" << programName << " --help'.\n";
-    return exitUsage;
+  if (const auto status = answerCommandArguments(request.command, programName, usageText,
+                                                 SINUVANE_VERSION, out, err)) {
+    return *status;
   }
 
   if (request.info) {

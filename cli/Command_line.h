@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command_arguments.h"
+
 // Exit status when every file converted.
 inline constexpr int exitConverted = 0;
 // Exit status when any file failed.
 inline constexpr int exitFailed = 1;
 // Exit status of a usage error: an unknown option, no file.
-inline constexpr int exitUsage = 2;
+inline constexpr int exitUsage = commandUsageStatus;
 
 // What the converter knows of the streams it writes to.
 struct Console {

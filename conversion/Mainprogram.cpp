@@ -33,8 +33,8 @@ bool keepingEdges = false;
 // The rendering the header of the open output counts, for the synthesis.
 bool outputKeepsEdges = false;
 
-// pi as the synthesis has always used it: 7 units in the last place below
-// the double nearest to pi. Samples near a rounding tie depend on it.
+// pi as the synthesis takes it: 7 units in the last place below the double
+// nearest to pi. Samples near a rounding tie depend on it.
 constexpr double pi = 3.14159265358979;
 // Peak value of a half-wave.
 constexpr double amplitude = 127.0;
@@ -289,6 +289,8 @@ void closeOutput() {
 }
 
 const dataType& loadedPulses() { return pulses; }
+
+std::int32_t loadedSampleRate() { return cswInput.sampleRate; }
 
 void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
 

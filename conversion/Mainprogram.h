@@ -17,15 +17,17 @@
 #include <vector>
 
 #include "conversion/Mainprogram_errors.h"
+#include "wav/Wave_format.h"
 
 namespace MainProgram_ns {
 
 // The pulse list: pulse lengths in samples, in file order.
 using dataType = std::vector<std::uint32_t>;
 
-// The most samples a WAV header can count: its RIFF length, samples + 36,
-// has to fit in 32 bits.
-inline constexpr std::uint64_t maxWavSamples = std::numeric_limits<std::uint32_t>::max() - 36;
+// The most samples a WAV header can count: its RIFF length, the samples
+// plus the header bytes it counts, has to fit in 32 bits.
+inline constexpr std::uint64_t maxWavSamples =
+    std::numeric_limits<std::uint32_t>::max() - WaveFormat_ns::riffLengthBase;
 
 // The header's pulse total and the pulses its data holds, when they differ.
 struct PulseTotalMismatch {
@@ -61,6 +63,9 @@ void closeOutput();
 
 // The pulse list of the last load, kept until the next one.
 const dataType& loadedPulses();
+
+// The sample rate of the CSW file of the last load.
+std::int32_t loadedSampleRate();
 
 // Whether the most recent close of either device left a stream in error.
 bool fileCloseFailed();

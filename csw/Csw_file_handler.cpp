@@ -5,7 +5,6 @@
 
 #include "csw/Csw_errors.h"
 #include "sound/Sound_error.h"
-#include "sound/Sound_file_errors.h"
 
 namespace {
 
@@ -70,20 +69,7 @@ CswHeaderSummary CSWSound::headerSummary() const {
   return summary;
 }
 
-void CSWSound::failureTest() const { throwIfReadFailed(inputFile); }
-
-void CSWSound::openInputFile(const std::string& name) {
-  if (inputFile.isOpen()) {
-    throwError(CswError::alreadyOpen);
-  }
-  pulsesScanned = 0;
-  readStage = CswReadStage::nothing;
-  inputFile.open(name);
-  if (!inputFile.isOpen()) {
-    throwError(SoundFileError::couldNotOpen, name);
-  }
-
-  // clearHeaderState
+void CSWSound::clearHeaderState() {
   sampleRate = 0;
   totalPulses = 0;
   declaredPulseTotal = 0;
@@ -100,6 +86,18 @@ void CSWSound::openInputFile(const std::string& name) {
   extensionEntryData.assign(1, 0);
   extensionEntryTypes.clear();
   readAsVersionOne = false;
+}
+
+void CSWSound::failureTest() const { throwIfReadFailed(inputFile); }
+
+void CSWSound::openInputFile(const std::string& name) {
+  if (inputFile.isOpen()) {
+    throwError(CswError::alreadyOpen);
+  }
+  pulsesScanned = 0;
+  readStage = CswReadStage::nothing;
+  inputFile.open(name);
+  clearHeaderState();
 
   readHeader();
   dataStart = inputFile.tell();

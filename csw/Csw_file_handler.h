@@ -150,6 +150,9 @@ private:
   std::uint32_t readRlePulse();
   // readPulse for Z-RLE data taken from expandedBuffer.
   std::uint32_t readZrlePulse();
+  // Forgets the header of the file opened before: every field the header
+  // sets back to its value before any open.
+  void clearHeaderState();
   // Reads and checks the header, leaving the file at the pulse data.
   void readHeader();
   // Reads and checks the rest of a version 1 header, after the version.

@@ -29,10 +29,13 @@ using test_support::operator+;
 constexpr std::size_t wavHeaderSize = 44; // of the files the driver writes
 constexpr std::uint64_t largestWavSamples = MainProgram_ns::maxWavSamples;
 constexpr std::size_t cswNegateOffset =
-    test_support::cswApplicationEnd - 1;        // last byte of the application text
-constexpr std::uint8_t negateBit = 0x01;        // bit of cswNegateOffset that negates
-constexpr std::uint8_t silence = 0x80;          // a sample of 0 as stored
-constexpr std::int64_t sineLengthDivisor = 220; // longer pulses are silence
+    test_support::cswApplicationEnd - 1;         // last byte of the application text
+constexpr std::uint8_t negateBit = 0x01;         // bit of cswNegateOffset that negates
+constexpr std::uint8_t keepEdgesBit = 0x02;      // bit of cswNegateOffset that keeps edges
+constexpr std::uint8_t silence = 0x80;           // a sample of 0 as stored
+constexpr std::int64_t sineLengthDivisor = 220;  // longer pulses are silence
+constexpr std::int32_t edgeLengthDivisor = 1000; // an edge's half-wave: rate / 1000 samples,
+constexpr std::uint32_t shortestEdge = 2;        // and never fewer than 2
 
 // The tape converted after every conversion to show that the driver's
 // devices are closed and reusable: three pulses at 44100 Hz starting high,
@@ -41,11 +44,42 @@ const std::vector<std::uint32_t> probePulses{4, 4, 2};
 constexpr std::uint32_t probeRate = 44100;
 const Bytes probeSamples{0x80, 0xDA, 0xFF, 0xDA, 0x80, 0x25, 0x00, 0x25, 0x80, 0xFF};
 
+// The samples at from of a half-wave of n samples: a 0, then samples on
+// its side of the zero line; empty when they are, else what is wrong.
+std::string checkHalfWave(const Bytes& output, std::size_t from, std::uint32_t n, bool positive) {
+  if (output[from] != silence) {
+    return "does not start with the sample 0";
+  }
+  for (std::uint32_t i = 1; i < n; ++i) {
+    const std::uint8_t byte = output[from + i];
+    if (positive ? byte < silence : byte >= silence) {
+      return "has sample " + std::to_string(i) + " on the wrong side";
+    }
+  }
+  return {};
+}
+
+// Whether a pulse of n samples at rate is drawn as silence; the driver
+// holds the rate as a signed 32-bit number.
+bool silentAt(std::uint32_t n, std::uint32_t rate) {
+  return static_cast<std::int64_t>(n) > static_cast<std::int32_t>(rate) / sineLengthDivisor;
+}
+
+// The length of the half-wave that keeps an edge at rate.
+std::uint32_t edgeLengthAt(std::uint32_t rate) {
+  return std::max(shortestEdge, static_cast<std::uint32_t>(std::max(
+                                    static_cast<std::int32_t>(rate) / edgeLengthDivisor, 0)));
+}
+
 // The output of a synthesis: the header, then every pulse as a 0 followed
 // by samples on its side of the zero line, or by silence when it is longer
-// than the sample rate / 220.
+// than the sample rate / 220. Keeping edges, a silent pulse starts with a
+// half-wave of the edge's length (or of its own, when shorter) on its side,
+// and a last pulse that is not silent is followed by one of the edge's
+// length on the next side.
 Verdict checkSynthesis(const Bytes& output, const MainProgram_ns::dataType& pulses,
-                       std::uint32_t rate, bool startsPositive, std::uint64_t samples) {
+                       std::uint32_t rate, bool startsPositive, bool keepEdges,
+                       std::uint64_t samples) {
   if (output.size() != wavHeaderSize + samples) {
     return fault("the WAV file holds " + std::to_string(output.size()) + " bytes, not " +
                  std::to_string(wavHeaderSize + samples));
@@ -54,25 +88,32 @@ Verdict checkSynthesis(const Bytes& output, const MainProgram_ns::dataType& puls
                   test_support::writtenHeader(rate, static_cast<std::uint32_t>(samples)).begin())) {
     return fault("the WAV header is not that of the tape's rate and sample count");
   }
-  // The driver holds the rate as a signed 32-bit number.
-  const std::int64_t maxSineLength = static_cast<std::int32_t>(rate) / sineLengthDivisor;
+  const std::uint32_t edge = keepEdges ? edgeLengthAt(rate) : 0;
   std::size_t at = wavHeaderSize;
   bool positive = startsPositive;
+  bool lastSilent = true;
   for (const std::uint32_t n : pulses) {
+    lastSilent = silentAt(n, rate);
+    const std::uint32_t lobe = lastSilent ? std::min(n, edge) : n;
     if (output[at] != silence) {
       return fault("a pulse does not start with the sample 0");
     }
-    const bool silent = static_cast<std::int64_t>(n) > maxSineLength;
-    for (std::uint32_t i = 1; i < n; ++i) {
-      const std::uint8_t byte = output[at + i];
-      const bool right = silent ? byte == silence : (positive ? byte >= silence : byte < silence);
-      if (!right) {
-        return fault("sample " + std::to_string(i) + " of a pulse of " + std::to_string(n) +
-                     " lies on the wrong side");
+    if (const std::string wrong = checkHalfWave(output, at, lobe, positive); !wrong.empty()) {
+      return fault("the half-wave of a pulse of " + std::to_string(n) + " " + wrong);
+    }
+    for (std::uint32_t i = std::max(lobe, 1U); i < n; ++i) {
+      if (output[at + i] != silence) {
+        return fault("sample " + std::to_string(i) + " of a silent pulse of " + std::to_string(n) +
+                     " is not silence");
       }
     }
     at += n;
     positive = !positive;
+  }
+  if (keepEdges && !lastSilent) {
+    if (const std::string wrong = checkHalfWave(output, at, edge, positive); !wrong.empty()) {
+      return fault("the closing half-wave " + wrong);
+    }
   }
   return {};
 }
@@ -100,6 +141,13 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     }
     samples += pulse;
   }
+  // A tape that loaded has its whole header.
+  const std::uint32_t rate = test_support::le32At(bytes, test_support::cswSampleRateOffset);
+  const bool keepEdges = (bytes[cswNegateOffset] & keepEdgesBit) != 0;
+  if (keepEdges && !pulses.empty() && !silentAt(pulses.back(), rate)) {
+    samples += edgeLengthAt(rate);
+  }
+  driver::keepEdges(keepEdges);
   try {
     driver::createOutput(input.string());
   } catch (const SoundError& error) {
@@ -113,8 +161,6 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
   if (samples > largestWavSamples) {
     return fault("a tape of more samples than a WAV header holds got a WAV file");
   }
-  // A tape that loaded has its whole header.
-  const std::uint32_t rate = test_support::le32At(bytes, test_support::cswSampleRateOffset);
   if (samples > maxSynthesisedSamples) {
     try {
       driver::closeOutput();
@@ -145,7 +191,7 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     }
     return fs::exists(output) ? fault("a count mismatch left a WAV file") : Verdict{};
   }
-  return checkSynthesis(fileContent(output), pulses, rate, high != negate, samples);
+  return checkSynthesis(fileContent(output), pulses, rate, high != negate, keepEdges, samples);
 }
 
 // Converts the probe tape with the same driver: its devices must be closed
@@ -166,6 +212,7 @@ Verdict checkProbe() {
   }();
   const fs::path output = fs::path(probe).replace_extension("wav");
   try {
+    driver::keepEdges(false);
     driver::loadPulses(probe.string());
     driver::createOutput(probe.string());
     driver::synthesiseSineWaves(false);

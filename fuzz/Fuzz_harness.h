@@ -42,12 +42,25 @@ Verdict fuzzWavDevice(const std::uint8_t* data, std::size_t size);
 
 // The whole conversion through the driver: loadPulses, createOutput,
 // synthesiseSineWaves, closeOutput, negated when bit 0 of the last byte of
-// the encoding application text (offset 51) is set. The input must stay as
-// it was, the pulse list must be the pulses of the data, a failed step must
-// leave no output behind, a finished one a WAV file of the right header,
-// length and sides, and afterwards a small known tape must convert to its
-// known bytes with the same driver.
+// the encoding application text (offset 51) is set, and in the rendering
+// that keeps every edge when bit 1 of that byte is set. The input must stay
+// as it was, the pulse list must be the pulses of the data, a failed step
+// must leave no output behind, a finished one a WAV file of the right
+// header, length and sides, and afterwards a small known tape must convert
+// to its known bytes with the same driver.
 Verdict fuzzConversion(const std::uint8_t* data, std::size_t size);
+
+// The TAP reader: the bytes read as a TAP file twice, into the rule that
+// draws the pulse list at 44100 Hz. A file is read exactly when its blocks
+// frame it; a refusal comes before any block and names a place in the file;
+// blocks come in order, each event states its level and lasts some time, the
+// last event of a block is marked so, the pulse list adds up to the tape's
+// time, and both reads play the same tape.
+Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size);
+
+// The PZX reader, with the promises of the TAP reader's harness but the
+// framing check.
+Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size);
 
 // Limits of the harnesses, not of the program. Each keeps every input well
 // inside the fuzzers' one second per input in the instrumented build, where
@@ -62,6 +75,9 @@ inline constexpr std::size_t maxInflatedPulseBytes = 128 * 1024;
 // header is still written and checked): a CSW file of a few bytes can ask
 // for gigabytes of output (one pulse of 2^31 samples).
 inline constexpr std::uint64_t maxSynthesisedSamples = 1'000'000;
+// Events above which the tape harnesses skip an input: four bytes of PULS
+// play 32,767 pulses, so 4 KB can ask for tens of millions of events.
+inline constexpr std::size_t maxTapeEvents = 1'000'000;
 
 } // namespace fuzz_harness
 

@@ -83,9 +83,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
 
 TEST_F(CommandLineTest, HelpAndVersionExitWithZero) {
   EXPECT_EQ(run({"--help"}), exitConverted);
-  EXPECT_EQ(out.str().rfind(
-                "Usage: sinuvane-cli [OPTION...] FILE...\n", 0),
-            0U);
+  EXPECT_EQ(out.str().rfind("Usage: sinuvane-cli [OPTION...] FILE...\n", 0), 0U);
   const std::string help = out.str();
   EXPECT_EQ(run({"-h"}), exitConverted);
   EXPECT_EQ(out.str(), help);

@@ -341,7 +341,8 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
       {"counter wraps past the end of the file",
        buildCswWithData(versionHeader(0, 0, {1, 0, 3, 0, 0}), {}), reading},
       // The skip of the last entry runs past the end of the file; the walk
-      // ends normally and the seek to the pulse data fails (the hang).
+      // ends normally and the seek to the pulse data fails, so that no read
+      // starts from a lost position.
       {"entry skip past the end of the file", buildCswWithData(skipPastEnd, {}), reading},
       {"RLE long pulse cut after 00 10", buildCswWithData(CswHeader{}, {0x00, 0x10}, 1), reading},
       {"RLE long pulse cut after 3 length bytes",
@@ -500,9 +501,10 @@ TEST_F(CswTest, ZrleDataEndsAtTheEndOfTheFile) {
 
 // A zlib stream cut short (a damaged or partly copied file): every byte zlib
 // inflates from it is a pulse, also when the last input inflates to more than
-// one 2048-byte buffer, which inflate holds back after taking all the input.
-// Those bytes were lost once the file had no further chunk (3000 pulses of 1
-// deflated to 26 bytes, cut by 6, gave 2048 pulses of the 2324 it holds).
+// one 2048-byte buffer, which inflate holds back after taking all the input
+// (3000 pulses of 1 deflated to 26 bytes and cut by 6 hold 2324 pulses, of
+// which only the first 2048 fit the buffer when the file has no further
+// chunk).
 TEST_F(CswTest, CutZrleStreamGivesEveryByteZlibInflates) {
   for (const std::size_t count : {std::size_t{3000}, std::size_t{5000}, std::size_t{10000}}) {
     const Bytes stream = zlibCompress(encodeRle(Pulses(count, 1)));

@@ -81,4 +81,12 @@ TEST(FuzzRegressionTest, WavDevice) {
   replay(fuzz_harness::fuzzWavDevice, test_support::wavFuzzSeeds(), {"fuzz_wav"});
 }
 
+TEST(FuzzRegressionTest, TapReader) {
+  replay(fuzz_harness::fuzzTapReader, test_support::tapFuzzSeeds(), {"fuzz_tap"});
+}
+
+TEST(FuzzRegressionTest, PzxReader) {
+  replay(fuzz_harness::fuzzPzxReader, test_support::pzxFuzzSeeds(), {"fuzz_pzx"});
+}
+
 } // namespace

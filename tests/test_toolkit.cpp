@@ -7,12 +7,15 @@
 #include "toolkit/Scripted_dialogs.h"
 #include "toolkit/Toolkit.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -20,8 +23,10 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -211,24 +216,32 @@ TEST_F(ToolkitTest, WithoutOnExceptionOrWhenItThrowsTheErrorBoxIsShown) {
 TEST_F(ToolkitTest, ShowExceptionAddsAFullStopAfterCharactersSortingAfterIt) {
   struct Case {
     std::string message; // the exception's message
+    std::string reason;  // the exception's reason
     std::string shown;   // the box's text
   };
   const std::vector<Case> cases{
-      {"Could not close WAV file", "Could not close WAV file."},
-      {"Incorrect number of pulses by -3", "Incorrect number of pulses by -3."},
-      {"x.", "x."},
-      {"x!", "x!"},
-      {"x,", "x,"},  // ',' (0x2C) sorts before '.'
-      {"x-", "x-"},  // '-' (0x2D) sorts before '.'
-      {"x/", "x/."}, // '/' (0x2F) sorts after '.'
-      {"a?", "a?."},
-      {"", ""},
-      {"caf\xC3\xA9", "caf\xC3\xA9."}, // the last byte of a UTF-8 letter sorts after '.'
+      {"Could not close WAV file", "", "Could not close WAV file."},
+      {"Incorrect number of pulses by -3", "", "Incorrect number of pulses by -3."},
+      {"x.", "", "x."},
+      {"x!", "", "x!"},
+      {"x,", "", "x,"},  // ',' (0x2C) sorts before '.'
+      {"x-", "", "x-"},  // '-' (0x2D) sorts before '.'
+      {"x/", "", "x/."}, // '/' (0x2F) sorts after '.'
+      {"a?", "", "a?."},
+      {"", "", ""},
+      {"caf\xC3\xA9", "", "caf\xC3\xA9."}, // the last byte of a UTF-8 letter sorts after '.'
+      // The reason goes on a second line, under the same rule.
+      {"Could not open game.csw", "No such file or directory",
+       "Could not open game.csw.\nNo such file or directory."},
+      {"Could not open output WAV file", "/tapes/game.wav: Permission denied",
+       "Could not open output WAV file.\n/tapes/game.wav: Permission denied."},
+      {"File writing error", "No space left on device.",
+       "File writing error.\nNo space left on device."},
   };
   for (const auto& row : cases) {
-    SCOPED_TRACE("message \"" + row.message + "\"");
+    SCOPED_TRACE("message \"" + row.message + "\", reason \"" + row.reason + "\"");
     scripted.boxes.clear();
-    Application->ShowException(Exception(row.message));
+    Application->ShowException(Exception(row.message, row.reason));
     ASSERT_EQ(scripted.boxes.size(), 1U);
     EXPECT_EQ(scripted.boxes[0].kind, MessageBoxKind::error);
     EXPECT_EQ(scripted.boxes[0].caption, applicationTitle);
@@ -574,6 +587,76 @@ TEST_F(ToolkitTest, SubstituteFontFitsEveryCaptionOfTheMainWindow) {
     EXPECT_LE(metrics.height(), row.area.height());
   }
   EXPECT_EQ(converting->widget()->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+TEST_F(ToolkitTest, QtFileDialogOpensAPathTypedWithReturn) {
+  test_support::TempDir folder;
+  std::filesystem::create_directory(folder.path() / "tapes");
+  const std::string tape = folder.write("tapes/game.csw", test_support::bytesOf("x"));
+  const std::string notes = folder.write("tapes/notes.txt", test_support::bytesOf("x"));
+  // A file of the same name in the folder shown must not be taken instead.
+  const std::string shown = folder.write("game.csw", test_support::bytesOf("x"));
+  struct Case {
+    const char* name;    // what is typed, and where the focus is
+    std::string typed;   // the text typed into the name box, then Return
+    bool nameBoxFocus;   // true: the name box has the focus, as usual
+    bool thenPicksShown; // true: then the user picks the shown game.csw in the list
+    std::string chosen;  // the file the dialog must return
+  };
+  // Without the focus in the name box (the completer's list can take it),
+  // Qt's dialog keeps every folder of the path selected.
+  const std::vector<Case> cases{
+      {"an absolute path", tape, true, false, tape},
+      {"a relative path", "tapes/game.csw", true, false, tape},
+      {"an absolute path, focus elsewhere", tape, false, false, tape},
+      {"a relative path, focus elsewhere", "tapes/game.csw", false, false, tape},
+      {"a file the filter does not list", "tapes/notes.txt", true, false, notes},
+      {"a path typed, then a file picked in the list", "tapes/game.csw", true, true, shown},
+  };
+  Dialogs* const replaced = setDialogs(nullptr); // the Qt dialogs, for this test
+  OpenFileRequest request;
+  request.nameFilters = qtNameFilters("CSW Audio|*.csw");
+  request.fileMustExist = true;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      // A dialog left open fails the row rather than the whole test.
+      const auto closeLater =
+          qScopeGuard([dialog] { QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); }); });
+      dialog->setDirectory(QString::fromStdString(folder.path().string()));
+      auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(nameBox, nullptr);
+      QApplication::setActiveWindow(dialog);
+      nameBox->setFocus();
+      if (!row.nameBoxFocus) {
+        nameBox->clearFocus();
+      }
+      ASSERT_EQ(nameBox->hasFocus(), row.nameBoxFocus);
+      QTest::keyClicks(nameBox, QString::fromStdString(row.typed));
+      if (row.thenPicksShown) {
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const QModelIndex index = model->index(QString::fromStdString(shown));
+        QAbstractItemView* view = dialog->findChild<QAbstractItemView*>("listView");
+        if (!view->isVisible()) {
+          view = dialog->findChild<QAbstractItemView*>("treeView");
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->visualRect(index).isValid(); }, patienceMs));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTest::keyClick(view, Qt::Key_Return);
+      } else {
+        QTest::keyClick(nameBox, Qt::Key_Return);
+      }
+      done = true;
+    });
+    const auto chosen = dialogs().openFile(request);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(chosen, std::optional<std::string>(row.chosen));
+  }
+  setDialogs(replaced);
 }
 
 } // namespace

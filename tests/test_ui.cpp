@@ -3,17 +3,26 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +50,17 @@ struct Snapshot {
   bool windowEnabled;
   bool panelVisible;
   int barPosition;
+  std::string fileShown; // the file the panel names
+  std::string status;    // the status line
 };
+
+// What the window shows now.
+Snapshot snapshot() {
+  return Snapshot{userInterface->widget()->isEnabled(), userInterface->progressPanel->Visible(),
+                  userInterface->convertingProgressBar->Position(),
+                  userInterface->convertingFileNameLabel->Caption(),
+                  userInterface->statusLabel->Caption()};
+}
 
 // Records the window's state at every paint of the progress bar: the
 // conversion repaints at its start and at every progress step.
@@ -53,9 +72,7 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      seen.push_back(Snapshot{userInterface->widget()->isEnabled(),
-                              userInterface->progressPanel->Visible(),
-                              userInterface->convertingProgressBar->Position()});
+      seen.push_back(snapshot());
     }
     return QObject::eventFilter(watched, event);
   }
@@ -129,6 +146,8 @@ TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
       Control{"progressPanel", {16, 128, 577, 81}, ""},
       Control{"convertingFileLabel", {8, 9, 185, 24}, "CONVERTING FILE"},
       Control{"convertingProgressBar", {8, 49, 561, 16}, ""},
+      Control{"convertingFileNameLabel", {201, 14, 368, 16}, ""},
+      Control{"statusLabel", {16, 216, 577, 16}, ""},
   };
   for (const Control& control : controls) {
     SCOPED_TRACE(control.name);
@@ -205,14 +224,50 @@ TEST_F(WindowTest, ASuccessfulConversionShowsItsProgressThenBeeps) {
   EXPECT_EQ(samples(dir.file("tape.wav")).size(), 4000U);
 }
 
+TEST_F(WindowTest, TheStatusLineSaysWhatWasWrittenUntilTheNextConversion) {
+  test_support::CswHeader header;
+  header.sampleRate = 1000;
+  // 10.55 s at 1000 Hz: the playing time rounds half up to tenths.
+  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {10000, 550}));
+  PaintRecorder recorder(find<QWidget>("convertingProgressBar"));
+  clickWith(input);
+  ASSERT_FALSE(recorder.seen.empty());
+  for (const Snapshot& seen : recorder.seen) {
+    EXPECT_EQ(seen.fileShown, input) << "the panel names the file while it converts";
+    EXPECT_EQ(seen.status, "");
+  }
+  expectIdle();
+  const std::string wrote = "Wrote " + dir.file("tape.wav") + ": 10.6 s";
+  EXPECT_EQ(find<QLabel>("statusLabel")->text().toStdString(), wrote);
+  EXPECT_TRUE(find<QLabel>("statusLabel")->isVisible());
+
+  // The next conversion empties the line; after a failure it stays empty.
+  const std::string bad = dir.write("bad.csw", test_support::bytesOf("Not a tape"));
+  recorder.seen.clear();
+  std::vector<Snapshot> whileShown;
+  dialogs.onMessageBox = [&](const ScriptedDialogs::Box&) { whileShown.push_back(snapshot()); };
+  clickWith(bad);
+  ASSERT_FALSE(recorder.seen.empty());
+  EXPECT_EQ(recorder.seen.front().fileShown, bad);
+  EXPECT_EQ(recorder.seen.front().status, "");
+  ASSERT_EQ(whileShown.size(), 1U);
+  EXPECT_EQ(whileShown[0].status, "");
+  EXPECT_EQ(userInterface->statusLabel->Caption(), "");
+}
+
+TEST_F(WindowTest, TheErrorBoxGivesTheReasonUnderTheText) {
+  clickWith(dir.file("none.csw"));
+  ASSERT_EQ(dialogs.boxes.size(), 1U);
+  EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
+  EXPECT_EQ(dialogs.boxes[0].text,
+            "Could not open " + dir.file("none.csw") + ".\nNo such file or directory.");
+  expectIdle();
+}
+
 TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
   const std::string input = dir.write("bad.csw", test_support::bytesOf("Not a tape at all, sorry"));
   std::vector<Snapshot> whileShown;
-  dialogs.onMessageBox = [&](const ScriptedDialogs::Box&) {
-    whileShown.push_back(Snapshot{userInterface->widget()->isEnabled(),
-                                  userInterface->progressPanel->Visible(),
-                                  userInterface->convertingProgressBar->Position()});
-  };
+  dialogs.onMessageBox = [&](const ScriptedDialogs::Box&) { whileShown.push_back(snapshot()); };
   clickWith(input);
 
   ASSERT_EQ(dialogs.boxes.size(), 1U);
@@ -240,7 +295,7 @@ TEST_F(WindowTest, AFailedCloseIsReportedAndEndsTheProgram) {
   ASSERT_EQ(dialogs.boxes.size(), 2U);
   EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
   EXPECT_EQ(dialogs.boxes[0].text,
-            "Could not close WAV file (" + dir.file("tape.wav") + ": No space left on device)");
+            "Could not close WAV file.\n" + dir.file("tape.wav") + ": No space left on device.");
   EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
   EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
   EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
@@ -286,6 +341,164 @@ TEST_F(WindowTest, EachConversionUsesTheKeepEdgesBoxAsItStandsThen) {
   clickWith(input);
   EXPECT_EQ(samples(dir.file("tape.wav"))[edgePeak], 0x80);
   EXPECT_EQ(dialogs.beeps, 3);
+}
+
+// Input that the user gives while the conversion holds the event loop: it is
+// posted at the conversion's first paint and waits in the queue, as the
+// window system's events do.
+class QueuedInput : public QObject {
+public:
+  // Posts events, made when the first paint comes, to the main window.
+  QueuedInput(QWidget* bar, std::function<std::vector<QEvent*>()> events)
+      : make(std::move(events)) {
+    bar->installEventFilter(this);
+  }
+  bool posted = false; // true once the events are queued
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !posted) {
+      posted = true;
+      for (QEvent* input : make()) {
+        QCoreApplication::postEvent(userInterface->widget()->windowHandle(), input);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<std::vector<QEvent*>()> make; // makes the events to queue
+};
+
+// Space pressed and released on the focused button.
+std::vector<QEvent*> spaceKey() {
+  return {new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "),
+          new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ")};
+}
+
+// A left click on the button.
+std::vector<QEvent*> clickOnButton() {
+  QWidget* button = userInterface->openCSWFileButton->widget();
+  const QPointF at = button->mapTo(userInterface->widget(), button->rect().center());
+  const QPointF global = userInterface->widget()->mapToGlobal(at);
+  return {new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier),
+          new QMouseEvent(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier)};
+}
+
+TEST_F(WindowTest, KeysAndClicksMadeWhileConvertingAreDropped) {
+  const std::string input =
+      dir.write("tape.csw", test_support::buildCsw({}, std::vector<std::uint32_t>(1000, 4)));
+  struct Case {
+    const char* name;                 // the input
+    std::vector<QEvent*> (*events)(); // makes it
+  };
+  const std::vector<Case> cases{{"space on the button", spaceKey},
+                                {"a click on the button", clickOnButton}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::size_t dialogsBefore = dialogs.requests.size();
+    QueuedInput user(find<QWidget>("convertingProgressBar"), row.events);
+    clickWith(input);
+    ASSERT_TRUE(user.posted);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.requests.size(), dialogsBefore + 1) << "no dialog opens for the queued input";
+    expectIdle();
+  }
+
+  // The button has the focus back, and a key pressed now opens the dialog.
+  EXPECT_EQ(QApplication::focusWidget(), find<QWidget>("openCSWFileButton"));
+  const std::size_t dialogsBefore = dialogs.requests.size();
+  QTest::keyClick(find<QWidget>("openCSWFileButton"), Qt::Key_Space);
+  EXPECT_EQ(dialogs.requests.size(), dialogsBefore + 1);
+}
+
+// ------------------------------------------------------------ program entry
+
+// The exit status of a usage error.
+constexpr int exitUsage = 2;
+
+TEST(ProgramEntry, HelpVersionAndUsageErrorsAnswerWithoutAWindow) {
+  struct Case {
+    std::vector<std::string> arguments; // the command line after the program
+    int status;                         // the exit status
+    std::string outStart;               // what standard output starts with
+    std::string err;                    // standard error
+  };
+  const std::vector<Case> cases{
+      {{"--help"}, 0, "Usage: sinuvane [FILE]\n", ""},
+      {{"-h"}, 0, "Usage: sinuvane [FILE]\n", ""},
+      {{"--version"}, 0, std::string("sinuvane ") + SINUVANE_VERSION + "\n", ""},
+      {{"--what"}, exitUsage, "", "sinuvane: unknown option '--what'\nTry 'sinuvane --help'.\n"},
+      {{"a.csw", "b.csw"},
+       exitUsage,
+       "",
+       "sinuvane: more than one FILE given\nTry 'sinuvane --help'.\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.arguments.front());
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runUserInterface(row.arguments, out, err), row.status);
+    EXPECT_EQ(out.str().substr(0, row.outStart.size()), row.outStart);
+    EXPECT_EQ(out.str().empty(), row.outStart.empty());
+    EXPECT_EQ(err.str(), row.err);
+  }
+}
+
+TEST(ProgramEntry, AFileArgumentIsConvertedAtStartAsIfPicked) {
+  if (Application->Terminated()) {
+    GTEST_SKIP() << "an earlier test of this process ended the application";
+  }
+  TempDir dir;
+  const std::string input =
+      dir.write("tape.csw", test_support::buildCsw({}, std::vector<std::uint32_t>(1000, 4)));
+  ScriptedDialogs dialogs;
+  // The window ends at the beep of the conversion, or at an error box.
+  bool shownBeforeItConverted = false;
+  MainProgram_ns::registerProgressCallback([] {});
+  dialogs.onBeep = [&] { Application->Terminate(); };
+  dialogs.onMessageBox = [](const ScriptedDialogs::Box&) { Application->Terminate(); };
+  std::ostringstream out;
+  std::ostringstream err;
+  QTimer::singleShot(0, [&] { shownBeforeItConverted = userInterface->Visible(); });
+  EXPECT_EQ(runUserInterface({"--", input}, out, err), 0);
+
+  EXPECT_TRUE(shownBeforeItConverted);
+  EXPECT_TRUE(dialogs.requests.empty()) << "no dialog asks for the file";
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(dialogs.beeps, 1);
+  EXPECT_EQ(test_support::readBytes(dir.file("tape.wav")).size(), wavHeaderSize + 4000U);
+  EXPECT_EQ(userInterface->statusLabel->Caption(), "Wrote " + dir.file("tape.wav") + ": 0.1 s");
+  EXPECT_TRUE(out.str().empty());
+  EXPECT_TRUE(err.str().empty());
+}
+
+// The real program without a display: one line, exit status 1, no abort.
+TEST(ProgramEntry, WithoutADisplayTheProgramSaysSoAndEnds) {
+  struct Case {
+    const char* name;        // the situation
+    std::string environment; // how the environment is changed
+    std::string line;        // the one line on standard error
+  };
+  const std::vector<Case> cases{
+      {"no display set", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+       "sinuvane: no display to show the window on (DISPLAY is not set)\n"},
+      {"a display that is not there", "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:65000",
+       "sinuvane: no display to show the window on (cannot open the display :65000)\n"},
+  };
+  TempDir dir;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string command = "env " + row.environment + " " + SINUVANE_PATH + " 2>" +
+                                dir.file("stderr.txt") + " >" + dir.file("stdout.txt");
+    const int result = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(result)) << "ended by signal " << WTERMSIG(result);
+    EXPECT_EQ(WEXITSTATUS(result), 1);
+    EXPECT_EQ(test_support::readBytes(dir.file("stderr.txt")), test_support::bytesOf(row.line));
+    EXPECT_TRUE(test_support::readBytes(dir.file("stdout.txt")).empty());
+  }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Starts the real window program on a virtual X display, waits until its
-# window is mapped, asks it to quit (SIGTERM) and checks that it ends cleanly.
-#   ui_smoke.sh PATH_TO_SINUVANE
+# Starts the real window program on a virtual X display with a CSW file to
+# convert at start, waits until its window is mapped and the WAV file is the
+# one the command-line converter writes, asks it to quit (SIGTERM) and checks
+# that it ends cleanly.
+#   ui_smoke.sh PATH_TO_SINUVANE PATH_TO_SINUVANE_CLI CSW_FILE
 set -euo pipefail
 program="$1"
+converter="$2"
+tape="$3"
 caption='Sinuvane.  CSW file to sine waves WAV file converter.'
 
 if [ -z "${SINUVANE_SMOKE_INNER:-}" ]; then
@@ -11,22 +15,40 @@ if [ -z "${SINUVANE_SMOKE_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/window" "$work/expected"
+cp "$tape" "$work/window/tape.csw"
+cp "$tape" "$work/expected/tape.csw"
+"$converter" "$work/expected/tape.csw" >/dev/null
+
 unset QT_QPA_PLATFORM
-"$program" &
+"$program" "$work/window/tape.csw" &
 pid=$!
-for _ in $(seq 1 200); do
-  if xwininfo -root -tree 2>/dev/null | grep -qF "\"$caption\""; then
-    break
-  fi
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the program ended before its window appeared" >&2
-    wait "$pid" || true
-    exit 1
-  fi
-  sleep 0.05
-done
-if ! xwininfo -root -tree | grep -qF "\"$caption\""; then
+# Waits up to 10 s for a condition, failing early when the program ended.
+wait_for() {
+  for _ in $(seq 1 200); do
+    if "$@"; then
+      return 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the program ended early" >&2
+      wait "$pid" || true
+      exit 1
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+window_shown() { xwininfo -root -tree 2>/dev/null | grep -qF "\"$caption\""; }
+converted() { cmp -s "$work/window/tape.wav" "$work/expected/tape.wav"; }
+if ! wait_for window_shown; then
   echo "no window captioned '$caption' appeared" >&2
+  kill -KILL "$pid"
+  exit 1
+fi
+if ! wait_for converted; then
+  echo "the file given at start was not converted" >&2
   kill -KILL "$pid"
   exit 1
 fi
@@ -37,4 +59,4 @@ if [ "$status" -ne 0 ]; then
   echo "the program ended with status $status" >&2
   exit 1
 fi
-echo "window shown and closed cleanly"
+echo "window shown, the file given converted, closed cleanly"

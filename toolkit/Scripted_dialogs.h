@@ -48,8 +48,13 @@ public:
     }
   }
 
-  // Counts the beep.
-  void beep() override { ++beeps; }
+  // Counts the beep, then runs onBeep.
+  void beep() override {
+    ++beeps;
+    if (onBeep) {
+      onBeep();
+    }
+  }
 
   // The choices of the coming open dialogs, in order; nullopt is a cancel.
   std::deque<std::optional<std::string>> chosenFiles;
@@ -61,6 +66,8 @@ public:
   int beeps = 0;
   // Runs while a box is "open", e.g. to look at the window at that moment.
   std::function<void(const Box&)> onMessageBox;
+  // Runs at every beep.
+  std::function<void()> onBeep;
 
 private:
   Dialogs* previous; // the dialogs installed before this double

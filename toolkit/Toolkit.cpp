@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,7 +26,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace toolkit {
 
@@ -120,6 +124,29 @@ protected:
       QPainter painter(this);
       painter.drawText(contentsRect(), Qt::AlignCenter, caption);
     }
+  }
+};
+
+// A label that can draw a text too wide for it with its middle left out.
+class LabelWidget : public QLabel {
+public:
+  explicit LabelWidget(QWidget* parent) : QLabel(parent) {}
+
+  // True when a long text is shortened in its middle.
+  bool pathEllipsis = false;
+
+protected:
+  // Draws the text, shortened when it is too wide and pathEllipsis is set.
+  void paintEvent(QPaintEvent* event) override {
+    const QRect area = contentsRect();
+    if (!pathEllipsis || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
+                          shown, foregroundRole());
   }
 };
 
@@ -402,11 +429,28 @@ void TForm::setColor(TColor newColor) {
 }
 
 void TForm::setEnabled(bool enabled) {
+  if (!enabled) {
+    // Disabling takes the focus away; it comes back to the same control.
+    if (TWinControl* focused = findControl(widget()->focusWidget())) {
+      activeControl = focused;
+    }
+    focusPending = activeControl != nullptr;
+  } else if (!Enabled()) {
+    dropInputWhileDisabled();
+  }
   TControl::setEnabled(enabled);
   if (enabled && focusPending && activeControl != nullptr && activeControl->widget() != nullptr) {
     activeControl->widget()->setFocus();
     focusPending = !activeControl->widget()->isEnabled();
   }
+}
+
+void TForm::dropInputWhileDisabled() {
+  // Every key press and click that reached the program until now is
+  // delivered while the form is still disabled, and a disabled widget
+  // ignores it: nothing typed during a conversion acts once it ends.
+  QGuiApplication::sync();
+  QCoreApplication::processEvents();
 }
 
 void TForm::setVisible(bool shown) {
@@ -553,7 +597,7 @@ std::string TPanel::Caption() const {
 // ---- TLabel
 
 TLabel::TLabel(TComponent* owner, TWinControl* parent)
-    : TControl(owner, parent, new QLabel(widgetOf(parent))) {
+    : TControl(owner, parent, new LabelWidget(widgetOf(parent))) {
   auto* label = static_cast<QLabel*>(widget());
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -565,6 +609,14 @@ void TLabel::setCaption(const std::string& caption) {
 }
 
 std::string TLabel::Caption() const { return static_cast<QLabel*>(widget())->text().toStdString(); }
+
+void TLabel::setPathEllipsis(bool ellipsis) {
+  auto* label = static_cast<LabelWidget*>(widget());
+  label->pathEllipsis = ellipsis;
+  label->update();
+}
+
+bool TLabel::PathEllipsis() const { return static_cast<LabelWidget*>(widget())->pathEllipsis; }
 
 // ---- TProgressBar
 
@@ -656,6 +708,14 @@ std::string withFullStop(const std::string& message) {
   return message;
 }
 
+std::string errorBoxText(const Exception& e) {
+  std::string text = withFullStop(e.Message());
+  if (!e.Reason().empty()) {
+    text += '\n' + withFullStop(e.Reason());
+  }
+  return text;
+}
+
 void ShowMessage(const std::string& text) {
   dialogs().showMessageBox(MessageBoxKind::information, Application->Title(), text);
 }
@@ -674,9 +734,67 @@ TApplication::~TApplication() {
   delete ownApplication;
 }
 
+namespace {
+
+// One message Qt gave while the application was being created.
+struct HeldMessage {
+  QtMsgType type;       // its kind
+  std::string category; // its logging category
+  QString text;         // the message
+};
+
+// The messages held back while the Qt application is created: when no
+// display can be opened, one line of the program's own says so instead.
+std::vector<HeldMessage> heldMessages;
+
+// The line that says why the program cannot show its window.
+std::string noDisplayLine() {
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  std::string why = "DISPLAY is not set";
+  if (const std::string platform = variable("QT_QPA_PLATFORM"); !platform.empty()) {
+    why = "cannot start the Qt platform " + platform;
+  } else if (const std::string display = variable("DISPLAY"); !display.empty()) {
+    why = "cannot open the display " + display;
+  } else if (const std::string wayland = variable("WAYLAND_DISPLAY"); !wayland.empty()) {
+    why = "cannot open the display " + wayland;
+  }
+  return std::string(fixedProgramName) + ": no display to show the window on (" + why + ")\n";
+}
+
+// Holds Qt's messages back; Qt's fatal error, that no display could be
+// opened, ends the program with the one line instead of an abort.
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const std::string line = noDisplayLine();
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+    std::_Exit(TApplication::noDisplayExitStatus);
+  }
+  heldMessages.push_back(
+      HeldMessage{type, context.category != nullptr ? context.category : "", text});
+}
+
+// Creates the Qt application, holding Qt's messages back meanwhile and
+// passing them on afterwards.
+QApplication* createQtApplication() {
+  const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
+  auto* application = new GuardedApplication(fixedArgc, fixedArgv);
+  qInstallMessageHandler(previous);
+  for (const HeldMessage& message : heldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+    qt_message_output(message.type, context, message.text);
+  }
+  heldMessages.clear();
+  return application;
+}
+
+} // namespace
+
 void TApplication::Initialize() {
   if (QApplication::instance() == nullptr) {
-    ownApplication = new GuardedApplication(fixedArgc, fixedArgv);
+    ownApplication = createQtApplication();
   }
   // The main form ends the event loop, not the last window.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -736,7 +854,7 @@ void TApplication::Run() {
 }
 
 void TApplication::ShowException(const Exception& e) {
-  dialogs().showMessageBox(MessageBoxKind::error, title, withFullStop(e.Message()));
+  dialogs().showMessageBox(MessageBoxKind::error, title, errorBoxText(e));
 }
 
 void TApplication::HandleException(TObject* sender) noexcept {
@@ -781,6 +899,69 @@ void TApplication::deliver(TObject* sender, Exception& e) noexcept {
     } catch (...) {
     }
   }
+}
+
+namespace {
+
+// Runs a call once a window is exposed: at its first expose event, or after
+// exposeWaitMs when none comes (a window that starts minimised).
+class WhenExposed : public QObject {
+public:
+  // Runs call once window is exposed; deletes itself afterwards.
+  WhenExposed(QWindow* window, std::function<void()> call)
+      : QObject(window), pending(std::move(call)) {
+    window->installEventFilter(this);
+    QTimer::singleShot(exposeWaitMs, this, [this] { run(); });
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      // Run after the expose event has drawn the window.
+      QTimer::singleShot(0, this, [this] { run(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  // How long the call waits for an expose event, in ms.
+  static constexpr int exposeWaitMs = 2000;
+
+  // Runs the call the first time only, then deletes this object.
+  void run() {
+    if (pending) {
+      const auto call = std::move(pending);
+      pending = nullptr;
+      deleteLater();
+      call();
+    }
+  }
+
+  std::function<void()> pending; // the call, until it has run
+};
+
+} // namespace
+
+void TApplication::Queue(std::function<void()> call) {
+  if (QApplication::instance() == nullptr) {
+    Initialize();
+  }
+  // Every exception is handed on here, so that none leaves the event loop.
+  auto guarded = [this, call = std::move(call)] {
+    try {
+      call();
+    } catch (...) {
+      HandleException(nullptr);
+    }
+  };
+  QTimer::singleShot(0, qApp, [this, guarded = std::move(guarded)] {
+    QWindow* window = mainForm != nullptr ? mainForm->widget()->windowHandle() : nullptr;
+    if (window == nullptr || window->isExposed() || !mainForm->Visible()) {
+      guarded();
+    } else {
+      new WhenExposed(window, guarded);
+    }
+  });
 }
 
 void TApplication::BringToFront() {

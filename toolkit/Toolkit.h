@@ -19,21 +19,26 @@ class QFont;
 
 namespace toolkit {
 
-// The UI's exception: one message text. It is deliberately not a
-// std::exception, so that code catching the core's error family lets it pass.
+// The UI's exception: a message text and the reason the system gave for the
+// failure, if any. It is deliberately not a std::exception, so that code
+// catching the core's error family lets it pass.
 class Exception {
 public:
-  // An exception carrying message.
-  explicit Exception(std::string message) : text(std::move(message)) {}
+  // An exception carrying message, and reason when not empty.
+  explicit Exception(std::string message, std::string reason = {})
+      : text(std::move(message)), why(std::move(reason)) {}
   virtual ~Exception() = default;
   Exception(const Exception&) = default;
   Exception& operator=(const Exception&) = default;
 
   // The message text.
   const std::string& Message() const { return text; }
+  // The system's reason ("No such file or directory"), or empty.
+  const std::string& Reason() const { return why; }
 
 private:
   std::string text; // the message text
+  std::string why;  // the system's reason, or empty
 };
 
 // Base of every object of the layer.
@@ -227,7 +232,9 @@ public:
   void setColor(TColor color);
   // The background colour.
   TColor Color() const { return color; }
-  // Enables or disables the form; enabling focuses the active control.
+  // Enables or disables the form. Disabling remembers the focused control;
+  // enabling drops the key presses and clicks made while the form was
+  // disabled, then gives the focus back to the active control.
   void setEnabled(bool enabled) override;
   // Shows (true) or hides (false) the form.
   void setVisible(bool visible) override;
@@ -246,6 +253,8 @@ public:
 private:
   // Moves the window so that its frame is centred on its screen.
   void centreOnScreen();
+  // Discards the input that waits for the form while it is disabled.
+  void dropInputWhileDisabled();
   TSizeConstraints constraints;                                   // the size limits
   TBorderIcons borderIcons{biSystemMenu, biMinimize, biMaximize}; // title bar buttons
   TPosition position = poDesigned;                                // where it appears
@@ -306,6 +315,12 @@ public:
   void setCaption(const std::string& caption);
   // The text.
   std::string Caption() const;
+  // With true, a text wider than the label is drawn with its middle left
+  // out and an ellipsis in its place, so that both ends of a path show;
+  // Caption stays the whole text.
+  void setPathEllipsis(bool ellipsis);
+  // True when a long text is drawn shortened in its middle.
+  bool PathEllipsis() const;
 };
 
 // A horizontal progress bar without text. StepIt stops at Max.
@@ -331,7 +346,8 @@ public:
   int Position() const { return current; }
   // Advances the position by Step, stopping at Max (at Min for a negative step).
   void StepIt();
-  // Asks for a continuous bar rather than blocks (Qt bars are continuous).
+  // Asks for a continuous bar rather than blocks; kept, and otherwise
+  // ignored: Qt bars are always continuous.
   void setSmooth(bool smooth) { smoothBar = smooth; }
   // True when a continuous bar was asked for.
   bool Smooth() const { return smoothBar; }
@@ -348,11 +364,11 @@ private:
 
 // Options of an open dialog.
 enum TOpenOption {
-  ofReadOnly,      // the file is opened for reading only
-  ofHideReadOnly,  // no read-only choice in the dialog
-  ofPathMustExist, // only existing folders
+  ofReadOnly,      // the dialog offers no change of files (rename, delete)
+  ofHideReadOnly,  // accepted and ignored: the dialog never has a read-only choice
+  ofPathMustExist, // only existing files, as ofFileMustExist
   ofFileMustExist, // only existing files
-  ofEnableSizing,  // the dialog can be resized
+  ofEnableSizing,  // accepted and ignored: the dialog can always be resized
 };
 // A set of open dialog options.
 using TOpenOptions = std::set<TOpenOption>;
@@ -390,6 +406,10 @@ std::vector<std::string> qtNameFilters(const std::string& filter);
 // full stop ("Could not close WAV file" -> "Could not close WAV file.").
 std::string withFullStop(const std::string& message);
 
+// The text of the error box for e: its message with withFullStop, then its
+// reason, if any, on a second line, also with withFullStop.
+std::string errorBoxText(const Exception& e);
+
 // The application: title, forms, exception handling and the event loop.
 class TApplication : public TComponent {
 public:
@@ -397,7 +417,9 @@ public:
   ~TApplication() override;
 
   // Creates the Qt application unless one exists; the program's command line
-  // is not passed on.
+  // is not passed on. Without a display to show windows on, it prints one
+  // line saying so on standard error and ends the program with
+  // noDisplayExitStatus.
   void Initialize();
   // Sets the title that captions the message boxes.
   void setTitle(const std::string& title);
@@ -417,11 +439,15 @@ public:
   // closed or Terminate is called. Returns at once when already terminated
   // or without a main form.
   void Run();
-  // Shows the standard error box with the exception's message.
+  // Shows the standard error box with errorBoxText of the exception.
   void ShowException(const Exception& e);
   // Hands the exception being handled to OnException (ShowException when
   // none is set); call it only inside a catch block. Never throws.
   void HandleException(TObject* sender) noexcept;
+  // Runs call from the event loop once Run has put the main form on the
+  // screen, after the events already waiting; an exception it lets through
+  // goes to HandleException.
+  void Queue(std::function<void()> call);
   // Raises the main form above other windows.
   void BringToFront();
   // Ends the event loop when control returns to it; Run will not run again.
@@ -435,6 +461,8 @@ public:
   // The message of an exception that is neither an Exception nor a
   // std::exception.
   static constexpr const char* unknownExceptionText = "An unexpected error occurred";
+  // The exit status of a program that found no display.
+  static constexpr int noDisplayExitStatus = 1;
 
 private:
   // Passes e to OnException or ShowException, swallowing what they throw.

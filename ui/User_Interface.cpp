@@ -1,7 +1,13 @@
 #include "ui/User_Interface.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <numeric>
+#include <ostream>
 #include <string>
+#include <string_view>
 
+#include "cli/Command_arguments.h"
 #include "conversion/Mainprogram.h"
 #include "sound/Sound_error.h"
 
@@ -29,6 +35,8 @@ constexpr Bounds keepEdgesBounds{40, 88, 185, 17};
 constexpr Bounds panelBounds{16, 128, 577, 81};
 constexpr Bounds convertingLabelBounds{8, 9, 185, 24};
 constexpr Bounds progressBarBounds{8, 49, 561, 16};
+constexpr Bounds convertingFileNameBounds{201, 14, 368, 16};
+constexpr Bounds statusBounds{16, 216, 577, 16};
 
 constexpr int formFontHeight = -11;
 constexpr int convertingFontHeight = -19;
@@ -37,6 +45,57 @@ constexpr const char* formFontName = "MS Sans Serif";
 constexpr int progressMin = 0;
 constexpr int progressMax = 100;
 constexpr int progressStepSize = 1;
+
+// Tenths in a second, for the playing time of the status line.
+constexpr std::uint64_t tenthsPerSecond = 10;
+
+// The program's name in its messages.
+constexpr std::string_view programName = "sinuvane";
+
+constexpr std::string_view usageText =
+    "Usage: sinuvane [FILE]\n"
+    "Opens the window that converts a CSW tape image into an 8-bit mono WAV file\n"
+    "of sine half-waves, written beside it under the same name with the extension\n"
+    "\"wav\". With FILE, the window converts FILE at once, as if it had been picked.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "  --          end of the options: the next argument is the FILE\n"
+    "\n"
+    "It needs a display; sinuvane-cli converts without one.\n";
+
+// The command line: the common options and at most one FILE.
+CommandArguments parse(const std::vector<std::string>& arguments) {
+  CommandArguments command =
+      readCommandArguments(arguments, [](const std::string&) { return false; });
+  if (command.usageError.empty() && command.files.size() > 1) {
+    command.usageError = "more than one FILE given";
+  }
+  return command;
+}
+
+// The playing time of samples at sampleRate, in seconds rounded to tenths:
+// "10.6 s".
+std::string playingTime(std::uint64_t samples, std::int32_t sampleRate) {
+  if (sampleRate <= 0) {
+    return "";
+  }
+  const auto rate = static_cast<std::uint64_t>(sampleRate);
+  const std::uint64_t tenths = (samples * tenthsPerSecond + rate / 2) / rate;
+  return std::to_string(tenths / tenthsPerSecond) + "." + std::to_string(tenths % tenthsPerSecond) +
+         " s";
+}
+
+// The status line after fileName was converted: the WAV file written, by
+// its full path, and its playing time.
+std::string writtenText(const std::string& fileName) {
+  const auto& pulses = MainProgram_ns::loadedPulses();
+  const std::uint64_t samples = std::accumulate(pulses.begin(), pulses.end(), std::uint64_t{0});
+  const std::filesystem::path written =
+      std::filesystem::absolute(MainProgram_ns::outputFileName(fileName)).lexically_normal();
+  return "Wrote " + written.string() + ": " +
+         playingTime(samples, MainProgram_ns::loadedSampleRate());
+}
 
 template <class Control> void place(Control* control, const char* name, Bounds bounds) {
   control->setName(name);
@@ -98,6 +157,14 @@ TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
   convertingProgressBar->setSmooth(true);
   convertingProgressBar->setTabOrder(0);
 
+  convertingFileNameLabel = new TLabel(this, progressPanel);
+  place(convertingFileNameLabel, "convertingFileNameLabel", convertingFileNameBounds);
+  convertingFileNameLabel->setPathEllipsis(true);
+
+  statusLabel = new TLabel(this, this);
+  place(statusLabel, "statusLabel", statusBounds);
+  statusLabel->setPathEllipsis(true);
+
   Label1 = new TLabel(this, this);
   place(Label1, "Label1", label1Bounds);
   Label1->setCaption("V 2");
@@ -111,18 +178,28 @@ void TuserInterface::openCSWFileButtonClick(TObject*) {
   if (!cSWFileOpenDialog->Execute()) {
     return;
   }
+  convertCSWFile(cSWFileOpenDialog->FileName());
+}
+
+void TuserInterface::convertCSWFile(const std::string& fileName) {
+  statusLabel->setCaption("");
+  convertingFileNameLabel->setCaption(fileName);
   beginConversionDisplay();
   try {
     MainProgram_ns::keepEdges(keepEdgesCheckBox->Checked());
-    MainProgram_ns::loadPulses(cSWFileOpenDialog->FileName());
-    MainProgram_ns::createOutput(cSWFileOpenDialog->FileName());
+    MainProgram_ns::loadPulses(fileName);
+    MainProgram_ns::createOutput(fileName);
     MainProgram_ns::synthesiseSineWaves(negateCheckBox->Checked());
     MainProgram_ns::closeOutput();
-  } catch (const ErrorFamily& error) {
+  } catch (const SoundError& error) {
     // The window stays disabled with the panel shown until the
-    // application's exception handler has shown the error.
+    // application's exception handler has shown the error, with the
+    // system's reason under the system's text.
+    throw Exception(error.message(), error.reason());
+  } catch (const ErrorFamily& error) {
     throw Exception(error.what());
   }
+  statusLabel->setCaption(writtenText(fileName));
   endConversionDisplay();
 }
 
@@ -160,7 +237,13 @@ void TuserInterface::endConversionDisplay() {
   setEnabled(true);
 }
 
-int runUserInterface() {
+int runUserInterface(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err) {
+  const CommandArguments command = parse(arguments);
+  if (const auto status =
+          answerCommandArguments(command, programName, usageText, SINUVANE_VERSION, out, err)) {
+    return *status;
+  }
   try {
     Application->Initialize();
     Application->setTitle(applicationTitle);
@@ -168,6 +251,9 @@ int runUserInterface() {
     Application->OnException = [](TObject* sender, Exception& error) {
       userInterface->applicationException(sender, error);
     };
+    if (!command.files.empty()) {
+      Application->Queue([file = command.files.front()] { userInterface->convertCSWFile(file); });
+    }
     Application->Run();
   } catch (Exception& error) {
     Application->ShowException(error);

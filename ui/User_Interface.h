@@ -6,6 +6,10 @@
 // progress panel. The whole conversion runs
 // inside the button's click handler, on the one thread of the window.
 
+#include <iosfwd>
+#include <string>
+#include <vector>
+
 #include "toolkit/Toolkit.h"
 
 class TuserInterface : public toolkit::TForm {
@@ -21,9 +25,14 @@ public:
   toolkit::TLabel* convertingFileLabel;         // "CONVERTING FILE"
   toolkit::TProgressBar* convertingProgressBar; // the conversion's progress
   toolkit::TLabel* Label1;                      // the version
+  toolkit::TLabel* convertingFileNameLabel;     // the file being converted
+  toolkit::TLabel* statusLabel;                 // what the last conversion wrote
 
   // Runs one conversion of a file the user picks.
   void openCSWFileButtonClick(toolkit::TObject* sender);
+  // Converts fileName, naming it in the progress panel; on success the
+  // status line says what was written.
+  void convertCSWFile(const std::string& fileName);
   // The application's exception handler: shows the error and restores the
   // idle window, or ends the program when a file could not be closed.
   void applicationException(toolkit::TObject* sender, toolkit::Exception& error);
@@ -40,8 +49,11 @@ public:
 // The one main window, made by the application's CreateForm.
 extern TuserInterface* userInterface;
 
-// The program entry's start-up sequence: runs the window until it closes or
-// the application ends. Returns the program's exit status.
-int runUserInterface();
+// The program entry: answers --help and --version on out and usage errors
+// on err, else runs the window until it closes or the application ends,
+// converting the FILE argument first when there is one. Returns the
+// program's exit status.
+int runUserInterface(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err);
 
 #endif

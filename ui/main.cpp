@@ -1,4 +1,9 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "ui/User_Interface.h"
 
-// The window program reads no command line.
-int main() { return runUserInterface(); }
+int main(int argc, char** argv) {
+  return runUserInterface(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}

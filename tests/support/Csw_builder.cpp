@@ -34,51 +34,45 @@ void appendField(Bytes& out, const std::string& text, std::size_t size) {
   }
 }
 
+// header with change made to it.
+template <class Change> CswHeader changed(CswHeader header, Change change) {
+  change(header);
+  return header;
+}
+
 } // namespace
 
 CswHeader CswHeader::zrle() const { return withCompression(cswZrle); }
 
 CswHeader CswHeader::declaring(std::uint32_t total) const {
-  CswHeader header = *this;
-  header.totalPulses = total;
-  return header;
+  return changed(*this, [&](CswHeader& header) { header.totalPulses = total; });
 }
 
 CswHeader CswHeader::withVersion(std::uint8_t majorVersion, std::uint8_t minorVersion) const {
-  CswHeader header = *this;
-  header.major = majorVersion;
-  header.minor = minorVersion;
-  return header;
+  return changed(*this, [&](CswHeader& header) {
+    header.major = majorVersion;
+    header.minor = minorVersion;
+  });
 }
 
 CswHeader CswHeader::withRate(std::uint32_t rate) const {
-  CswHeader header = *this;
-  header.sampleRate = rate;
-  return header;
+  return changed(*this, [&](CswHeader& header) { header.sampleRate = rate; });
 }
 
 CswHeader CswHeader::withCompression(std::uint8_t type) const {
-  CswHeader header = *this;
-  header.compression = type;
-  return header;
+  return changed(*this, [&](CswHeader& header) { header.compression = type; });
 }
 
 CswHeader CswHeader::withFlags(std::uint8_t bits) const {
-  CswHeader header = *this;
-  header.flags = bits;
-  return header;
+  return changed(*this, [&](CswHeader& header) { header.flags = bits; });
 }
 
 CswHeader CswHeader::withExtension(Bytes bytes) const {
-  CswHeader header = *this;
-  header.extension = std::move(bytes);
-  return header;
+  return changed(*this, [&](CswHeader& header) { header.extension = std::move(bytes); });
 }
 
 CswHeader CswHeader::withExtensionLength(std::uint8_t length) const {
-  CswHeader header = *this;
-  header.extensionLength = length;
-  return header;
+  return changed(*this, [&](CswHeader& header) { header.extensionLength = length; });
 }
 
 Bytes encodeRle(const std::vector<std::uint32_t>& pulses) {

@@ -1,8 +1,6 @@
 #include "tests/support/Decoder_round_trip.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -11,6 +9,7 @@
 #include <unistd.h>
 
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Test_plumbing.h"
 #include "tests/support/Tzx_reader.h"
 #include "tests/support/Wav_builder.h"
 
@@ -50,26 +49,8 @@ constexpr const char* noiseVolume = "0.15";
 constexpr const char* highPassHz = "100";
 constexpr const char* lowPassHz = "3500";
 
-std::uint32_t littleEndian(const Bytes& bytes, std::size_t offset, std::size_t count) {
-  std::uint32_t value = 0;
-  for (std::size_t i = count; i-- > 0;) {
-    value = value << bitsPerByte | bytes[offset + i];
-  }
-  return value;
-}
-
-Bytes fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeFileBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return out.good();
-}
+// The whole file at path; empty when it cannot be read.
+Bytes fileBytes(const fs::path& path) { return readFile(path).value_or(Bytes{}); }
 
 // The samples of an 8-bit mono PCM WAV file.
 struct Wav8 {
@@ -81,7 +62,8 @@ struct Wav8 {
 Wav8 readWav8(const fs::path& path) {
   const Bytes bytes = fileBytes(path);
   Wav8 wav;
-  if (bytes.size() < riffHeaderSize || std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) != "RIFF") {
+  if (bytes.size() < riffHeaderSize ||
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) != "RIFF") {
     wav.error = "not a WAV file: " + path.string();
     return wav;
   }
@@ -89,16 +71,17 @@ Wav8 readWav8(const fs::path& path) {
   std::size_t at = riffHeaderSize;
   while (bytes.size() - at >= chunkHeaderSize) {
     const std::string_view tag(reinterpret_cast<const char*>(bytes.data() + at), 4);
-    const std::size_t length = littleEndian(bytes, at + 4, 4);
+    const std::size_t length = littleEndianAt(bytes, at + 4, 4);
     const std::size_t body = at + chunkHeaderSize;
     const std::size_t available = std::min(length, bytes.size() - body);
     if (tag == "fmt " && available >= fmtMinimumSize) {
-      if (littleEndian(bytes, body, 2) != pcmFormat || littleEndian(bytes, body + fmtChannelsAt, 2) != 1 ||
-          littleEndian(bytes, body + fmtBitsAt, 2) != bitsPerByte) {
+      if (littleEndianAt(bytes, body, 2) != pcmFormat ||
+          littleEndianAt(bytes, body + fmtChannelsAt, 2) != 1 ||
+          littleEndianAt(bytes, body + fmtBitsAt, 2) != bitsPerByte) {
         wav.error = "not 8-bit mono PCM: " + path.string();
         return wav;
       }
-      wav.rate = littleEndian(bytes, body + fmtRateAt, 4);
+      wav.rate = littleEndianAt(bytes, body + fmtRateAt, 4);
       formatSeen = true;
     } else if (tag == "data" && formatSeen) {
       wav.samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(body),
@@ -120,8 +103,9 @@ Bytes squareSamples(const std::vector<std::uint32_t>& pulses, bool startsHigh) {
   Bytes samples;
   bool high = startsHigh;
   for (const std::uint32_t n : pulses) {
-    samples.insert(samples.end(), n,
-                   static_cast<std::uint8_t>(silenceByte + (high ? squareAmplitude : -squareAmplitude)));
+    samples.insert(
+        samples.end(), n,
+        static_cast<std::uint8_t>(silenceByte + (high ? squareAmplitude : -squareAmplitude)));
     high = !high;
   }
   return samples;
@@ -137,7 +121,8 @@ Bytes framed(const Bytes& tape, std::uint32_t rate) {
   const Bytes sentinelSamples = squareSamples(sentinel.pulses(), true);
   const Bytes silence(std::size_t{rate} * framingSilence / millisecondsPerSecond, silenceByte);
   Bytes out;
-  for (const Bytes* part : {&silence, &sentinelSamples, &silence, &tape, &silence, &sentinelSamples, &silence}) {
+  for (const Bytes* part :
+       {&silence, &sentinelSamples, &silence, &tape, &silence, &sentinelSamples, &silence}) {
     out.insert(out.end(), part->begin(), part->end());
   }
   return out;
@@ -208,12 +193,13 @@ RoundTrip decodeRoundTrip(const fs::path& wav, const std::vector<Bytes>& expecte
   const fs::path tzx = fs::path(wav).replace_extension(".decoded.tzx");
   std::error_code ignored;
   fs::remove(tzx, ignored);
-  if (!writeFileBytes(framedWav, wav8File(tape.rate, framed(tape.samples, tape.rate)))) {
+  if (!writeFile(framedWav, wav8File(tape.rate, framed(tape.samples, tape.rate)))) {
     trip.error = "cannot write " + framedWav.string();
     return trip;
   }
-  const int status = runProgram({std::string(decoderProgram), "-t", std::string(triggerName(trigger)),
-                                 framedWav.string(), tzx.string()});
+  const int status =
+      runProgram({std::string(decoderProgram), "-t", std::string(triggerName(trigger)),
+                  framedWav.string(), tzx.string()});
   fs::remove(framedWav, ignored);
   if (status != 0) {
     trip.error = std::string(decoderProgram) + " failed with status " + std::to_string(status);
@@ -267,10 +253,9 @@ std::string bandLimitedNoisyCopy(const fs::path& input, const fs::path& output) 
                   samples, "whitenoise"}) != 0) {
     return sox + " could not make the noise";
   }
-  const int status =
-      runProgram({sox, "-R", "-m", "-v", signalVolume, input.string(), "-v", noiseVolume,
-                  noise.string(), "-b", "8", output.string(), "highpass", highPassHz, "lowpass",
-                  lowPassHz});
+  const int status = runProgram({sox, "-R", "-m", "-v", signalVolume, input.string(), "-v",
+                                 noiseVolume, noise.string(), "-b", "8", output.string(),
+                                 "highpass", highPassHz, "lowpass", lowPassHz});
   std::error_code ignored;
   fs::remove(noise, ignored);
   return status == 0 ? "" : sox + " could not mix and filter " + input.string();

@@ -62,8 +62,8 @@ struct RoundTrip {
 // finds, and writes a block only once another one follows; so the tape is
 // framed between two sentinel blocks of its own, with half a second of
 // silence on each side of each. Its work files go beside wav.
-RoundTrip decodeRoundTrip(const std::filesystem::path& wav, const std::vector<Bytes>& expectedBlocks,
-                          Trigger trigger);
+RoundTrip decodeRoundTrip(const std::filesystem::path& wav,
+                          const std::vector<Bytes>& expectedBlocks, Trigger trigger);
 
 // A WAV file of the pulses drawn as a square wave at sampleRate: each pulse
 // a run of samples at one level, the first high when startsHigh.

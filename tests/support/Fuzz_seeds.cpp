@@ -4,7 +4,9 @@
 #include <random>
 
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Tzx_builder.h"
 #include "tests/support/Wav_builder.h"
 
 namespace test_support {
@@ -33,6 +35,10 @@ constexpr std::uint32_t halfCdRate = 22050;
 // The application text whose last byte is odd: the conversion target
 // negates the signal for it.
 constexpr const char* negatingApplication = "Sinuvane tests 1";
+// Last byte with bit 1 set: the conversion target keeps every edge; with
+// bit 0 set as well it also negates.
+constexpr const char* edgeKeepingApplication = "Sinuvane tests 2";
+constexpr const char* negatingEdgeKeepingApplication = "Sinuvane tests 3";
 // Seed of the pseudo-random pulse lengths, fixed so that seeds never change.
 constexpr std::uint32_t randomSeed = 20261222;
 // Pilot pulses before each block of the short tape: enough for a loader to
@@ -100,6 +106,23 @@ std::vector<FuzzSeed> cswFuzzSeeds() {
     header.application = negatingApplication;
     header.sampleRate = halfCdRate;
     add("zrle-short-tape-negated", buildCsw(header, shortTape(halfCdRate)));
+  }
+  {
+    CswHeader header;
+    header.application = edgeKeepingApplication;
+    add("rle-short-tape-keeping-edges", buildCsw(header, shortTape(cdRate)));
+    // Ends on a sine half-wave, which gets a closing one.
+    add("rle-ending-on-a-half-wave-keeping-edges", buildCsw(header, {255, 10000, 5}));
+    // Below 220 Hz every pulse is silence, and one of 1 sample is shorter
+    // than an edge's half-wave.
+    header.sampleRate = verySlowRate;
+    add("rle-slow-rate-keeping-edges", buildCsw(header, {1, 3, 2}));
+  }
+  {
+    CswHeader header = zrle();
+    header.application = negatingEdgeKeepingApplication;
+    header.sampleRate = dvdRate;
+    add("zrle-short-tape-negated-keeping-edges", buildCsw(header, shortTape(dvdRate)));
   }
   add("zrle-stored", buildCswWithData(zrle(), zlibCompress(encodeRle(threePulses), 0), 3));
   {
@@ -198,6 +221,37 @@ std::vector<FuzzSeed> wavFuzzSeeds() {
     add("long-chunk-before-data", riffFile(format + chunk("junk", many) + data));
   }
   return seeds;
+}
+
+std::vector<FuzzSeed> tapFuzzSeeds() {
+  const Bytes header = romHeaderBytes(3, "seed", 4, 32768, 32768);
+  const Bytes data = romBlockBytes(dataBlockFlag, {0x00, 0x55, 0xAA, 0xFF});
+  return {
+      {"header-and-data.tap", tapBlock(header) + tapBlock(data)},
+      {"bad-checksum.tap", tapBlock({dataBlockFlag, 0x12, 0x34})},
+      {"flag-only-and-checksum.tap", tapBlock({0x80, 0x80})},
+      {"block-past-the-end.tap", tapBlockClaiming(10, data)},
+      {"length-cut.tap", tapBlock(data) + Bytes{0x05}},
+  };
+}
+
+std::vector<FuzzSeed> pzxFuzzSeeds() {
+  constexpr std::uint16_t romTail = 945;
+  const std::vector<std::uint16_t> zero{855, 855};
+  const std::vector<std::uint16_t> one{1710, 1710};
+  const Bytes header = pzxHeader(1, 0, {"Seed", "Author", "Sinuvane tests"});
+  return {
+      {"rom-block.pzx", header + pzxPulses({{2168, 64}, {667}, {735}}) +
+                            pzxData(32, true, romTail, zero, one, {0xFF, 0x00, 0x55, 0xAA}) +
+                            pzxPause(3500000, false)},
+      {"long-pulses-and-counts.pzx",
+       header + pzxPulseWords({0, 0x8000, 0x9000, 0x8003, 0x8001, 0x0002, 0x8004, 0})},
+      {"odd-bits-stop-browse.pzx",
+       header + pzxData(5, false, 0, {100, 0}, {}, {0xA8}) + pzxStop(1) +
+           pzxBlock("BRWS", {'b', 'r', 'o', 'w', 's', 'e'}) + pzxBlock("priv", {1, 2, 3})},
+      {"joined.pzx", header + pzxPause(7000, true) + pzxHeader(1, 1) + pzxPulses({{100, 3}})},
+      {"cut-pulses.pzx", header + pzxPulseWords({0x8002, 0x8001})},
+  };
 }
 
 } // namespace test_support

@@ -30,6 +30,12 @@ std::vector<FuzzSeed> cswFuzzSeeds();
 // WAV files, for the WAV device's target.
 std::vector<FuzzSeed> wavFuzzSeeds();
 
+// TAP files, for the TAP reader's target.
+std::vector<FuzzSeed> tapFuzzSeeds();
+
+// PZX files, for the PZX reader's target.
+std::vector<FuzzSeed> pzxFuzzSeeds();
+
 } // namespace test_support
 
 #endif

@@ -59,9 +59,9 @@ private:
 
 // A tape of ROM-format blocks and what it holds.
 struct RomTape {
-  std::string name;                   // what the tape tries
-  std::vector<std::uint32_t> pulses;  // its signal
-  std::vector<Bytes> blocks;          // the bytes of its blocks, in order
+  std::string name;                  // what the tape tries
+  std::vector<std::uint32_t> pulses; // its signal
+  std::vector<Bytes> blocks;         // the bytes of its blocks, in order
 };
 
 // The tapes of the loading checks at sampleRate, short so that decoding

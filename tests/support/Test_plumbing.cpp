@@ -83,12 +83,16 @@ Bytes operator+(Bytes first, const Bytes& second) {
   return first;
 }
 
-std::uint32_t le32At(const Bytes& bytes, std::size_t offset) {
+std::uint32_t littleEndianAt(const Bytes& bytes, std::size_t offset, std::size_t count) {
   std::uint32_t value = 0;
-  for (std::size_t index = longWordBytes; index-- > 0;) {
+  for (std::size_t index = count; index-- > 0;) {
     value = value << bitsPerByte | bytes[offset + index];
   }
   return value;
+}
+
+std::uint32_t le32At(const Bytes& bytes, std::size_t offset) {
+  return littleEndianAt(bytes, offset, longWordBytes);
 }
 
 std::uint64_t peakResidentBytes() { return kilobyteField("/proc/self/status", "VmHWM"); }

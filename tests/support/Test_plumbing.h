@@ -37,6 +37,10 @@ Bytes le32(std::uint32_t value);
 // The bytes of first followed by those of second.
 Bytes operator+(Bytes first, const Bytes& second);
 
+// The number of count bytes (1 to 4) stored lowest byte first at offset of
+// bytes, which holds them.
+std::uint32_t littleEndianAt(const Bytes& bytes, std::size_t offset, std::size_t count);
+
 // The 32-bit number stored lowest byte first at offset of bytes, which holds
 // at least four bytes from there.
 std::uint32_t le32At(const Bytes& bytes, std::size_t offset);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "tests/support/Test_plumbing.h"
+
 namespace test_support {
 
 namespace {
@@ -32,24 +34,12 @@ constexpr std::size_t pureDataUsedBitsAt = 4;
 constexpr std::size_t pureDataLengthAt = 7;
 constexpr std::size_t pulseLengthBytes = 2;
 
-constexpr unsigned bitsPerByte = 8;
-
-// A little-endian number of count bytes at offset.
-std::size_t littleEndian(const Bytes& bytes, std::size_t offset, std::size_t count) {
-  std::size_t value = 0;
-  for (std::size_t i = count; i-- > 0;) {
-    value = value << bitsPerByte | bytes[offset + i];
-  }
-  return value;
-}
-
 } // namespace
 
 TzxContent readTzxDataBlocks(const Bytes& bytes) {
   TzxContent content;
-  if (bytes.size() < tzxHeaderSize ||
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), tzxSignature.size()) !=
-          tzxSignature) {
+  if (bytes.size() < tzxHeaderSize || std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                       tzxSignature.size()) != tzxSignature) {
     content.error = "not a TZX file";
     return content;
   }
@@ -84,13 +74,13 @@ TzxContent readTzxDataBlocks(const Bytes& bytes) {
     TzxDataBlock block;
     std::size_t length = 0;
     if (id == standardSpeedBlock) {
-      length = littleEndian(bytes, at + standardLengthAt, 2);
+      length = littleEndianAt(bytes, at + standardLengthAt, 2);
     } else if (id == turboSpeedBlock) {
       block.lastByteBits = bytes[at + turboUsedBitsAt];
-      length = littleEndian(bytes, at + turboLengthAt, 3);
+      length = littleEndianAt(bytes, at + turboLengthAt, 3);
     } else {
       block.lastByteBits = bytes[at + pureDataUsedBitsAt];
-      length = littleEndian(bytes, at + pureDataLengthAt, 3);
+      length = littleEndianAt(bytes, at + pureDataLengthAt, 3);
     }
     at += fields;
     if (bytes.size() - at < length) {

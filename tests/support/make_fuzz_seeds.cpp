@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets: make_fuzz_seeds OUTDIR
-// fills OUTDIR/fuzz_csw, OUTDIR/fuzz_wav and OUTDIR/fuzz_conversion.
+// fills OUTDIR/fuzz_csw, OUTDIR/fuzz_wav, OUTDIR/fuzz_conversion,
+// OUTDIR/fuzz_tap and OUTDIR/fuzz_pzx.
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -36,7 +37,9 @@ int main(int argc, char** argv) {
   const auto csw = test_support::cswFuzzSeeds();
   const bool written = writeSeeds(root / "fuzz_csw", csw) &&
                        writeSeeds(root / "fuzz_conversion", csw) &&
-                       writeSeeds(root / "fuzz_wav", test_support::wavFuzzSeeds());
+                       writeSeeds(root / "fuzz_wav", test_support::wavFuzzSeeds()) &&
+                       writeSeeds(root / "fuzz_tap", test_support::tapFuzzSeeds()) &&
+                       writeSeeds(root / "fuzz_pzx", test_support::pzxFuzzSeeds());
   if (!written) {
     std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds under %s\n", argv[1]);
     return 1;

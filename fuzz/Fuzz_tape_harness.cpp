@@ -1,0 +1,248 @@
+// The fuzz harnesses of the tape image readers (TAP, PZX): each reads its
+// input as a tape of its format into the rule that draws the pulse list,
+// and checks what the readers promise.
+
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "conversion/Mainprogram.h"
+#include "fuzz/Fuzz_harness.h"
+#include "fuzz/Fuzz_plumbing.h"
+#include "pzx/Pzx_reader.h"
+#include "tap/Tap_reader.h"
+#include "tape/Tape_pulses.h"
+
+namespace fuzz_harness {
+
+namespace {
+
+using Tape_ns::Level;
+using Tape_ns::TapeBlock;
+using Tape_ns::TapeEvent;
+
+constexpr std::uint32_t cdRate = 44100;
+constexpr std::uint64_t tStatesPerSecond = 3500000;
+constexpr std::uint64_t stopPause = 2 * tStatesPerSecond;
+constexpr std::string_view offsetMark = " at offset 0x";
+constexpr int hexBase = 16;
+
+// Thrown by the sink when a tape plays more events than the harness
+// allows; the input is then skipped.
+struct BudgetSpent {};
+
+// What one read played, to compare with another read, and the promises of
+// each event and block as they come.
+class CheckingSink : public Tape_ns::TapeEventSink {
+public:
+  explicit CheckingSink(std::size_t fileSize)
+      : size(fileSize), renderer(cdRate, MainProgram_ns::maxWavSamples) {}
+
+  void blockStart(const TapeBlock& block) override {
+    if (block.number != blocks + 1) {
+      broken("block " + std::to_string(block.number) + " follows block " + std::to_string(blocks));
+    }
+    if (block.offset >= size || (blocks > 0 && block.offset <= lastOffset)) {
+      broken("block " + std::to_string(block.number) + " lies at offset " +
+             std::to_string(block.offset));
+    }
+    if (blocks > 0 && playedInBlock && !lastEnded) {
+      broken("block " + std::to_string(blocks) + " ended without an event marked so");
+    }
+    ++blocks;
+    lastOffset = block.offset;
+    playedInBlock = false;
+    mix(block.number);
+    mix(block.offset);
+    renderer.blockStart(block);
+  }
+
+  void event(const TapeEvent& tapeEvent) override {
+    if (++events > maxTapeEvents) {
+      throw BudgetSpent{};
+    }
+    if (blocks == 0) {
+      broken("an event before the first block");
+    }
+    if (tapeEvent.level == Level::toggle || (tapeEvent.duration == 0 && !tapeEvent.stop)) {
+      broken("an event that states no level or lasts no time");
+    }
+    // A stop of 0 T is drawn as a pause of 2 s.
+    const std::uint64_t duration =
+        tapeEvent.stop && tapeEvent.duration == 0 ? stopPause : tapeEvent.duration;
+    if (duration > std::numeric_limits<std::uint64_t>::max() - time) {
+      broken("the tape's time overflows");
+    }
+    time += duration;
+    playedInBlock = true;
+    lastEnded = tapeEvent.blockEnd;
+    mix(tapeEvent.duration);
+    mix(static_cast<std::uint64_t>(tapeEvent.level) | (tapeEvent.blockEnd ? 4U : 0U) |
+        (tapeEvent.stop ? 8U : 0U));
+    renderer.event(tapeEvent);
+  }
+
+  // The checks once the reader returned.
+  Verdict finish() {
+    renderer.finish();
+    if (playedInBlock && !lastEnded) {
+      broken("the last block ended without an event marked so");
+    }
+    if (!problem.empty()) {
+      return fault(problem);
+    }
+    std::uint64_t sum = 0;
+    for (const std::uint32_t pulse : renderer.pulses()) {
+      if (pulse == 0) {
+        return fault("the pulse list holds a pulse of no samples");
+      }
+      sum += pulse;
+    }
+    if (sum != renderer.samples() || renderer.time() != time) {
+      return fault("the pulse list does not add up to the tape's time");
+    }
+    if (!renderer.tooLong() && sum != Tape_ns::edgeSample(time, tStatesPerSecond, cdRate)) {
+      return fault("the last edge is not the sample of the tape's end");
+    }
+    return {};
+  }
+
+  // A fingerprint of everything played.
+  std::uint64_t fingerprint() const { return hash; }
+  // Whether anything was announced or played.
+  bool anything() const { return blocks > 0 || events > 0; }
+
+private:
+  void broken(std::string text) {
+    if (problem.empty()) {
+      problem = std::move(text);
+    }
+  }
+  void mix(std::uint64_t value) {
+    constexpr std::uint64_t prime = 1099511628211ULL;
+    hash = (hash ^ value) * prime;
+  }
+
+  std::size_t size;
+  Tape_ns::PulseRenderer renderer;
+  std::size_t blocks = 0;
+  std::size_t events = 0;
+  std::uint64_t lastOffset = 0;
+  std::uint64_t time = 0;
+  bool playedInBlock = false;
+  bool lastEnded = false;
+  std::uint64_t hash = 14695981039346656037ULL;
+  std::string problem;
+};
+
+// What one read gave.
+struct TapeOutcome {
+  bool skipped = false; // the tape spent the event budget
+  std::string refusal;  // the refusal's text; empty when the tape was read
+  std::uint64_t fingerprint = 0;
+};
+
+// Whether a refusal names a place in the file: "FORMAT block N ... at
+// offset 0xHEX" with the offset inside the file, or is the file's own text.
+bool namesAPlace(std::string_view text, std::string_view format, std::string_view fileText,
+                 std::size_t size) {
+  if (text == fileText) {
+    return true;
+  }
+  if (text.substr(0, format.size() + 7) != std::string(format) + " block ") {
+    return false;
+  }
+  const std::size_t mark = text.find(offsetMark);
+  if (mark == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view hex = text.substr(mark + offsetMark.size());
+  std::uint64_t offset = 0;
+  const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), offset, hexBase);
+  return error == std::errc{} && end != hex.data() && offset < size;
+}
+
+template <class ReadError, class Read>
+Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
+                 const std::uint8_t* data, std::size_t size, TapeOutcome& outcome) {
+  CheckingSink sink(size);
+  try {
+    read(std::span<const std::uint8_t>(data, size), sink);
+  } catch (const BudgetSpent&) {
+    outcome.skipped = true;
+    return {};
+  } catch (const ReadError& error) {
+    outcome.refusal = error.what();
+    if (sink.anything()) {
+      return fault("\"" + outcome.refusal + "\" came after the tape had begun to play");
+    }
+    if (!namesAPlace(outcome.refusal, format, fileText, size)) {
+      return fault("\"" + outcome.refusal + "\" names no place in the file");
+    }
+    return {};
+  } catch (const std::exception& error) {
+    return fault(std::string("the reader failed with a foreign error: \"") + error.what() + "\"");
+  }
+  outcome.fingerprint = sink.fingerprint();
+  return sink.finish();
+}
+
+// Reads the tape twice: both reads must keep every promise and agree.
+template <class ReadError, class Read>
+Verdict fuzzTape(Read read, std::string_view format, std::string_view fileText,
+                 const std::uint8_t* data, std::size_t size, TapeOutcome& first) {
+  if (Verdict verdict = readOnce<ReadError>(read, format, fileText, data, size, first);
+      !verdict.ok() || first.skipped) {
+    return verdict;
+  }
+  TapeOutcome second;
+  if (Verdict verdict = readOnce<ReadError>(read, format, fileText, data, size, second);
+      !verdict.ok()) {
+    return verdict;
+  }
+  if (second.refusal != first.refusal || second.fingerprint != first.fingerprint) {
+    return fault("a second read of the same bytes played another tape");
+  }
+  return {};
+}
+
+// Whether the TAP blocks frame the bytes exactly, from the layout alone.
+bool tapFrames(const std::uint8_t* data, std::size_t size) {
+  constexpr unsigned bitsPerByte = 8;
+  std::size_t at = 0;
+  while (at + 2 <= size) {
+    const std::size_t length = data[at] | std::size_t{data[at + 1]} << bitsPerByte;
+    if (length < 2 || size - at - 2 < length) {
+      return false;
+    }
+    at += 2 + length;
+  }
+  return size > 0 && at == size;
+}
+
+} // namespace
+
+Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
+  TapeOutcome outcome;
+  Verdict verdict = fuzzTape<Tap_ns::TapReadError>(
+      Tap_ns::readTap, "TAP", errorText(Tap_ns::TapError::empty), data, size, outcome);
+  if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() != tapFrames(data, size)) {
+    verdict = fault(outcome.refusal.empty() ? "a file its blocks do not frame was read"
+                                            : "a file its blocks frame was refused");
+  }
+  return verdict;
+}
+
+Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
+  TapeOutcome outcome;
+  return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx, "PZX",
+                                        errorText(Pzx_ns::PzxError::noHeader), data,
+                                        size, outcome);
+}
+
+} // namespace fuzz_harness

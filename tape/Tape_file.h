@@ -1,0 +1,20 @@
+#ifndef SINUVANE_TAPE_TAPE_FILE_H
+#define SINUVANE_TAPE_TAPE_FILE_H
+
+// Tape images are small (kilobytes, rarely a few megabytes): their readers
+// take the whole file as bytes and check every field against its end.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tape_ns {
+
+// The whole content of the named file. Throws "Could not open <name>" when
+// it cannot be opened (a folder included) and "File reading error" when a
+// read fails.
+std::vector<std::uint8_t> readTapeFile(const std::string& name);
+
+} // namespace Tape_ns
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef SINUVANE_TAPE_TAPE_PLACE_H
+#define SINUVANE_TAPE_TAPE_PLACE_H
+
+// How the tape readers' messages name the place of a fault: the format,
+// the block's number counted from 1, its kind in parentheses where the
+// format has one, and its byte offset in hexadecimal, as in
+// "TZX block 7 (0x13) at offset 0x1F4".
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Tape_ns {
+
+// value in hexadecimal with upper-case digits after "0x": 0x1F4.
+std::string hexNumber(std::uint64_t value);
+
+// "FORMAT block NUMBER (KIND) at offset 0xOFFSET"; without the parentheses
+// when kind is empty.
+std::string blockPlace(std::string_view format, std::size_t number, std::string_view kind,
+                       std::uint64_t offset);
+
+} // namespace Tape_ns
+
+#endif

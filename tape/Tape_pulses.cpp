@@ -1,0 +1,142 @@
+#include "tape/Tape_pulses.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "tape/Tape_player.h"
+
+namespace Tape_ns {
+
+namespace {
+
+constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+
+// a + b, or the largest number when that does not fit.
+std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
+  return b > largest - a ? largest : a + b;
+}
+
+} // namespace
+
+std::uint64_t edgeSample(std::uint64_t time, std::uint64_t clockRate, std::uint64_t rate) {
+  // time = whole * clockRate + part, so the sample is whole * rate plus the
+  // rounded sample of part, whose products stay far inside 64 bits for any
+  // clock and rate below 2^31.
+  const std::uint64_t whole = time / clockRate;
+  const std::uint64_t part = time % clockRate;
+  if (rate != 0 && whole > (largest - rate) / rate) {
+    return largest;
+  }
+  return whole * rate + (2 * part * rate + clockRate) / (2 * clockRate);
+}
+
+PulseBuilder::PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples)
+    : clock(clockRate), sampleRate(rate), limit(maxSamples) {}
+
+void PulseBuilder::add(std::uint64_t duration, bool high) {
+  if (duration == 0) {
+    return;
+  }
+  if (runOpen && high != runHigh) {
+    closeRun();
+  }
+  runOpen = true;
+  runHigh = high;
+  total = saturatingSum(total, duration);
+}
+
+void PulseBuilder::finish() {
+  if (runOpen) {
+    closeRun();
+  }
+}
+
+void PulseBuilder::closeRun() {
+  runOpen = false;
+  if (overflowed) {
+    return;
+  }
+  const std::uint64_t edge = edgeSample(total, clock, sampleRate);
+  if (edge > limit || total == largest) {
+    overflowed = true;
+    return;
+  }
+  // Edges never go back, and every pulse fits in 32 bits because the
+  // whole tape does.
+  const auto samples = static_cast<std::uint32_t>(edge - lastEdge);
+  lastEdge = edge;
+  if (samples == 0) {
+    return;
+  }
+  if (list.empty()) {
+    firstHigh = runHigh;
+  } else if (runHigh == lastPulseHigh) {
+    // The pulse between them came to no samples: the neighbours join.
+    list.back() += samples;
+    return;
+  }
+  list.push_back(samples);
+  lastPulseHigh = runHigh;
+}
+
+ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool startsHigh,
+                               std::uint32_t fromRate, std::uint32_t toRate,
+                               std::uint64_t maxSamples) {
+  PulseBuilder builder(fromRate, toRate, maxSamples);
+  bool high = startsHigh;
+  for (const std::uint32_t pulse : pulses) {
+    builder.add(pulse, high);
+    high = !high;
+  }
+  builder.finish();
+  return ResampledPulses{builder.pulses(), builder.startsHigh(), builder.tooLong()};
+}
+
+PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples)
+    : builder(tStatesPerSecond, rate, maxSamples) {}
+
+void PulseRenderer::blockStart(const TapeBlock& block) {
+  const std::uint64_t now = builder.time();
+  if (!timedBlocks.empty()) {
+    timedBlocks.back().duration = now - timedBlocks.back().start;
+  }
+  timedBlocks.push_back(TimedBlock{block, now, 0, 0});
+}
+
+void PulseRenderer::event(const TapeEvent& tapeEvent) {
+  switch (tapeEvent.level) {
+  case Level::toggle:
+    lineHigh = !lineHigh;
+    break;
+  case Level::low:
+    lineHigh = false;
+    break;
+  case Level::high:
+    lineHigh = true;
+    break;
+  }
+  builder.add(tapeEvent.duration, lineHigh);
+  if (tapeEvent.stop && tapeEvent.duration == 0) {
+    // The stop's pause: it finishes the last edge when it begins high.
+    constexpr std::uint64_t stopPause = stopPauseMs * tStatesPerMs;
+    const std::uint64_t finish = lineHigh ? edgeFinishMs * tStatesPerMs : 0;
+    builder.add(finish, true);
+    builder.add(stopPause - finish, false);
+    lineHigh = false;
+  }
+  if (tapeEvent.stop) {
+    stopTimes.push_back(builder.time());
+    if (!timedBlocks.empty()) {
+      ++timedBlocks.back().stops;
+    }
+  }
+}
+
+void PulseRenderer::finish() {
+  builder.finish();
+  if (!timedBlocks.empty()) {
+    timedBlocks.back().duration = builder.time() - timedBlocks.back().start;
+  }
+}
+
+} // namespace Tape_ns

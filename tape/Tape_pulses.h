@@ -1,0 +1,124 @@
+#ifndef SINUVANE_TAPE_TAPE_PULSES_H
+#define SINUVANE_TAPE_TAPE_PULSES_H
+
+// The one rule from time to samples, for every tape format: runs of the
+// same level merge first and stretches of no time vanish; then the running
+// total is rounded, not each pulse. With T_k the sum of the first k runs in
+// units of a clock of clockRate per second, the k-th edge falls on sample
+// floor((2 * T_k * rate + clockRate) / (2 * clockRate)), and a pulse is the
+// difference of two edges. A pulse of no samples vanishes, and its
+// neighbours join. Every edge so stays within half a sample of its time.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tape/Tape_events.h"
+
+namespace Tape_ns {
+
+// The sample on which an edge falls that lies time units of a clock of
+// clockRate per second into the tape, at rate samples per second: the
+// nearest sample, a tie going to the later one. Exact for every time;
+// saturates at the largest number when the sample does not fit in 64 bits.
+std::uint64_t edgeSample(std::uint64_t time, std::uint64_t clockRate, std::uint64_t rate);
+
+// Builds a pulse list in samples from runs of one level timed on a clock.
+class PulseBuilder {
+public:
+  // Pulses at rate samples per second from time on a clock of clockRate per
+  // second; a tape whose edges pass maxSamples is too long, and every run
+  // after that point is ignored.
+  PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples);
+
+  // A stretch of duration clock units at one level; it joins the run before
+  // it when the level is the same. A stretch of no time changes nothing.
+  void add(std::uint64_t duration, bool high);
+  // Closes the last run: its end is the last edge.
+  void finish();
+
+  // The pulses so far, each at least one sample, levels alternating.
+  const std::vector<std::uint32_t>& pulses() const { return list; }
+  // Whether the first pulse is high; false for an empty list.
+  bool startsHigh() const { return firstHigh; }
+  // Whether the tape's edges passed maxSamples.
+  bool tooLong() const { return overflowed; }
+  // The clock units added so far.
+  std::uint64_t time() const { return total; }
+  // The samples of the pulses so far: the sum of the list.
+  std::uint64_t samples() const { return lastEdge; }
+
+private:
+  // Ends the open run at the running total: one edge.
+  void closeRun();
+
+  std::uint64_t clock;             // clock units per second
+  std::uint32_t sampleRate;        // samples per second
+  std::uint64_t limit;             // the most samples the tape may reach
+  std::uint64_t total = 0;         // clock units of every stretch added
+  std::uint64_t lastEdge = 0;      // sample of the last edge placed
+  bool runOpen = false;            // a run has begun and has no edge yet
+  bool runHigh = false;            // the level of the open run
+  bool lastPulseHigh = false;      // the level of the list's last pulse
+  bool firstHigh = false;          // the level of the list's first pulse
+  bool overflowed = false;         // the tape passed limit
+  std::vector<std::uint32_t> list; // the pulses in samples
+};
+
+// Pulses of a recording in samples of its own rate, levels alternating from
+// startsHigh, redrawn at another rate by the rule above.
+struct ResampledPulses {
+  std::vector<std::uint32_t> pulses; // the pulses at the new rate
+  bool startsHigh = false;           // the level of the first of them
+  bool tooLong = false;              // the edges passed the limit
+};
+ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool startsHigh,
+                               std::uint32_t fromRate, std::uint32_t toRate,
+                               std::uint64_t maxSamples);
+
+// Where a block of the tape lies in time.
+struct TimedBlock {
+  TapeBlock block;            // the block as its reader announced it
+  std::uint64_t start = 0;    // T-states before it
+  std::uint64_t duration = 0; // its T-states
+  std::size_t stops = 0;      // stops of the tape inside it
+};
+
+// A tape reader's sink: draws its events into the pulse list at one rate
+// and keeps where each block lies and where the tape stops.
+class PulseRenderer : public TapeEventSink {
+public:
+  // Pulses at rate samples per second; edges past maxSamples make the
+  // tape too long.
+  PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples);
+
+  void blockStart(const TapeBlock& block) override;
+  void event(const TapeEvent& tapeEvent) override;
+  // Call once the reader is done: places the last edge.
+  void finish();
+
+  // The pulse list, each pulse at least one sample.
+  const std::vector<std::uint32_t>& pulses() const { return builder.pulses(); }
+  // Whether the first pulse is high, drawn as the positive half-wave.
+  bool startsHigh() const { return builder.startsHigh(); }
+  // Whether the tape's edges passed maxSamples.
+  bool tooLong() const { return builder.tooLong(); }
+  // The samples of the whole tape.
+  std::uint64_t samples() const { return builder.samples(); }
+  // The T-states of the whole tape.
+  std::uint64_t time() const { return builder.time(); }
+  // Every block, in the order played, with its place in time.
+  const std::vector<TimedBlock>& blocks() const { return timedBlocks; }
+  // T-states into the tape at which it stops, in order.
+  const std::vector<std::uint64_t>& stops() const { return stopTimes; }
+
+private:
+  PulseBuilder builder;                 // the rule
+  bool lineHigh = false;                // level of the last stretch; the line starts low
+  std::vector<TimedBlock> timedBlocks;  // the blocks so far
+  std::vector<std::uint64_t> stopTimes; // where the tape stops
+};
+
+} // namespace Tape_ns
+
+#endif

@@ -1,0 +1,162 @@
+// The PZX reader: hand-built tapes and the events they play, and every
+// refusal with the smallest file that shows it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pzx/Pzx_reader.h"
+#include "tests/support/Tape_builder.h"
+#include "tests/support/Test_support.h"
+#include "tests/support/Test_plumbing.h"
+
+namespace {
+
+using Pzx_ns::PzxError;
+using Pzx_ns::PzxReadError;
+using test_support::Bytes;
+using test_support::pzxBlock;
+using test_support::pzxBlockClaiming;
+using test_support::pzxData;
+using test_support::pzxHeader;
+using test_support::pzxPause;
+using test_support::pzxPulses;
+using test_support::pzxPulseWords;
+using test_support::pzxStop;
+using test_support::TapeRecorder;
+using test_support::operator+;
+using Lines = std::vector<std::string>;
+
+// The PZXT of every tape here: 10 bytes, so the next block is at 10.
+const Bytes header = pzxHeader();
+
+TapeRecorder readPzx(const Bytes& file) {
+  TapeRecorder recorder;
+  Pzx_ns::readPzx(file, recorder);
+  return recorder;
+}
+
+TEST(PzxReader, BlocksPlayTheirStatedLevels) {
+  struct Row {
+    const char* name;
+    Bytes blocks; // after the PZXT
+    Lines lines;  // after the PZXT's line
+  };
+  const std::vector<Row> rows{
+      {"a header alone plays nothing", {}, {}},
+      {"the ROM's pilot and syncs; the tape's end finishes the last edge",
+       pzxPulses({{2168, 8063}, {667}, {735}}),
+       {"[2 PULS @10]", "2168x8063 L", "667 H", "735 L", "3500 H end"}},
+      {"a pulse of 0 T first makes the block start high",
+       pzxPulseWords({0, 1000}),
+       {"[2 PULS @10]", "1000 H", "3500 L end"}},
+      {"0x8000 opens a long duration; a count before one repeats it",
+       pzxPulseWords({0x8000, 0x9000, 0x8003, 0x8001, 0x0002}),
+       {"[2 PULS @10]", "36864 L", "65538x3 H", "3500 L end"}},
+      {"an even count of 0 T pulses leaves the level",
+       pzxPulseWords({0x8002, 0, 500}),
+       {"[2 PULS @10]", "500 L", "3500 H end"}},
+      {"a ROM data block: bits from high, the tail after them",
+       pzxData(24, true, 945, {855, 855}, {1710, 1710}, {0xFF, 0x0F, 0xF0}),
+       {"[2 DATA @10]", "1710x16 H", "855x8 H", "1710x16 H", "855x8 H", "945 H", "3500 L end"}},
+      {"only the first bits of the last byte play",
+       pzxData(3, false, 0, {100}, {200}, {0xBF}),
+       {"[2 DATA @10]", "200 L", "100 H", "200 L", "3500 H end"}},
+      {"a bit of no pulses plays nothing",
+       pzxData(8, false, 300, {}, {200}, {0x01}),
+       {"[2 DATA @10]", "200 L", "300 H", "3500 L end"}},
+      {"no bits: only the tail",
+       pzxData(0, true, 300, {100}, {200}, {}),
+       {"[2 DATA @10]", "300 H", "3500 L end"}},
+      {"a pause has its stated level, and the tape ends on it",
+       pzxPulses({{100}}) + pzxPause(7000, true),
+       {"[2 PULS @10]", "100 L end", "[3 PAUS @20]", "7000 H end"}},
+      {"a stop is 2000 ms of pause under the pause rule",
+       pzxPulses({{100}}) + pzxStop(1),
+       {"[2 PULS @10]", "100 L end", "[3 STOP @20]", "0 H end stop"}},
+      {"every block starts at its own level",
+       pzxPulses({{100}}) + pzxPulses({{200}}),
+       {"[2 PULS @10]", "100 L end", "[3 PULS @20]", "200 L", "3500 H end"}},
+      {"browse points, unknown tags and joined files make no sound",
+       pzxBlock("BRWS", {'s', 'i', 'd', 'e'}) + pzxBlock("abcd", {1, 2, 3}) + pzxHeader(1, 7) +
+           pzxPulses({{100}}),
+       {"[2 BRWS @10]", "[3 abcd @22]", "[4 PZXT @33]", "[5 PULS @43]", "100 L", "3500 H end"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(readPzx(header + row.blocks).lines(), Lines{"[1 PZXT @0]"} + row.lines);
+  }
+}
+
+TEST(PzxReader, TellsTheHeaderAndBrowseTexts) {
+  const TapeRecorder recorder = readPzx(pzxHeader(1, 0, {"Game", "Author", "Someone", "Year"}) +
+                                        pzxBlock("BRWS", {'L', 'e', 'v', 'e', 'l', ' ', '2'}));
+  ASSERT_EQ(recorder.blocks().size(), 2U);
+  EXPECT_EQ(recorder.blocks()[0].text, "Game; Author: Someone; Year: ");
+  EXPECT_EQ(recorder.blocks()[1].text, "Level 2");
+}
+
+TEST(PzxReader, RefusesEveryBrokenBlock) {
+  struct Row {
+    const char* name;
+    Bytes file;
+    PzxError error;
+    const char* message;
+  };
+  const std::vector<Row> rows{
+      {"no byte at all", {}, PzxError::noHeader, "The PZX file does not begin with a PZXT block"},
+      {"another block first", pzxPulses({{100}}) + header, PzxError::noHeader,
+       "The PZX file does not begin with a PZXT block"},
+      {"a header cut in its size",
+       {'P', 'Z', 'X', 'T', 2, 0},
+       PzxError::cutShort,
+       "PZX block 1 (PZXT) at offset 0x0 is cut short"},
+      {"a block whose size runs past the end", header + pzxBlockClaiming("PULS", 4, {1, 0}),
+       PzxError::cutShort, "PZX block 2 (PULS) at offset 0xA is cut short"},
+      {"an unknown block whose size runs past the end",
+       header + pzxBlockClaiming("xyz!", 0x10000, {}), PzxError::cutShort,
+       "PZX block 2 (xyz!) at offset 0xA is cut short"},
+      {"a header without its minor version", pzxBlock("PZXT", {1}), PzxError::tooSmall,
+       "PZX block 1 (PZXT) at offset 0x0 is too small for its fields"},
+      {"a header of major version 2", pzxHeader(2), PzxError::unsupportedVersion,
+       "PZX block 1 (PZXT) at offset 0x0 has the unsupported major version 2"},
+      {"a joined file of major version 0", header + pzxHeader(0), PzxError::unsupportedVersion,
+       "PZX block 2 (PZXT) at offset 0xA has the unsupported major version 0"},
+      {"pulses of an odd size", header + pzxBlock("PULS", {100, 0, 1}), PzxError::entryCut,
+       "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
+      {"a count without its duration", header + pzxPulseWords({100, 0x8002}), PzxError::entryCut,
+       "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
+      {"a long duration without its low word", header + pzxPulseWords({0x8000}), PzxError::entryCut,
+       "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
+      {"a count and a long duration without its low word", header + pzxPulseWords({0x8002, 0x8001}),
+       PzxError::entryCut, "PZX block 2 (PULS) at offset 0xA ends inside a pulse entry"},
+      {"data smaller than its fixed fields", header + pzxBlock("DATA", {8, 0, 0, 0, 0, 0, 1}),
+       PzxError::tooSmall, "PZX block 2 (DATA) at offset 0xA is too small for its fields"},
+      {"data whose bits need one byte more", header + pzxData(9, false, 0, {1}, {2}, {0xFF}),
+       PzxError::tooSmall, "PZX block 2 (DATA) at offset 0xA is too small for its fields"},
+      {"data whose pulse table is cut", header + pzxBlock("DATA", {0, 0, 0, 0, 0, 0, 2, 0, 100, 0}),
+       PzxError::tooSmall, "PZX block 2 (DATA) at offset 0xA is too small for its fields"},
+      {"a pause of three bytes", header + pzxBlock("PAUS", {1, 0, 0}), PzxError::tooSmall,
+       "PZX block 2 (PAUS) at offset 0xA is too small for its fields"},
+      {"a stop of one byte", header + pzxBlock("STOP", {0}), PzxError::tooSmall,
+       "PZX block 2 (STOP) at offset 0xA is too small for its fields"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TapeRecorder recorder;
+    try {
+      Pzx_ns::readPzx(row.file, recorder);
+      ADD_FAILURE() << "no refusal";
+    } catch (const PzxReadError& error) {
+      EXPECT_EQ(error.code(), row.error);
+      EXPECT_EQ(std::string(error.what()), row.message);
+    }
+    // Refused before anything was played.
+    EXPECT_TRUE(recorder.events().empty());
+    EXPECT_TRUE(recorder.blocks().empty());
+  }
+}
+
+} // namespace

@@ -1,0 +1,658 @@
+// The TZX reader: hand-built tapes and their exact event lists, the blocks
+// as the report sees them, every refusal with the smallest tape that shows
+// it, the bounds on loops and jumps, and a cross-check of the pulses with
+// Debian's tape2pulses. Every tape is built here with the TZX builder.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tape/Tape_events.h"
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Test_support.h"
+#include "tests/support/Tzx_builder.h"
+#include "tzx/Tzx_file_handler.h"
+
+namespace {
+
+using Tape_ns::Level;
+using Tape_ns::TapeBlock;
+using Tape_ns::TapeEvent;
+using Tape_ns::TzxError;
+using Tape_ns::TzxException;
+using Tape_ns::TZXTape;
+using test_support::Bytes;
+using test_support::TempDir;
+using test_support::TzxBuilder;
+using test_support::TzxGeneralized;
+using test_support::TzxSymbol;
+using test_support::TzxTurbo;
+
+// Compression bytes of a 0x18 block.
+constexpr std::uint8_t rle = 1;
+constexpr std::uint8_t zrle = 2;
+// A CSW rate at which one sample is exactly 10 T.
+constexpr std::uint32_t tenTRate = 350000;
+// T-states of 1 ms.
+constexpr std::uint64_t oneMs = 3500;
+
+// Keeps what a reader yields.
+class Recorder : public Tape_ns::TapeEventSink {
+public:
+  void blockStart(const TapeBlock& block) override { blocks.push_back(block); }
+  void event(const TapeEvent& tapeEvent) override { events.push_back(tapeEvent); }
+
+  std::vector<TapeBlock> blocks; // the blocks announced, in order
+  std::vector<TapeEvent> events; // the events, in order
+};
+
+// The events as text: L or H and the duration, then | when a block ends
+// there and ! when the tape stops, separated by spaces.
+std::string render(const std::vector<TapeEvent>& events) {
+  std::string text;
+  for (const TapeEvent& event : events) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    text += event.level == Level::high ? 'H' : event.level == Level::low ? 'L' : 'T';
+    text += std::to_string(event.duration);
+    text += event.blockEnd ? "|" : "";
+    text += event.stop ? "!" : "";
+  }
+  return text;
+}
+
+// Opens the tape and plays it.
+Recorder play(const Bytes& tape) {
+  TZXTape reader;
+  reader.open(tape);
+  Recorder recorder;
+  reader.play(recorder);
+  return recorder;
+}
+
+// n pulses of duration T from the level given, alternating, as render writes them.
+std::string alternating(char first, std::uint64_t duration, std::size_t count) {
+  std::string text;
+  char level = first;
+  for (std::size_t index = 0; index < count; ++index) {
+    text += (index > 0 ? " " : "") + std::string(1, level) + std::to_string(duration);
+    level = level == 'L' ? 'H' : 'L';
+  }
+  return text;
+}
+
+// A symbol of a 0x19 block.
+TzxSymbol symbol(std::uint8_t flags, std::vector<std::uint16_t> pulses) {
+  return TzxSymbol{flags, std::move(pulses)};
+}
+
+// A 0x19 block of the turbo row's pilot, syncs and bits 1, 0, 1.
+TzxGeneralized smallGeneralized() {
+  TzxGeneralized block;
+  block.pilotAlphabet = {symbol(0, {100}), symbol(0, {10, 20})};
+  block.pilotStream = {{0, 3}, {1, 1}};
+  block.dataAlphabet = {symbol(0, {5, 5}), symbol(0, {7, 7})};
+  block.dataStream = {1, 0, 1};
+  return block;
+}
+
+// One hand-built tape and the events it must yield.
+struct PlayCase {
+  const char* name;     // what the row shows
+  Bytes tape;           // the file
+  std::string expected; // render() of its events
+  // Why tape2pulses cannot be compared on this tape, or none.
+  const char* notCrossChecked = nullptr;
+};
+
+// Why some tapes are not cross-checked: what tape2pulses does there.
+constexpr const char* refusesCsw = "tape2pulses refuses CSW recordings (0x18)";
+constexpr const char* refusesCalls = "tape2pulses refuses call sequences (0x26)";
+constexpr const char* refusesUnknown = "tape2pulses refuses unknown block IDs";
+constexpr const char* edgeAfterDirect =
+    "tape2pulses makes an edge after a direct recording, where the format continues its "
+    "last level";
+constexpr const char* movesNoEdge =
+    "tape2pulses puts the missing edge of a 0x19 symbol of flags 01 after the symbol, where "
+    "the format puts it before";
+
+std::vector<PlayCase> playCases() {
+  TzxTurbo turbo;
+  turbo.pilotPulse = 100;
+  turbo.pilotCount = 3;
+  turbo.firstSync = 10;
+  turbo.secondSync = 20;
+  turbo.zeroPulse = 5;
+  turbo.onePulse = 7;
+  turbo.usedBits = 3;
+  turbo.pauseMs = 2;
+  TzxGeneralized flags;
+  // Symbols that start with an edge, without one, low and high.
+  flags.dataAlphabet = {symbol(0, {5}), symbol(1, {6}), symbol(2, {7}), symbol(3, {8, 9})};
+  flags.dataStream = {3, 1, 0, 2, 2};
+  TzxGeneralized single;
+  // An alphabet of one symbol without pulses that inverts: 3 symbols, no stream.
+  single.dataAlphabet = {symbol(1, {})};
+  single.dataSymbolCount = 3;
+  return {
+      {"a pure tone; the tape's final 1 ms finishes its last pulse high",
+       TzxBuilder().pureTone(100, 3).bytes(), "L100 H100 L100 H3500|"},
+      {"a pulse of 0 T only inverts; a pause after a low pulse starts with 1 ms high",
+       TzxBuilder().pulseSequence({10, 0, 20}).pause(5).bytes(), "L10 L20| H3500 L14000|"},
+      {"a pause after a high pulse is low throughout",
+       TzxBuilder().pureTone(100, 2).pause(5).bytes(), "L100 H100| L17500|"},
+      {"turbo data: pilot, syncs, the used bits of the last byte, the pause",
+       TzxBuilder().turbo({0xA0}, turbo).bytes(),
+       "L100 H100 L100 H10 L20 H7 L7 H5 L5 H7 L7 H3500 L3500|"},
+      {"pure data ending on a high pulse: the final 1 ms is low",
+       TzxBuilder().pureData({0xB0}, 5, 9, 4).bytes(), "L9 H9 L5 H5 L9 H9 L9 H9 L3500|"},
+      {"direct recording sets levels; the next pulse continues its last level",
+       TzxBuilder().directRecording({0xE4}, 10, 6).pureTone(5, 2).bytes(),
+       "H30 L20 H10| H5 L5 H3500|", edgeAfterDirect},
+      {"a pause after direct recording that ended high starts with 1 ms high",
+       TzxBuilder().directRecording({0x80}, 10, 1, 2).bytes(), "H10 H3500 L3500|"},
+      {"CSW recording, RLE: the level after it is its last pulse's",
+       TzxBuilder().cswRecording({1, 2}, tenTRate).pureTone(5, 1).bytes(), "L10 H20| H5 L3500|",
+       refusesCsw},
+      {"CSW recording, Z-RLE at 44100 Hz: edges on the rounded running total",
+       TzxBuilder().cswRecording({1, 1, 1}, 44100, zrle).bytes(), "L79 H80 L79 L3500|", refusesCsw},
+      {"CSW recording with a long pulse of 0 samples, which only inverts",
+       TzxBuilder().cswRecording({3, 0, 4}, tenTRate).bytes(), "L30 L40 L3500|", refusesCsw},
+      {"generalized data playing the turbo row's pulses",
+       TzxBuilder().generalized(smallGeneralized()).bytes(),
+       "L100 H100 L100 H10 L20 H7 L7 H5 L5 H7 L7 H3500|"},
+      {"generalized data: symbol flags edge, no edge, low, high; two bits a symbol",
+       TzxBuilder().generalized(flags).bytes(), "H8 L9 L6 H5 L7 L7 H3500|", movesNoEdge},
+      {"generalized data of one silent symbol that inverts, three times",
+       TzxBuilder().generalized(single).pureTone(5, 1).bytes(), "H5 L3500|"},
+      {"set signal level high", TzxBuilder().setLevel(1).pureTone(5, 2).bytes(), "H5 L5 H3500|"},
+      {"a loop plays its body the given number of times",
+       TzxBuilder().loopStart(3).pureTone(10, 1).loopEnd().bytes(), "L10| H10| L10| H3500|"},
+      {"calls play each sequence to its return, then the block after the call",
+       TzxBuilder()
+           .call({2, 4})
+           .jump(5)
+           .pureTone(10, 1)
+           .returnFromCall()
+           .pureTone(20, 1)
+           .returnFromCall()
+           .pureTone(30, 1)
+           .bytes(),
+       "L10| H20| L30 H3500|", refusesCalls},
+      {"a jump skips blocks", TzxBuilder().jump(2).pureTone(10, 1).pureTone(20, 1).bytes(),
+       "L20 H3500|"},
+      {"stops: 0x20 of 0 ms and 0x2A, each at the level a pause there starts with",
+       TzxBuilder().pureTone(100, 1).pause(0).pureTone(10, 1).stopIf48k().pureTone(20, 2).bytes(),
+       "L100| H0|! L10| H0|! L20 H20 L3500|"},
+      {"texts, groups, selections, archive info and glue make no sound",
+       TzxBuilder()
+           .text("Side A")
+           .groupStart("Loader")
+           .groupEnd()
+           .archiveInfo({{0, "Game"}})
+           .select({{1, "Play"}})
+           .message(5, "Start the tape")
+           .glue()
+           .pureTone(5, 1)
+           .bytes(),
+       "L5 H3500|"},
+      {"an unknown ID is skipped by its length",
+       TzxBuilder().extension(0x4B, {0x12, 2, 0, 3, 0}).pureTone(5, 1).bytes(), "L5 H3500|",
+       refusesUnknown},
+      {"a file of a higher minor version plays the same", TzxBuilder(1, 99).pureTone(5, 1).bytes(),
+       "L5 H3500|"},
+      {"a tape of no blocks yields nothing", TzxBuilder().bytes(), ""},
+  };
+}
+
+TEST(TzxPlayTest, HandBuiltTapesYieldTheirExactEvents) {
+  for (const PlayCase& row : playCases()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(render(play(row.tape).events), row.expected);
+  }
+}
+
+// The standard speed block plays the ROM's pattern: the pilot count chosen
+// by the flag, low first, syncs, every bit as two pulses, and the pause.
+TEST(TzxPlayTest, StandardSpeedBlockPlaysTheRomPattern) {
+  struct Row {
+    std::uint8_t flag;       // the block's first byte
+    std::size_t pilotPulses; // the pilot it must get
+  };
+  for (const Row row : {Row{0x00, 8063}, Row{0x7F, 8063}, Row{0x80, 3223}, Row{0xFF, 3223}}) {
+    SCOPED_TRACE(static_cast<int>(row.flag));
+    const Recorder played = play(TzxBuilder().standard({row.flag, 0x01}, 1000).bytes());
+    std::string expected = alternating('L', 2168, row.pilotPulses) + " H667 L735";
+    for (int bit = 7; bit >= 0; --bit) {
+      const bool one = ((row.flag >> bit) & 1) != 0;
+      expected += one ? " H1710 L1710" : " H855 L855";
+    }
+    expected += " H855 L855 H855 L855 H855 L855 H855 L855 H855 L855 H855 L855 H855 L855";
+    expected += " H1710 L1710 H3500 L3496500|";
+    EXPECT_EQ(render(played.events), expected);
+  }
+}
+
+// The format's own example: a ROM header written as generalized data plays
+// exactly as the same bytes in a standard speed block.
+TEST(TzxPlayTest, GeneralizedRomHeaderPlaysLikeTheStandardBlock) {
+  const Bytes header = test_support::romHeaderBytes(3, "JPSP", 6912, 16384, 32768);
+  TzxGeneralized block;
+  block.pauseMs = 1000;
+  block.pilotAlphabet = {symbol(0, {2168}), symbol(0, {667, 735})};
+  block.pilotStream = {{0, 8063}, {1, 1}};
+  block.dataAlphabet = {symbol(0, {855, 855}), symbol(0, {1710, 1710})};
+  for (const std::uint8_t byte : header) {
+    for (int bit = 7; bit >= 0; --bit) {
+      block.dataStream.push_back(static_cast<std::uint16_t>((byte >> bit) & 1));
+    }
+  }
+  const Bytes generalized = TzxBuilder().generalized(block).bytes();
+  // The length field after the ID is the example's: 59.
+  constexpr std::uint8_t exampleLength = 59;
+  EXPECT_EQ(Bytes(generalized.begin() + 11, generalized.begin() + 15),
+            (Bytes{exampleLength, 0, 0, 0}));
+  EXPECT_EQ(render(play(generalized).events),
+            render(play(TzxBuilder().standard(header, 1000).bytes()).events));
+}
+
+TEST(TzxPlayTest, BlocksAreAnnouncedInPlayingOrderWithTheirReport) {
+  const Bytes header = test_support::romHeaderBytes(3, "JPSP", 6912, 16384, 32768);
+  Bytes badChecksum = test_support::romBlockBytes(0xFF, {1, 2, 3});
+  badChecksum.back() ^= 1;
+  const Recorder played = play(TzxBuilder()
+                                   .archiveInfo({{0, "Game"}, {2, "Me\xE9"}, {0xFF, "Line\rtwo"}})
+                                   .select({{2, "Side A"}, {3, "Side B"}})
+                                   .loopStart(2)
+                                   .standard(header)
+                                   .loopEnd()
+                                   .standard(badChecksum, 0)
+                                   .pause(0)
+                                   .extension(0x4B, {})
+                                   .bytes());
+  std::vector<std::string> seen;
+  for (const TapeBlock& block : played.blocks) {
+    seen.push_back(std::to_string(block.number) + " " + std::to_string(block.offset) + " " +
+                   block.kind);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 10 Archive info", "2 35 Select block",
+                                            "3 57 Loop start", "4 60 Standard speed data",
+                                            "5 84 Loop end", "4 60 Standard speed data",
+                                            "5 84 Loop end", "6 85 Standard speed data",
+                                            "7 95 Stop the tape", "8 98 Unknown block 0x4B"}));
+  EXPECT_EQ(played.blocks[0].text, "Title: Game\nAuthor: Me\xC3\xA9\nComment: Line\ntwo");
+  EXPECT_EQ(played.blocks[1].text, "Choice 1: Side A (block 4)\nChoice 2: Side B (block 5)");
+  ASSERT_TRUE(played.blocks[3].rom.has_value());
+  const Tape_ns::RomBlockInfo& rom = *played.blocks[3].rom;
+  EXPECT_EQ(rom.flag, 0x00);
+  EXPECT_EQ(rom.headerType, 3);
+  EXPECT_EQ(rom.name, "JPSP      ");
+  EXPECT_EQ(rom.dataLength, 6912);
+  EXPECT_TRUE(rom.checksumOk);
+  ASSERT_TRUE(played.blocks[7].rom.has_value());
+  EXPECT_EQ(played.blocks[7].rom->flag, 0xFF);
+  EXPECT_FALSE(played.blocks[7].rom->headerType.has_value());
+  EXPECT_FALSE(played.blocks[7].rom->checksumOk);
+  // Every block that sounds ends with its own last event.
+  std::size_t ends = 0;
+  for (const TapeEvent& event : played.events) {
+    ends += event.blockEnd ? 1 : 0;
+  }
+  EXPECT_EQ(ends, 4U);
+}
+
+// One refusal and the smallest tape that shows it.
+struct RefusalCase {
+  const char* name;    // the fault
+  Bytes tape;          // the file
+  TzxError code;       // the error it must raise
+  std::string message; // and its exact text
+};
+
+std::vector<RefusalCase> refusalCases() {
+  TzxGeneralized tooLong = smallGeneralized();
+  tooLong.length = 14 + 2 * 5 + 2 * 3 + 2 * 5 + 1 + 1;
+  TzxGeneralized pilotSymbol;
+  pilotSymbol.pilotAlphabet = {symbol(0, {100})};
+  pilotSymbol.pilotStream = {{1, 1}};
+  TzxGeneralized dataSymbol;
+  dataSymbol.dataAlphabet = {symbol(0, {5}), symbol(0, {6}), symbol(0, {7})};
+  dataSymbol.dataStream = {0, 3};
+  const Bytes zlibData = test_support::zlibCompress(test_support::encodeRle({5, 6}));
+  TzxBuilder manyBlocks;
+  manyBlocks.loopStart(65535);
+  for (int index = 0; index < 15; ++index) {
+    manyBlocks.groupEnd();
+  }
+  manyBlocks.loopEnd();
+  const std::string at = " at offset 0xA ";
+  return {
+      {"a bad signature", Bytes(test_support::bytesOf("ZXTape?\x1A\x01\x14")), TzxError::notTzx,
+       "Doesn't appear to be a valid TZX file"},
+      {"a header cut short", Bytes(test_support::bytesOf("ZXTape!\x1A\x01")), TzxError::notTzx,
+       "Doesn't appear to be a valid TZX file"},
+      {"major version 2", TzxBuilder(2, 0).bytes(), TzxError::unsupportedVersion,
+       "Not a supported version of TZX file format"},
+      {"a glue block of major version 2", TzxBuilder().glue(2).bytes(), TzxError::unsupportedGlue,
+       "TZX block 1 (0x5A)" + at + "joins on a file of a TZX version that is not supported"},
+      {"a pulse sequence of 2 pulses holding 1 and a half",
+       TzxBuilder().raw({0x13, 2, 0x10, 0x00, 0x20}).bytes(), TzxError::cutShort,
+       "TZX block 1 (0x13)" + at + "is cut short"},
+      {"a turbo block cut inside its fixed part", TzxBuilder().raw({0x11, 0x00}).bytes(),
+       TzxError::cutShort, "TZX block 1 (0x11)" + at + "is cut short"},
+      {"an unknown block whose length runs past the end",
+       TzxBuilder().raw({0x4B, 5, 0, 0, 0, 1}).bytes(), TzxError::cutShort,
+       "TZX block 1 (0x4B)" + at + "is cut short"},
+      {"the second block cut short", TzxBuilder().pureTone(5, 1).raw({0x12, 5}).bytes(),
+       TzxError::cutShort, "TZX block 2 (0x12) at offset 0xF is cut short"},
+      {"a select block whose entry runs past its length",
+       TzxBuilder().raw({0x28, 4, 0, 1, 1, 0, 5}).pureTone(5, 1).bytes(), TzxError::cutShort,
+       "TZX block 1 (0x28)" + at + "is cut short"},
+      {"an archive info whose entry runs past its length",
+       TzxBuilder().raw({0x32, 3, 0, 1, 0, 4}).bytes(), TzxError::cutShort,
+       "TZX block 1 (0x32)" + at + "is cut short"},
+      {"a set signal level without its level byte", TzxBuilder().extension(0x2B, {}).bytes(),
+       TzxError::cutShort, "TZX block 1 (0x2B)" + at + "is cut short"},
+      {"a CSW recording shorter than its fixed fields",
+       TzxBuilder().extension(0x18, {0, 0, 0x44, 0xAC, 0}).bytes(), TzxError::cutShort,
+       "TZX block 1 (0x18)" + at + "is cut short"},
+      {"a generalized block shorter than its fixed fields",
+       TzxBuilder().extension(0x19, {0, 0}).bytes(), TzxError::cutShort,
+       "TZX block 1 (0x19)" + at + "is cut short"},
+      {"a C64 ROM block", TzxBuilder().raw({0x16}).bytes(), TzxError::c64Data,
+       "TZX block 1 (0x16)" + at + "holds Commodore 64 data, which is not played"},
+      {"a C64 turbo block", TzxBuilder().raw({0x17}).bytes(), TzxError::c64Data,
+       "TZX block 1 (0x17)" + at + "holds Commodore 64 data, which is not played"},
+      {"a standard block of no bytes", TzxBuilder().standard({}).bytes(), TzxError::noData,
+       "TZX block 1 (0x10)" + at + "holds no data bytes"},
+      {"a turbo block of no bytes", TzxBuilder().turbo({}).bytes(), TzxError::noData,
+       "TZX block 1 (0x11)" + at + "holds no data bytes"},
+      {"a pure data block of no bytes", TzxBuilder().pureData({}, 5, 9).bytes(), TzxError::noData,
+       "TZX block 1 (0x14)" + at + "holds no data bytes"},
+      {"pure data playing 0 bits of its last byte", TzxBuilder().pureData({1}, 5, 9, 0).bytes(),
+       TzxError::usedBitsOutOfRange,
+       "TZX block 1 (0x14)" + at + "plays a number of bits of its last byte outside 1 to 8"},
+      {"turbo data playing 9 bits of its last byte",
+       TzxBuilder().turbo({1}, TzxTurbo{2168, 667, 735, 855, 1710, 3223, 9, 0}).bytes(),
+       TzxError::usedBitsOutOfRange,
+       "TZX block 1 (0x11)" + at + "plays a number of bits of its last byte outside 1 to 8"},
+      {"direct recording playing 0 samples of its last byte",
+       TzxBuilder().directRecording({1}, 79, 0).bytes(), TzxError::usedBitsOutOfRange,
+       "TZX block 1 (0x15)" + at + "plays a number of bits of its last byte outside 1 to 8"},
+      {"a CSW recording at 0 Hz", TzxBuilder().cswRecording({5}, 0).bytes(),
+       TzxError::sampleRateZero, "TZX block 1 (0x18)" + at + "has a sample rate of 0"},
+      {"a CSW recording of compression 3", TzxBuilder().cswRecording({5}, 44100, 3).bytes(),
+       TzxError::unknownCompression,
+       "TZX block 1 (0x18)" + at + "has a compression type other than RLE or Z-RLE"},
+      {"Z-RLE data that are no zlib stream",
+       TzxBuilder().cswRecordingData({1, 2, 3}, 44100, zrle, 1).bytes(),
+       TzxError::brokenCompressedData,
+       "TZX block 1 (0x18)" + at +
+           "holds compressed data that do not inflate to the end of the block"},
+      {"a zlib stream cut short",
+       TzxBuilder().cswRecordingData(test_support::truncated(zlibData, 2), 44100, zrle, 2).bytes(),
+       TzxError::brokenCompressedData,
+       "TZX block 1 (0x18)" + at +
+           "holds compressed data that do not inflate to the end of the block"},
+      {"bytes after the zlib stream",
+       [&] {
+         Bytes data = zlibData;
+         data.push_back(0);
+         return TzxBuilder().cswRecordingData(data, 44100, zrle, 2).bytes();
+       }(),
+       TzxError::brokenCompressedData,
+       "TZX block 1 (0x18)" + at +
+           "holds compressed data that do not inflate to the end of the block"},
+      {"RLE data ending inside a long pulse",
+       TzxBuilder().cswRecordingData({0, 1}, 44100, rle, 1).bytes(), TzxError::pulseDataCutShort,
+       "TZX block 1 (0x18)" + at + "ends inside a long pulse"},
+      {"a CSW recording stating 2 pulses and holding 1",
+       TzxBuilder().cswRecording({5}, 44100, rle, 0, 2).bytes(), TzxError::wrongPulseCount,
+       "TZX block 1 (0x18)" + at + "holds another number of pulses than it states"},
+      {"Z-RLE data holding more pulses than stated",
+       TzxBuilder().cswRecording({5, 6}, 44100, zrle, 0, 1).bytes(), TzxError::wrongPulseCount,
+       "TZX block 1 (0x18)" + at + "holds another number of pulses than it states"},
+      {"a generalized block a byte longer than its parts",
+       TzxBuilder().generalized(tooLong).raw({0}).bytes(), TzxError::partsDoNotFit,
+       "TZX block 1 (0x19)" + at +
+           "has a length that differs from what its tables and streams need"},
+      {"a pilot stream naming symbol 1 of an alphabet of 1",
+       TzxBuilder().generalized(pilotSymbol).bytes(), TzxError::symbolOutsideAlphabet,
+       "TZX block 1 (0x19)" + at + "uses a symbol outside its alphabet"},
+      {"a data stream naming symbol 3 of an alphabet of 3",
+       TzxBuilder().generalized(dataSymbol).bytes(), TzxError::symbolOutsideAlphabet,
+       "TZX block 1 (0x19)" + at + "uses a symbol outside its alphabet"},
+      {"a jump before the first block", TzxBuilder().jump(-1).bytes(), TzxError::targetOutsideTape,
+       "TZX block 1 (0x23)" + at + "points to a block outside the tape"},
+      {"a jump after the last block", TzxBuilder().jump(2).pureTone(5, 1).bytes(),
+       TzxError::targetOutsideTape,
+       "TZX block 1 (0x23)" + at + "points to a block outside the tape"},
+      {"a call after the last block", TzxBuilder().call({1}).bytes(), TzxError::targetOutsideTape,
+       "TZX block 1 (0x26)" + at + "points to a block outside the tape"},
+      {"a choice before the first block", TzxBuilder().select({{-1, "Back"}}).bytes(),
+       TzxError::targetOutsideTape,
+       "TZX block 1 (0x28)" + at + "points to a block outside the tape"},
+      {"a jump of 0", TzxBuilder().jump(0).bytes(), TzxError::jumpToItself,
+       "TZX block 1 (0x23)" + at + "jumps to itself"},
+      {"a loop of 0 repetitions", TzxBuilder().loopStart(0).loopEnd().bytes(),
+       TzxError::loopCountZero, "TZX block 1 (0x24)" + at + "repeats its loop 0 times"},
+      {"a loop inside a loop", TzxBuilder().loopStart(2).loopStart(2).loopEnd().loopEnd().bytes(),
+       TzxError::loopInsideLoop, "TZX block 2 (0x24) at offset 0xD starts a loop inside a loop"},
+      {"a loop end with no loop", TzxBuilder().loopEnd().bytes(), TzxError::loopEndWithoutStart,
+       "TZX block 1 (0x25)" + at + "ends a loop that was never started"},
+      {"a loop the tape ends inside", TzxBuilder().loopStart(2).pureTone(5, 1).bytes(),
+       TzxError::loopNeverEnds, "TZX block 1 (0x24)" + at + "starts a loop that never ends"},
+      {"a call inside a called sequence", TzxBuilder().call({1}).call({1}).returnFromCall().bytes(),
+       TzxError::callInsideCall,
+       "TZX block 2 (0x26) at offset 0xF calls a sequence from inside a called sequence"},
+      {"a return with no call", TzxBuilder().returnFromCall().bytes(), TzxError::returnWithoutCall,
+       "TZX block 1 (0x27)" + at + "returns without a call"},
+      {"a called sequence the tape ends inside", TzxBuilder().call({1}).pureTone(5, 1).bytes(),
+       TzxError::callNeverReturns,
+       "TZX block 1 (0x26)" + at + "calls a sequence that never returns"},
+      {"a jump back for ever", TzxBuilder().pureTone(5, 1).jump(-1).bytes(),
+       TzxError::jumpNeverEnds,
+       "TZX block 2 (0x23) at offset 0xF jumps round in a circle that never ends"},
+      {"a jump back round a loop for ever",
+       TzxBuilder().loopStart(3).pureTone(5, 1).loopEnd().jump(-3).bytes(), TzxError::jumpNeverEnds,
+       "TZX block 4 (0x23) at offset 0x13 jumps round in a circle that never ends"},
+      {"a loop of 65535 over 16 blocks", manyBlocks.bytes(), TzxError::tooManyBlocks,
+       "TZX block 17 (0x25) at offset 0x1C makes the tape play more than 1000000 blocks"},
+  };
+}
+
+TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
+  for (const RefusalCase& row : refusalCases()) {
+    SCOPED_TRACE(row.name);
+    TZXTape reader;
+    try {
+      reader.open(row.tape);
+      ADD_FAILURE() << "no refusal";
+    } catch (const TzxException& error) {
+      EXPECT_EQ(error.code(), row.code);
+      EXPECT_EQ(std::string(error.what()), row.message);
+    }
+    // A refused file leaves nothing to play.
+    EXPECT_TRUE(reader.blocks().empty());
+  }
+}
+
+TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {
+  TempDir dir;
+  TZXTape reader;
+  const std::string missing = dir.file("missing.tzx");
+  EXPECT_THROW_MSG(reader.openInputFile(missing), SoundError,
+                   "Could not open " + missing + " (No such file or directory)");
+  EXPECT_THROW_MSG(reader.openInputFile(dir.path().string()), SoundError,
+                   "Could not open " + dir.path().string() + " (Is a directory)");
+  const std::string name = dir.write("tape.tzx", TzxBuilder().pureTone(5, 1).bytes());
+  reader.openInputFile(name);
+  EXPECT_EQ(reader.blocks().size(), 1U);
+}
+
+// A sink may throw to stop a tape that plays too long; the reader plays the
+// same tape again afterwards.
+TEST(TzxPlayTest, TheSinkCanStopTheTape) {
+  class Limited : public Tape_ns::TapeEventSink {
+  public:
+    void event(const TapeEvent&) override {
+      if (++count > 1000) {
+        throw std::length_error("too long");
+      }
+    }
+    std::size_t count = 0;
+  };
+  TZXTape reader;
+  // 65535 repetitions of 65535 pulses: far too many events.
+  reader.open(TzxBuilder().loopStart(65535).pureTone(100, 65535).loopEnd().bytes());
+  Limited first;
+  EXPECT_THROW(reader.play(first), std::length_error);
+  Limited second;
+  EXPECT_THROW(reader.play(second), std::length_error);
+  EXPECT_EQ(second.count, first.count);
+}
+
+// Repetitions of blocks that make no sound cost nothing: a loop of silent
+// data blocks and tones of 0 T, and a stream of silent symbols, finish at
+// once and leave only the level they set.
+TEST(TzxPlayTest, SilentRepetitionsFinishAtOnce) {
+  TzxGeneralized silent;
+  silent.dataAlphabet = {symbol(1, {})};
+  silent.dataSymbolCount = 0xFFFFFFFF;
+  const Bytes zeros(100000, 0xFF);
+  const Recorder played = play(TzxBuilder()
+                                   .loopStart(65535)
+                                   .pureData(zeros, 0, 0)
+                                   .pureTone(0, 65535)
+                                   .generalized(silent)
+                                   .loopEnd()
+                                   .pureTone(5, 1)
+                                   .bytes());
+  // 0x19 inverts 2^32-1 times, an odd number, each visit, and each tone of
+  // 65535 pulses of 0 T inverts once: the level comes back low.
+  EXPECT_EQ(render(played.events), "L5 H3500|");
+}
+
+// Debian's tape2pulses prints the pulses of a tape, one "T : level" a line.
+// Where it and this reader differ by design, the comparison allows for it:
+// - its line starts high: the tape it reads starts with a block setting
+//   the level low;
+// - its pauses have no 1 ms rule: each pause is an edge and then one level
+//   to the next pulse, which makes another edge. The comparison is of edge
+//   times: its edges at the end of a pause are left out, and the edge of
+//   the reader's first millisecond is taken at the start of its pause;
+// - it adds no final 1 ms to a tape that does not end on a pause: the
+//   tape's end is compared only where it ends a pulse of tape2pulses, and
+//   there the reader's final pause makes an edge.
+class TapeToPulses {
+public:
+  // The edge times of the reader's events.
+  static std::set<std::uint64_t> ourEdges(const std::vector<TapeEvent>& events) {
+    std::set<std::uint64_t> edges;
+    std::uint64_t time = 0;
+    std::optional<Level> previous;
+    std::uint64_t previousDuration = 0;
+    for (std::size_t index = 0; index < events.size(); ++index) {
+      const TapeEvent& event = events[index];
+      if (event.duration == 0) {
+        continue;
+      }
+      if (previous && *previous != event.level) {
+        // The first millisecond of a pause ends where the pause starts.
+        const bool pauseStart = *previous == Level::high && previousDuration == oneMs;
+        edges.insert(pauseStart ? time - oneMs : time);
+      }
+      previous = event.level;
+      previousDuration = event.duration;
+      time += event.duration;
+    }
+    return edges;
+  }
+
+  // The edge times tape2pulses prints for the tape.
+  static std::set<std::uint64_t> theirEdges(const Bytes& tape) {
+    TempDir dir;
+    Bytes lowFirst(tape.begin(), tape.begin() + 10);
+    const Bytes setLow = TzxBuilder().setLevel(0).bytes();
+    lowFirst.insert(lowFirst.end(), setLow.begin() + 10, setLow.end());
+    lowFirst.insert(lowFirst.end(), tape.begin() + 10, tape.end());
+    const std::string in = dir.write("tape.tzx", lowFirst);
+    const std::string out = dir.file("pulses.txt");
+    const std::string command = "tape2pulses '" + in + "' '" + out + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream text(out);
+    std::vector<std::pair<std::uint64_t, int>> stretches;
+    std::uint64_t duration = 0;
+    char colon = 0;
+    int level = 0;
+    while (text >> duration >> colon >> level) {
+      if (duration == 0) {
+        continue;
+      }
+      if (!stretches.empty() && stretches.back().second == level) {
+        stretches.back().first += duration;
+      } else {
+        stretches.emplace_back(duration, level);
+      }
+    }
+    std::set<std::uint64_t> edges;
+    std::uint64_t time = 0;
+    for (const auto& [length, stretchLevel] : stretches) {
+      if (time > 0 && edges.count(time) == 0 && !endsPause(stretches, time)) {
+        edges.insert(time);
+      }
+      time += length;
+      static_cast<void>(stretchLevel);
+    }
+    if (!stretches.empty() && stretches.back().first < oneMs) {
+      edges.insert(time);
+    }
+    return edges;
+  }
+
+private:
+  // Whether the stretch ending at time is a pause (1 ms or longer).
+  static bool endsPause(const std::vector<std::pair<std::uint64_t, int>>& stretches,
+                        std::uint64_t time) {
+    std::uint64_t at = 0;
+    for (const auto& stretch : stretches) {
+      at += stretch.first;
+      if (at == time) {
+        return stretch.first >= oneMs;
+      }
+    }
+    return false;
+  }
+};
+
+TEST(TzxCrossCheckTest, PulsesAgreeWithTapeToPulses) {
+  ASSERT_EQ(std::system("command -v tape2pulses >/dev/null 2>&1"), 0)
+      << "tape2pulses (fuse-emulator-utils) is not installed";
+  std::vector<std::pair<std::string, Bytes>> tapes;
+  for (const PlayCase& row : playCases()) {
+    if (!row.expected.empty() && row.notCrossChecked == nullptr) {
+      tapes.emplace_back(row.name, row.tape);
+    }
+  }
+  const Bytes header = test_support::romHeaderBytes(0, "hello", 4, 10, 4);
+  tapes.emplace_back("a ROM header and its data",
+                     TzxBuilder()
+                         .standard(header)
+                         .standard(test_support::romBlockBytes(0xFF, {1, 2, 3, 4}))
+                         .bytes());
+  for (const auto& [name, tape] : tapes) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TapeToPulses::ourEdges(play(tape).events), TapeToPulses::theirEdges(tape));
+  }
+}
+
+} // namespace
