@@ -1,6 +1,4 @@
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "cli/Command_line.h"
 #include "cli/Terminal.h"
@@ -9,11 +7,11 @@ int main(int argc, char** argv) {
   // The standard streams get buffers of their own: a WAV goes to standard
   // output a buffer at a time, not a byte at a time through the C library.
   std::ios::sync_with_stdio(false);
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const ConsoleTextEncoding utf8Console;
   Console console;
   console.outputIsTerminal = standardOutputIsTerminal();
   console.prepareWavOutput = prepareStandardOutputForWav;
   console.showProgress = standardErrorIsTerminal();
   console.columns = standardErrorColumns;
-  return runCommandLine(arguments, std::cout, std::cerr, console);
+  return runCommandLine(commandLineArguments(argc, argv), std::cout, std::cerr, console);
 }

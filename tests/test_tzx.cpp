@@ -635,6 +635,7 @@ private:
 };
 
 TEST(TzxCrossCheckTest, PulsesAgreeWithTapeToPulses) {
+  SKIP_WITHOUT_POSIX("tape2pulses (Debian's fuse-emulator-utils)");
   ASSERT_EQ(std::system("command -v tape2pulses >/dev/null 2>&1"), 0)
       << "tape2pulses (fuse-emulator-utils) is not installed";
   std::vector<std::pair<std::string, Bytes>> tapes;

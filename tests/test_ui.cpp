@@ -287,6 +287,7 @@ TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
 }
 
 TEST_F(WindowTest, AFailedCloseIsReportedAndEndsTheProgram) {
+  SKIP_WITHOUT_POSIX("a symbolic link to /dev/full");
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";
   }
