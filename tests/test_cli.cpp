@@ -440,6 +440,10 @@ TEST_F(CommandLineTest, OutputOptionsAndTheirUsageErrors) {
   const std::string bare = dir.write("tapes/noext", test_support::buildCsw({}, {2, 2}));
   const std::string outFolder = dir.file("out");
   const std::string missing = dir.file("none");
+  // name in folder, as the system joins them.
+  const auto inFolder = [](const std::string& folder, const std::string& name) {
+    return (fs::path(folder) / name).string();
+  };
 
   struct Usage {
     std::vector<std::string> arguments;
@@ -478,8 +482,12 @@ TEST_F(CommandLineTest, OutputOptionsAndTheirUsageErrors) {
        {{game, dir.file("out/mine")}}},
       {"--output-dir",
        {"--output-dir", outFolder, game, dotted, bare},
-       {{game, outFolder + "/game.wav"}, {dotted, outFolder + "/b.tar.wav"}, {bare, outFolder + "/noext.wav"}}},
-      {"--output-dir=", {"--output-dir=" + outFolder + "/", game}, {{game, outFolder + "/game.wav"}}},
+       {{game, inFolder(outFolder, "game.wav")},
+        {dotted, inFolder(outFolder, "b.tar.wav")},
+        {bare, inFolder(outFolder, "noext.wav")}}},
+      {"--output-dir=",
+       {"--output-dir=" + outFolder + "/", game},
+       {{game, inFolder(outFolder + "/", "game.wav")}}},
   };
   for (const Naming& c : namings) {
     SCOPED_TRACE(c.name);
@@ -507,8 +515,9 @@ TEST_F(CommandLineTest, TheOutputsRefusalsFollowTheNameUsed) {
   const std::string first = dir.write("a/game.csw", test_support::buildCsw({}, {2}));
   const std::string second = dir.write("b/game.csw", test_support::buildCsw({}, {4}));
   EXPECT_EQ(run({"--output-dir", dir.file("out"), first, second}), exitFailed);
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + second + ": " + dir.file("out") +
-                           "/game.wav was already written from " + first + " in this run\n");
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + second + ": " +
+                           (fs::path(dir.file("out")) / "game.wav").string() +
+                           " was already written from " + first + " in this run\n");
 
   EXPECT_EQ(run({"-o", first, first}), exitFailed);
   EXPECT_EQ(err.str(),
