@@ -157,16 +157,12 @@ void CSWSound::readHeader() {
     throwError(CswError::sampleRateZero);
   }
 
-  compressionType = toByteField(inputFile.readByte());
-  failureTest();
-  readStage = CswReadStage::compression;
+  readCompressionType();
   if (compressionType != compressionRle && compressionType != compressionZrle) {
     throwError(CswError::unsupportedCompression);
   }
 
-  const std::uint8_t flags = toByteField(inputFile.readByte());
-  failureTest();
-  initialPolarity = (flags & flagInitialPolarity) != 0 ? polarityBitSet : polarityBitClear;
+  const std::uint8_t flags = readFlags();
   if ((flags & flagsReservedInV200) != 0) {
     if (versionMinor == 0) {
       throwError(CswError::reservedFlags);
@@ -194,6 +190,19 @@ void CSWSound::readHeader() {
   readStage = CswReadStage::extension;
 }
 
+void CSWSound::readCompressionType() {
+  compressionType = toByteField(inputFile.readByte());
+  failureTest();
+  readStage = CswReadStage::compression;
+}
+
+std::uint8_t CSWSound::readFlags() {
+  const std::uint8_t flags = toByteField(inputFile.readByte());
+  failureTest();
+  initialPolarity = (flags & flagInitialPolarity) != 0 ? polarityBitSet : polarityBitClear;
+  return flags;
+}
+
 void CSWSound::readVersionOneHeader() {
   if (versionMinor > versionOneLastMinor) {
     throwError(CswError::unsupportedVersion);
@@ -205,16 +214,11 @@ void CSWSound::readVersionOneHeader() {
     throwError(CswError::sampleRateZero);
   }
   // The stages of the version 2 fields a version 1 header lacks pass empty.
-  compressionType = toByteField(inputFile.readByte());
-  failureTest();
-  readStage = CswReadStage::compression;
+  readCompressionType();
   if (compressionType != compressionRle) {
     throwError(CswError::unsupportedCompression);
   }
-  const std::uint8_t flags = toByteField(inputFile.readByte());
-  failureTest();
-  initialPolarity = (flags & flagInitialPolarity) != 0 ? polarityBitSet : polarityBitClear;
-  if ((flags & flagsReservedInV200) != 0) {
+  if ((readFlags() & flagsReservedInV200) != 0) {
     throwError(CswError::reservedFlags);
   }
   readStage = CswReadStage::flags;

@@ -157,6 +157,11 @@ private:
   void readHeader();
   // Reads and checks the rest of a version 1 header, after the version.
   void readVersionOneHeader();
+  // Reads the compression type byte; "File reading error" when it is missing.
+  void readCompressionType();
+  // Reads the flags byte and sets initialPolarity from bit 0; returns the
+  // flags. "File reading error" when the byte is missing.
+  std::uint8_t readFlags();
   // Walks and checks the header extension.
   void readExtension();
   // Throws "File reading error" when the input stream is in error.

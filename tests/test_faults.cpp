@@ -1002,6 +1002,16 @@ TEST(ErrorTextTest, EveryErrorOfTheTablesHasItsRow) {
 
 // ---------------------------------------------------------------- memory
 
+// A Z-RLE file in folder of count pulses of one sample, which it declares:
+// a few kilobytes for millions of pulses. Returns its path.
+std::string writeBomb(const TempDir& folder, std::uint32_t count) {
+  CswHeader header;
+  header.compression = cswZrle;
+  header.totalPulses = count;
+  return folder.write("bomb.csw", test_support::buildCswWithData(
+                                      header, test_support::zlibOfRepeatedByte(1, count)));
+}
+
 // A few kilobytes of Z-RLE data holding 4 Mi pulses, whose list takes
 // 16 MiB: refused before the list is filled, with the figures, when less is
 // available; converted when enough is. The report says what the conversion
@@ -1009,13 +1019,8 @@ TEST(ErrorTextTest, EveryErrorOfTheTablesHasItsRow) {
 TEST_F(DriverFaultTest, APulseListLargerThanTheMemoryAvailableIsRefusedFirst) {
   constexpr std::uint64_t mebibyte = 1024 * 1024;
   constexpr std::uint32_t pulseCount = 4 * mebibyte;
-  CswHeader header;
-  header.compression = cswZrle;
-  header.totalPulses = pulseCount;
   TempDir folder;
-  const std::string input = folder.write(
-      "bomb.csw", test_support::buildCswWithData(
-                      header, test_support::zlibOfRepeatedByte(1, pulseCount)));
+  const std::string input = writeBomb(folder, pulseCount);
   const std::string refusal =
       "Not enough memory for the pulses of this file (4194304 pulses need 16 MiB, 15 MiB "
       "available)";
@@ -1051,13 +1056,8 @@ TEST(MemoryFaultTest, AFailedAllocationOfThePulseListIsTheSameRefusal) {
 #else
   constexpr std::uint64_t mebibyte = 1024 * 1024;
   constexpr std::uint32_t pulseCount = 16 * mebibyte;
-  CswHeader header;
-  header.compression = cswZrle;
-  header.totalPulses = pulseCount;
   TempDir folder;
-  const std::string input = folder.write(
-      "bomb.csw", test_support::buildCswWithData(
-                      header, test_support::zlibOfRepeatedByte(1, pulseCount)));
+  const std::string input = writeBomb(folder, pulseCount);
   const pid_t child = fork();
   if (child == 0) {
     // 32 MiB more than the process holds now: the 64 MiB list cannot fit.
