@@ -3,7 +3,6 @@
 // it, the bounds on loops and jumps, and a cross-check of the pulses with
 // Debian's tape2pulses. Every tape is built here with the TZX builder.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -495,13 +494,7 @@ TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
     // A refused file leaves nothing to play.
     EXPECT_TRUE(reader.blocks().empty());
   }
-  // Every error of the table has its row: a new error without one fails here.
-  const std::vector<RefusalCase> rows = refusalCases();
-  for (const auto& entry : Tape_ns::tzxErrors) {
-    SCOPED_TRACE(entry.text);
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                            [&](const RefusalCase& row) { return row.code == entry.code; }));
-  }
+  test_support::expectEveryErrorHasARow(Tape_ns::tzxErrors, refusalCases(), &RefusalCase::code);
 }
 
 TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {
