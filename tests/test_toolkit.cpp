@@ -43,8 +43,10 @@ namespace {
 
 // The application title the boxes must carry.
 constexpr const char* applicationTitle = "Sinuvane";
-// How long a test waits for Qt to do something before it fails, in ms.
-constexpr int patienceMs = 5000;
+// How long a test waits for Qt to do something before it fails, in ms: far
+// beyond what a sanitized build on two busy cores needs, since a wait ends
+// as soon as its condition holds.
+constexpr int patienceMs = 60000;
 // The face that stands in for "MS Sans Serif".
 constexpr const char* substituteFace = "Liberation Sans Narrow";
 
@@ -130,7 +132,7 @@ TEST_F(ToolkitTest, ClickOnButtonRunsOnClickWithTheButtonAsSender) {
   std::vector<TObject*> senders;
   button->OnClick = [&](TObject* sender) { senders.push_back(sender); };
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
 
   auto* pushButton = find<QPushButton>(*form, "goButton");
   ASSERT_NE(pushButton, nullptr);
@@ -162,7 +164,7 @@ TEST_F(ToolkitTest, ExceptionOfOnClickReachesOnExceptionAndTheLoopGoesOn) {
   auto* button = new TButton(form.get(), form.get());
   button->setName("failingButton");
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
   recordExceptions();
 
   for (const auto& row : cases) {
@@ -311,7 +313,7 @@ TEST_F(ToolkitTest, FormHasItsFixedSizeNoMaximizeButtonAndAppearsCentred) {
   auto form = makeForm();
   EXPECT_FALSE(form->Visible());
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
   QWidget* window = form->widget();
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(window->windowTitle(), "Test form");
@@ -344,7 +346,7 @@ TEST_F(ToolkitTest, RepaintDrawsAtOnceWhatWasJustShownWhileDisabled) {
   label->setBounds(8, 9, 185, 24);
   label->setCaption("CONVERTING FILE");
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
   EXPECT_FALSE(panel->Visible());
   EXPECT_TRUE(label->Visible()); // its own flag; only the panel is hidden
 
@@ -375,7 +377,7 @@ TEST_F(ToolkitTest, ActiveControlGetsTheFocusAlsoWhenSetWhileDisabled) {
   check->setName("check");
   form->setActiveControl(button);
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
   EXPECT_EQ(form->widget()->focusWidget(), button->widget());
 
   form->setActiveControl(check);
@@ -546,7 +548,7 @@ TEST_F(ToolkitTest, SubstituteFontFitsEveryCaptionOfTheMainWindow) {
   converting->setCaption("CONVERTING FILE");
   converting->setFont(TFont{"MS Sans Serif", -19, true, clRed});
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
 
   // The room each control leaves for its text.
   QStyleOptionButton buttonOption;

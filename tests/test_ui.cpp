@@ -44,6 +44,10 @@ using toolkit::ScriptedDialogs;
 
 constexpr std::size_t wavHeaderSize = 44;
 constexpr std::uint8_t polarityHigh = 0x01;
+// How long a test waits for the window to show, in ms: far beyond what a
+// sanitized build on two busy cores needs, since a wait ends as soon as the
+// window is there.
+constexpr int patienceMs = 60000;
 
 // What the window shows at one moment of a conversion.
 struct Snapshot {
@@ -95,8 +99,8 @@ protected:
     userInterface->Show();
     QWidget* window = userInterface->widget();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patienceMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, patienceMs));
   }
 
   // The widget of the window named name.
