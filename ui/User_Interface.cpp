@@ -233,7 +233,7 @@ void TuserInterface::resetProgressDisplay() {
 
 void TuserInterface::endConversionDisplay() {
   resetProgressDisplay();
-  MessageBeep(MB_OK);
+  MessageBeep(mbOk);
   setEnabled(true);
 }
 
