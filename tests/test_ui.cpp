@@ -30,6 +30,7 @@
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Scripted_dialogs.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Window_start.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/qt/Qt_toolkit.h"
 #include "ui/User_Interface.h"
@@ -84,16 +85,7 @@ protected:
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    // A failed close of an earlier test leaves its stream flagged; closing
-    // with nothing open clears it.
-    MainProgram_ns::closeOutput();
-    Application->Initialize();
-    Application->setTitle("Sinuvane");
-    Application->CreateForm(userInterface);
-    Application->OnException = [](toolkit::TObject* sender, toolkit::Exception& error) {
-      userInterface->applicationException(sender, error);
-    };
-    userInterface->Show();
+    test_support::startTheWindow();
     QWidget* window = qtWidget(userInterface);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

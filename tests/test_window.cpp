@@ -13,6 +13,7 @@
 #include "tests/support/Scripted_dialogs.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Window_probe.h"
+#include "tests/support/Window_start.h"
 #include "ui/User_Interface.h"
 
 namespace {
@@ -36,19 +37,12 @@ Moment now() {
                 userInterface->convertingProgressBar->Position()};
 }
 
-// Starts the program as its entry does, without running the event loop: the
-// tests click and read the window themselves. Every progress step of the
-// driver also records the moment.
+// The window as the program starts it; every progress step of the driver
+// also records the moment.
 class NeutralWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    MainProgram_ns::closeOutput();
-    Application->Initialize();
-    Application->setTitle("Sinuvane");
-    Application->CreateForm(userInterface);
-    Application->OnException = [](toolkit::TObject* sender, toolkit::Exception& error) {
-      userInterface->applicationException(sender, error);
-    };
+    test_support::startTheWindow();
     MainProgram_ns::registerProgressCallback([this] {
       userInterface->progressStep();
       steps.push_back(now());
@@ -56,7 +50,6 @@ protected:
         onStep();
       }
     });
-    userInterface->Show();
     probe::waitUntilShown(userInterface);
   }
 

@@ -132,9 +132,15 @@ int main(int argc, char** argv) {
   toolkit::Application->CreateForm(userInterface);
   userInterface->Show();
   const HWND window = toolkit::win32Window(userInterface);
+  // In front and active, as a window the user just opened.
+  SetActiveWindow(window);
+  SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
+  // Idle after a conversion: the status line says what was written.
+  userInterface->statusLabel->setCaption("Wrote C:\\tapes\\game.wav: 10.6 s");
   const bool idleSaved = saveWindow(window, folder + "/window-windows-idle.png");
 
-  userInterface->convertingFileNameLabel->setCaption("C:\\tapes\\sample-tape.csw");
+  userInterface->statusLabel->setCaption("");
+  userInterface->convertingFileNameLabel->setCaption("C:\\tapes\\game.csw");
   userInterface->beginConversionDisplay();
   userInterface->convertingProgressBar->setPosition(convertingPosition);
   userInterface->Repaint();

@@ -33,32 +33,13 @@ bool enabled(const toolkit::TControl* control) {
   return true;
 }
 
-namespace {
-
-// The control's rectangle in its parent's client area; a window's on the
-// screen, with the size of its client area.
-RECT placeOf(HWND window) {
-  RECT frame{};
-  GetWindowRect(window, &frame);
-  const HWND parent = GetParent(window);
-  if (parent == nullptr) {
-    RECT client{};
-    GetClientRect(window, &client);
-    return RECT{frame.left, frame.top, frame.left + client.right, frame.top + client.bottom};
-  }
-  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&frame), 2);
-  return frame;
-}
-
-} // namespace
-
 Pair position(const toolkit::TControl* control) {
-  const RECT place = placeOf(win32Window(control));
+  const RECT place = toolkit::win32Place(win32Window(control));
   return {place.left, place.top};
 }
 
 Pair size(const toolkit::TControl* control) {
-  const RECT place = placeOf(win32Window(control));
+  const RECT place = toolkit::win32Place(win32Window(control));
   return {place.right - place.left, place.bottom - place.top};
 }
 

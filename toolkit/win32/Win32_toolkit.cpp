@@ -97,6 +97,11 @@ NativeControl* makeChild(const wchar_t* className, DWORD style, DWORD exStyle,
   return native;
 }
 
+// Sets a window's text from UTF-8.
+void setWindowText(HWND window, const std::string& text) {
+  SetWindowTextW(window, wideText(text).c_str());
+}
+
 // A window's text as UTF-8.
 std::string windowText(HWND window) {
   const int length = GetWindowTextLengthW(window);
@@ -104,6 +109,13 @@ std::string windowText(HWND window) {
   const int got = GetWindowTextW(window, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(std::max(got, 0)));
   return utf8Text(text);
+}
+
+// Sets or clears one bit of a window's style.
+void setStyleBit(HWND window, DWORD bit, bool on) {
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  style = on ? (style | bit) : (style & ~bit);
+  SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(style));
 }
 
 // Whether window and every window it sits in take input.
@@ -377,11 +389,7 @@ void TControl::setBounds(int left, int top, int width, int height) {
   MoveWindow(window, left, top, width, height, TRUE);
 }
 
-namespace {
-
-// The control's place in its parent's client area (a form's: on the
-// screen) and its size (a form's: of its client area).
-RECT placeOf(HWND window) {
+RECT win32Place(HWND window) {
   RECT frame{};
   GetWindowRect(window, &frame);
   const HWND parent = GetParent(window);
@@ -394,16 +402,14 @@ RECT placeOf(HWND window) {
   return frame;
 }
 
-} // namespace
-
-int TControl::Left() const { return placeOf(native()->window).left; }
-int TControl::Top() const { return placeOf(native()->window).top; }
+int TControl::Left() const { return win32Place(native()->window).left; }
+int TControl::Top() const { return win32Place(native()->window).top; }
 int TControl::Width() const {
-  const RECT place = placeOf(native()->window);
+  const RECT place = win32Place(native()->window);
   return place.right - place.left;
 }
 int TControl::Height() const {
-  const RECT place = placeOf(native()->window);
+  const RECT place = win32Place(native()->window);
   return place.bottom - place.top;
 }
 
@@ -476,9 +482,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr, new NativeControl)
 
 TForm::~TForm() { destroyComponents(); }
 
-void TForm::setCaption(const std::string& caption) {
-  SetWindowTextW(native()->window, wideText(caption).c_str());
-}
+void TForm::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }
 
 std::string TForm::Caption() const { return windowText(native()->window); }
 
@@ -618,9 +622,7 @@ TButton::TButton(TComponent* owner, TWinControl* parent)
   native()->isButton = true;
 }
 
-void TButton::setCaption(const std::string& caption) {
-  SetWindowTextW(native()->window, wideText(caption).c_str());
-}
+void TButton::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }
 
 std::string TButton::Caption() const { return windowText(native()->window); }
 
@@ -637,9 +639,7 @@ TCheckBox::TCheckBox(TComponent* owner, TWinControl* parent)
   native()->control = this;
 }
 
-void TCheckBox::setCaption(const std::string& caption) {
-  SetWindowTextW(native()->window, wideText(caption).c_str());
-}
+void TCheckBox::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }
 
 std::string TCheckBox::Caption() const { return windowText(native()->window); }
 
@@ -660,7 +660,7 @@ TPanel::TPanel(TComponent* owner, TWinControl* parent)
 
 void TPanel::setCaption(const std::string& caption) {
   native()->caption = caption;
-  SetWindowTextW(native()->window, wideText(caption).c_str());
+  setWindowText(native()->window, caption);
   InvalidateRect(native()->window, nullptr, TRUE);
 }
 
@@ -673,18 +673,13 @@ TLabel::TLabel(TComponent* owner, TWinControl* parent)
   native()->control = this;
 }
 
-void TLabel::setCaption(const std::string& caption) {
-  SetWindowTextW(native()->window, wideText(caption).c_str());
-}
+void TLabel::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }
 
 std::string TLabel::Caption() const { return windowText(native()->window); }
 
 void TLabel::setPathEllipsis(bool ellipsis) {
-  const HWND window = native()->window;
-  auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-  style = ellipsis ? (style | SS_PATHELLIPSIS) : (style & ~static_cast<DWORD>(SS_PATHELLIPSIS));
-  SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(style));
-  InvalidateRect(window, nullptr, TRUE);
+  setStyleBit(native()->window, SS_PATHELLIPSIS, ellipsis);
+  InvalidateRect(native()->window, nullptr, TRUE);
 }
 
 bool TLabel::PathEllipsis() const {
@@ -702,9 +697,7 @@ TProgressBar::TProgressBar(TComponent* owner, TWinControl* parent)
 void TProgressBar::apply() {
   current = std::clamp(current, minimum, maximum);
   const HWND window = native()->window;
-  auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-  style = smoothBar ? (style | PBS_SMOOTH) : (style & ~static_cast<DWORD>(PBS_SMOOTH));
-  SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(style));
+  setStyleBit(window, PBS_SMOOTH, smoothBar);
   SendMessageW(window, PBM_SETRANGE32, static_cast<WPARAM>(minimum), static_cast<LPARAM>(maximum));
   SendMessageW(window, PBM_SETPOS, static_cast<WPARAM>(current), 0);
 }

@@ -5,6 +5,7 @@
 // files, its tests and the pictures of the window.
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -15,6 +16,10 @@ namespace toolkit {
 
 // The window of a control.
 HWND win32Window(const TControl* control);
+
+// The place of a control's window in its parent's client area (a form's:
+// on the screen) and its size (a form's: that of its client area).
+RECT win32Place(HWND window);
 
 // UTF-8 text as UTF-16, for the wide calls of Windows.
 std::wstring wideText(const std::string& text);
