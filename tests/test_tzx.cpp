@@ -299,8 +299,8 @@ TEST(TzxPlayTest, BlocksAreAnnouncedInPlayingOrderWithTheirReport) {
                                             "5 84 Loop end", "4 60 Standard speed data",
                                             "5 84 Loop end", "6 85 Standard speed data",
                                             "7 95 Stop the tape", "8 98 Unknown block 0x4B"}));
-  EXPECT_EQ(played.blocks[0].text, "Title: Game\nAuthor: Me\xC3\xA9\nComment: Line\ntwo");
-  EXPECT_EQ(played.blocks[1].text, "Choice 1: Side A (block 4)\nChoice 2: Side B (block 5)");
+  EXPECT_EQ(played.blocks[0].text, "Title: Game; Author: Me\xC3\xA9; Comment: Line\ntwo");
+  EXPECT_EQ(played.blocks[1].text, "Choice 1: Side A (block 4); Choice 2: Side B (block 5)");
   ASSERT_TRUE(played.blocks[3].rom.has_value());
   const Tape_ns::RomBlockInfo& rom = *played.blocks[3].rom;
   EXPECT_EQ(rom.flag, 0x00);
