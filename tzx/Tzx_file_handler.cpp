@@ -659,13 +659,13 @@ void TZXTape::open(std::vector<std::uint8_t> bytes) {
   major = 0;
   minor = 0;
   try {
-    const bool signed_ = file.size() >= fmt::headerSize &&
-                         std::equal(fmt::signature.begin(), fmt::signature.end(), file.begin(),
-                                    [](char expected, std::uint8_t got) {
-                                      return static_cast<std::uint8_t>(expected) == got;
-                                    }) &&
-                         file[fmt::signature.size()] == fmt::signatureEnd;
-    if (!signed_) {
+    const bool hasSignature = file.size() >= fmt::headerSize &&
+                              std::equal(fmt::signature.begin(), fmt::signature.end(), file.begin(),
+                                         [](char expected, std::uint8_t got) {
+                                           return static_cast<std::uint8_t>(expected) == got;
+                                         }) &&
+                              file[fmt::signature.size()] == fmt::signatureEnd;
+    if (!hasSignature) {
       throwError(TzxError::notTzx);
     }
     major = file[fmt::majorVersionOffset];
