@@ -1,7 +1,9 @@
 #include "cli/Command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -23,11 +25,14 @@ constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
 
 constexpr std::string_view usageText =
-    "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n"
-    "       sinuvane-cli --info [--json] [--keep-edges] [--ignore-pulse-total] FILE...\n"
+    "Usage: sinuvane-cli [OPTION...] FILE...\n"
+    "       sinuvane-cli --info [--json] [OPTION...] FILE...\n"
     "Converts each CSW tape image FILE into an 8-bit mono WAV file of sine\n"
     "half-waves, written beside it under the same name with the extension \"wav\".\n"
     "\n"
+    "  -o, --output FILE     write the WAV file of the one FILE as FILE; \"-\" writes\n"
+    "                        it to standard output (for a player: | aplay)\n"
+    "  --output-dir DIR      write each WAV file into the folder DIR instead\n"
     "  --negate              negate the signal: the first half-wave goes to the\n"
     "                        other side\n"
     "  --keep-edges          keep the edge before each pause: a pulse too long for\n"
@@ -37,6 +42,7 @@ constexpr std::string_view usageText =
     "  --ignore-pulse-total  take the pulse total from the data when the header\n"
     "                        declares another, with a warning naming both; every\n"
     "                        other check still applies\n"
+    "  --accept-v1           also read CSW files of version 1 (1.00 and 1.01)\n"
     "  --info                write nothing: report on each FILE its header, its\n"
     "                        pulses and playing time, and what converting it gives\n"
     "  --json                with --info: the report as JSON\n"
@@ -118,53 +124,158 @@ private:
   std::size_t drawn = 0; // characters the line holds
 };
 
+// The name -o takes for standard output.
+constexpr std::string_view standardOutputName = "-";
+// How messages call standard output.
+constexpr std::string_view standardOutputShown = "standard output";
+
 // What the command line asks for.
 struct Request {
   bool negate = false;
   bool keepEdges = false;
   bool ignorePulseTotal = false;
+  bool acceptVersion1 = false;
   bool info = false;
   bool json = false;
+  std::optional<std::string> output;    // -o: the output of the one FILE; "-" standard output
+  std::optional<std::string> outputDir; // --output-dir: the folder of every output
   CommandArguments command; // --help, --version, the FILEs and a usage error
+
+  // Whether the WAV goes to standard output.
+  bool toStandardOutput() const { return output == standardOutputName; }
+};
+
+// The options that take a value, and what the value is, for messages.
+struct ValueOption {
+  std::string_view name;                      // "--output"
+  std::string_view valueName;                 // "FILE"
+  std::optional<std::string> Request::*value; // where it goes
+};
+constexpr std::array valueOptions{
+    ValueOption{"-o", "FILE", &Request::output},
+    ValueOption{"--output", "FILE", &Request::output},
+    ValueOption{"--output-dir", "DIR", &Request::outputDir},
 };
 
 Request parse(const std::vector<std::string>& arguments) {
   Request request;
-  request.command = readCommandArguments(arguments, [&request](const std::string& option) {
-    if (option == "--negate") {
-      request.negate = true;
-    } else if (option == "--keep-edges") {
-      request.keepEdges = true;
-    } else if (option == "--ignore-pulse-total") {
-      request.ignorePulseTotal = true;
-    } else if (option == "--info") {
-      request.info = true;
-    } else if (option == "--json") {
-      request.json = true;
-    } else {
-      return false;
+  // The first fault of the arguments that the common reading does not see.
+  std::string fault;
+  const auto refuse = [&fault](const std::string& error) {
+    if (fault.empty()) {
+      fault = error;
     }
-    return true;
-  });
-  std::string& usageError = request.command.usageError;
-  if (usageError.empty() && request.json && !request.info) {
-    usageError = "--json needs --info";
+  };
+  std::vector<std::string_view> valueNames;
+  for (const ValueOption& option : valueOptions) {
+    valueNames.push_back(option.name);
   }
-  if (usageError.empty() && request.command.files.empty()) {
-    usageError = "no FILE given";
+  const auto takeValue = [&](const std::string& name, const std::optional<std::string>& value) {
+    const auto option =
+        std::find_if(valueOptions.begin(), valueOptions.end(),
+                     [&name](const ValueOption& candidate) { return candidate.name == name; });
+    std::optional<std::string>& field = request.*(option->value);
+    if (field) {
+      refuse(name + " is given twice");
+    }
+    if (!value) {
+      refuse(name + " needs a " + std::string(option->valueName));
+    }
+    field = value.value_or("");
+  };
+  request.command = readCommandArguments(
+      arguments,
+      [&request](const std::string& option) {
+        if (option == "--negate") {
+          request.negate = true;
+        } else if (option == "--keep-edges") {
+          request.keepEdges = true;
+        } else if (option == "--ignore-pulse-total") {
+          request.ignorePulseTotal = true;
+        } else if (option == "--accept-v1") {
+          request.acceptVersion1 = true;
+        } else if (option == "--info") {
+          request.info = true;
+        } else if (option == "--json") {
+          request.json = true;
+        } else {
+          return false;
+        }
+        return true;
+      },
+      valueNames, takeValue);
+  const std::vector<std::string>& files = request.command.files;
+  if (request.json && !request.info) {
+    refuse("--json needs --info");
+  }
+  if (files.empty()) {
+    refuse("no FILE given");
+  }
+  if (request.output && request.outputDir) {
+    refuse("-o and --output-dir exclude each other");
+  }
+  if (request.output && request.output->empty()) {
+    refuse("-o needs a FILE");
+  }
+  if (request.outputDir && request.outputDir->empty()) {
+    refuse("--output-dir needs a DIR");
+  }
+  if (request.output && files.size() > 1) {
+    refuse("-o names the output of a single FILE");
+  }
+  std::error_code unknown;
+  if (request.outputDir && !request.outputDir->empty() &&
+      !std::filesystem::is_directory(*request.outputDir, unknown)) {
+    refuse("--output-dir: no folder '" + *request.outputDir + "'");
+  }
+  if (request.command.usageError.empty()) {
+    request.command.usageError = fault;
   }
   return request;
 }
 
-// One conversion, the same steps in the same order as the window's; a
-// pulse total ignored by the load is told on err.
-void convert(const std::string& file, bool negate, std::ostream& err) {
+// The WAV file the conversion of file writes; empty for standard output.
+std::string outputNameFor(const Request& request, const std::string& file) {
+  if (request.toStandardOutput()) {
+    return {};
+  }
+  if (request.output) {
+    return *request.output;
+  }
+  if (request.outputDir) {
+    const std::string filePart = std::filesystem::path(file).filename().string();
+    return (std::filesystem::path(*request.outputDir) / MainProgram_ns::outputFileName(filePart))
+        .string();
+  }
+  return MainProgram_ns::outputFileName(file);
+}
+
+// How the report judges file: as this request's conversion would.
+ReportSettings reportSettings(const Request& request, const std::string& file) {
+  ReportSettings settings;
+  settings.ignorePulseTotal = request.ignorePulseTotal;
+  settings.keepEdges = request.keepEdges;
+  settings.acceptVersion1 = request.acceptVersion1;
+  settings.outputIsStream = request.toStandardOutput();
+  settings.outputName = outputNameFor(request, file);
+  return settings;
+}
+
+// One conversion, the same steps in the same order as the window's, into
+// output or, when that is empty, into wav (standard output); a pulse total
+// ignored by the load is told on err.
+void convert(const std::string& file, const std::string& output, std::streambuf& wav, bool negate,
+             std::ostream& err) {
   MainProgram_ns::loadPulses(file);
   if (const auto mismatch = MainProgram_ns::ignoredPulseTotal()) {
     err << programName << ": " << file << ": warning: the header declares " << mismatch->declared
         << " pulses, the data holds " << mismatch->found << '\n';
   }
-  MainProgram_ns::createOutput(file);
+  if (output.empty()) {
+    MainProgram_ns::createOutputOn(wav, std::string(standardOutputShown));
+  } else {
+    MainProgram_ns::createOutputAs(file, output);
+  }
   MainProgram_ns::synthesiseSineWaves(negate);
   MainProgram_ns::closeOutput();
 }
@@ -173,7 +284,7 @@ void convert(const std::string& file, bool negate, std::ostream& err) {
 int report(const Request& request, std::ostream& out) {
   std::vector<FileReport> reports;
   for (const std::string& file : request.command.files) {
-    reports.push_back({file, describeTape(file, request.ignorePulseTotal, request.keepEdges)});
+    reports.push_back({file, describeTape(file, reportSettings(request, file))});
   }
   if (request.json) {
     printJsonReports(out, reports);
@@ -210,14 +321,21 @@ bool sameOutput(const std::string& first, const std::string& second) {
 }
 
 // The message of a failed conversion: the error's text, and for a pulse
-// total that is the file's only fault the option that converts it.
+// total or a version that is the file's only fault the option that
+// converts it.
 std::string failureText(const std::string& file, const std::exception& error,
                         const Request& request) {
   std::string text = error.what();
   const auto* coded = dynamic_cast<const CodedError<CswError>*>(&error);
-  if (!request.ignorePulseTotal && coded != nullptr && coded->code() == CswError::wrongPulseTotal &&
-      describeTape(file, false, request.keepEdges).onlyThePulseTotalIsWrong) {
+  if (coded == nullptr) {
+    return text;
+  }
+  if (coded->code() == CswError::wrongPulseTotal && !request.ignorePulseTotal &&
+      describeTape(file, reportSettings(request, file)).onlyThePulseTotalIsWrong) {
     text += " (converts with --ignore-pulse-total)";
+  } else if (coded->code() == CswError::unsupportedVersion && !request.acceptVersion1 &&
+             describeTape(file, reportSettings(request, file)).convertsAsVersionOne) {
+    text += " (converts with --accept-v1)";
   }
   return text;
 }
@@ -236,6 +354,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   });
   MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
   MainProgram_ns::keepEdges(request.keepEdges);
+  MainProgram_ns::acceptVersion1(request.acceptVersion1);
   // A stop from outside removes the output being written.
   const InterruptCleanup cleanup;
 
@@ -243,7 +362,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   // Every output written so far, with the file it was written from.
   std::vector<std::pair<std::string, std::string>> written;
   for (const std::string& file : request.command.files) {
-    const std::string output = MainProgram_ns::outputFileName(file);
+    const std::string output = outputNameFor(request, file);
     const auto earlier = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
       return sameOutput(entry.second, output);
     });
@@ -254,12 +373,14 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       continue;
     }
     try {
-      convert(file, request.negate, err);
+      convert(file, output, *out.rdbuf(), request.negate, err);
       if (console.showProgress) {
         bar.clear();
       }
-      written.emplace_back(file, output);
-      out << file << " -> " << output << '\n';
+      if (!request.toStandardOutput()) {
+        written.emplace_back(file, output);
+        out << file << " -> " << output << '\n';
+      }
     } catch (const ConversionStopped&) {
       // The driver has closed and removed the output.
       if (console.showProgress) {
@@ -272,7 +393,9 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       }
       err << programName << ": " << file << ": " << failureText(file, error, request) << '\n';
       status = exitFailed;
-      if (MainProgram_ns::fileCloseFailed()) {
+      // Standard output is no file: after a failure there (a reader that
+      // quit) the one message is enough, and the run has no more FILEs.
+      if (MainProgram_ns::fileCloseFailed() && !request.toStandardOutput()) {
         err << closeFailedNotice << '\n';
         break;
       }
@@ -281,6 +404,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   MainProgram_ns::registerProgressCallback({});
   MainProgram_ns::ignorePulseTotal(false);
   MainProgram_ns::keepEdges(false);
+  MainProgram_ns::acceptVersion1(false);
   return status;
 }
 
@@ -294,6 +418,20 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return *status;
   }
 
-  const int status = request.info ? report(request, out) : convertAll(request, out, err, console);
-  return checkedStatus(status, out, err);
+  if (request.info) {
+    return checkedStatus(report(request, out), out, err);
+  }
+  if (request.toStandardOutput()) {
+    if (console.outputIsTerminal) {
+      err << programName << ": refusing to write a WAV to a terminal\n"
+          << "Try '" << programName << " --help'.\n";
+      return exitUsage;
+    }
+    if (console.prepareWavOutput != nullptr) {
+      console.prepareWavOutput();
+    }
+    // Standard output holds the WAV alone, and its failure has been told.
+    return convertAll(request, out, err, console);
+  }
+  return checkedStatus(convertAll(request, out, err, console), out, err);
 }

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <system_error>
 #include <utility>
 
+#include "conversion/Available_memory.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
@@ -46,6 +48,34 @@ constexpr std::int32_t edgeLengthDivisor = 1000;
 // The shortest half-wave that keeps an edge: a 0 and one sample off it.
 constexpr std::uint32_t shortestEdgeHalfWave = 2;
 
+// Replaces the system's figure of the memory available; empty: the system's.
+std::function<std::optional<std::uint64_t>()> memoryProbe;
+// Bytes in a mebibyte, the unit the memory refusal speaks in.
+constexpr std::uint64_t mebibyte = 1024 * 1024;
+
+std::optional<std::uint64_t> availableMemory() {
+  return memoryProbe ? memoryProbe() : systemAvailableMemory();
+}
+
+// "N pulses need X MiB, Y MiB available": the pulse list's need rounded up,
+// what is available rounded down, when that is known.
+std::string memoryFigures(std::uint64_t pulseCount, std::optional<std::uint64_t> available) {
+  const std::uint64_t need = pulseCount * sizeof(dataType::value_type);
+  std::string figures = std::to_string(pulseCount) + " pulses need " +
+                        std::to_string((need + mebibyte - 1) / mebibyte) + " MiB";
+  if (available) {
+    figures += ", " + std::to_string(*available / mebibyte) + " MiB available";
+  }
+  return figures;
+}
+
+// Throws what refusalOf says of tape, if anything.
+void refuseWhenRefused(const TapeFacts& tape) {
+  if (const std::optional<Refusal> refusal = refusalOf(tape)) {
+    throwError(refusal->code, {}, refusal->reason);
+  }
+}
+
 void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
 
 void closeWavOutputQuietly() { closeFailed = wavOutput.closeFiles(); }
@@ -77,10 +107,6 @@ void closeCswInput() {
   if (closeFailed) {
     throwError(DriverError::couldNotCloseCsw);
   }
-}
-
-void openWavOutput(const std::string& outputName) {
-  closingOnFailure([&] { wavOutput.openOutputFile(outputName); }, closeWavOutputQuietly);
 }
 
 // Whether writing outputName would replace the file inputName names: the
@@ -148,29 +174,80 @@ void loadPulses(std::string inputName) {
         // stopped early, at a long pulse of length 0: never reserve more
         // than the pulses the scan found.
         const CswHeaderSummary header = cswInput.headerSummary();
-        pulses.reserve(std::min<std::size_t>(header.pulseTotal, header.pulsesScanned));
-        readAllPulses();
+        const std::size_t count = std::min<std::size_t>(header.pulseTotal, header.pulsesScanned);
+        // The list must fit before it is filled: a few kilobytes of Z-RLE
+        // data can hold billions of pulses.
+        TapeFacts list;
+        list.pulses = count;
+        refuseWhenRefused(list);
+        try {
+          pulses.reserve(count);
+          readAllPulses();
+        } catch (const std::bad_alloc&) {
+          dataType().swap(pulses);
+          throwError(DriverError::notEnoughMemory, {}, memoryFigures(count, availableMemory()));
+        }
       },
       closeCswInputQuietly);
   closeCswInput();
 }
 
-void createOutput(std::string inputName) {
-  const std::string outputName = outputFileName(inputName);
-  if (namesTheSameFile(inputName, outputName)) {
-    throwError(DriverError::outputWouldReplaceInput);
-  }
+void createOutput(std::string inputName) { createOutputAs(inputName, outputFileName(inputName)); }
+
+namespace {
+
+// The refusals of createOutput, then the output opened by openOutput and its
+// header written for the loaded pulses.
+template <class OpenOutput>
+void createOutputWith(const std::string& inputName, const std::optional<std::string>& outputName,
+                      OpenOutput&& openOutput) {
   const std::uint64_t sampleCount = renderedSamples(pulses, cswInput.sampleRate, keepingEdges);
-  if (sampleCount > maxWavSamples) {
-    throwError(DriverError::tooManySamples);
-  }
-  openWavOutput(outputName);
+  TapeFacts output;
+  output.inputName = inputName;
+  output.outputName = outputName;
+  output.samples = sampleCount;
+  refuseWhenRefused(output);
+  closingOnFailure(openOutput, closeWavOutputQuietly);
   // The header takes the count as a signed 32-bit value; its bits are
   // written unchanged, so counts above 2^31 - 1 come out right.
   const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount));
   closingOnFailure([count] { wavOutput.writeHeader(cswInput.sampleRate, count); },
                    closeWavOutputQuietly);
   outputKeepsEdges = keepingEdges;
+}
+
+} // namespace
+
+void createOutputAs(const std::string& inputName, const std::string& outputName) {
+  createOutputWith(inputName, outputName, [&] { wavOutput.openOutputFile(outputName); });
+}
+
+void createOutputOn(std::streambuf& stream, const std::string& shownName) {
+  createOutputWith({}, std::nullopt, [&] { wavOutput.openOutputStream(stream, shownName); });
+}
+
+std::optional<Refusal> refusalOf(const TapeFacts& tape) {
+  if (tape.pulses > 0) {
+    const std::optional<std::uint64_t> available = availableMemory();
+    if (available && tape.pulses * sizeof(dataType::value_type) > *available) {
+      return Refusal{DriverError::notEnoughMemory, memoryFigures(tape.pulses, available)};
+    }
+  }
+  if (tape.outputName && namesTheSameFile(tape.inputName, *tape.outputName)) {
+    return Refusal{DriverError::outputWouldReplaceInput, {}};
+  }
+  if (tape.samples > maxWavSamples) {
+    return Refusal{DriverError::tooManySamples, {}};
+  }
+  // An empty list is drawn without a check.
+  if (tape.pulsesDrawn != 0 && tape.pulsesDrawn != tape.pulseTotal) {
+    return Refusal{DriverError::samplesIncorrect, {}};
+  }
+  return std::nullopt;
+}
+
+void setAvailableMemoryProbe(std::function<std::optional<std::uint64_t>()> probe) {
+  memoryProbe = std::move(probe);
 }
 
 void synthesiseSineWaves(bool negate) {
@@ -199,9 +276,10 @@ void synthesiseSineWaves(bool negate) {
         if (outputKeepsEdges && !drawnAsSilence(pulses.back(), rate)) {
           drawHalfWave(edgeLength, positive);
         }
-        if (pulsesDone != header.pulseTotal) {
-          throwError(DriverError::samplesIncorrect);
-        }
+        TapeFacts drawn;
+        drawn.pulsesDrawn = pulsesDone;
+        drawn.pulseTotal = header.pulseTotal;
+        refuseWhenRefused(drawn);
       },
       closeWavOutputQuietly);
 }
@@ -218,6 +296,8 @@ const dataType& loadedPulses() { return pulses; }
 std::int32_t loadedSampleRate() { return cswInput.sampleRate; }
 
 void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
+
+void acceptVersion1(bool accept) { cswInput.acceptVersion1 = accept; }
 
 std::optional<PulseTotalMismatch> ignoredPulseTotal() {
   const CswHeaderSummary header = cswInput.headerSummary();

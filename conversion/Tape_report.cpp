@@ -38,7 +38,8 @@ TapeHeaderReport headerOf(const CswHeaderSummary& summary, std::int32_t sampleRa
   if (reached(CswReadStage::sampleRate)) {
     header.sampleRate = static_cast<std::uint32_t>(sampleRate);
   }
-  if (reached(CswReadStage::pulseTotal)) {
+  header.versionOne = summary.versionOne;
+  if (reached(CswReadStage::pulseTotal) && !summary.versionOne) {
     header.declaredPulses = summary.declaredPulseTotal;
   }
   if (reached(CswReadStage::compression)) {
@@ -47,7 +48,7 @@ TapeHeaderReport headerOf(const CswHeaderSummary& summary, std::int32_t sampleRa
   if (reached(CswReadStage::flags)) {
     header.startsHigh = summary.startsHigh;
   }
-  if (reached(CswReadStage::application)) {
+  if (reached(CswReadStage::application) && !summary.versionOne) {
     header.application = printableText(summary.encodingApplication);
     header.extensionLength = summary.extensionLength;
   }
@@ -92,11 +93,21 @@ template <class Code> void setError(TapeReport& report, Code code, const std::st
 } // namespace
 
 TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges) {
+  ReportSettings settings;
+  settings.ignorePulseTotal = ignorePulseTotal;
+  settings.keepEdges = keepEdges;
+  return describeTape(name, settings);
+}
+
+TapeReport describeTape(const std::string& name, const ReportSettings& settings) {
+  const bool ignorePulseTotal = settings.ignorePulseTotal;
+  const bool keepEdges = settings.keepEdges;
   TapeReport report;
   CSWSound csw;
-  // The file is always read past a wrong total, so that its data can be
-  // reported; whether that total is an error is decided below.
+  // The file is always read past a wrong total and as version 1, so that
+  // its data can be reported; whether those are errors is decided below.
   csw.ignorePulseTotal = true;
+  csw.acceptVersion1 = true;
   try {
     csw.openInputFile(name);
     report.data = pulsesOf(csw, keepEdges);
@@ -112,14 +123,25 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool kee
   }
   csw.closeFiles();
 
-  // What the driver refuses after the load, in its order, with the total
-  // taken from the data.
+  // What the driver refuses after the load, with the total taken from the
+  // data: the driver's own decision.
   if (report.error.empty() && report.data) {
-    if (report.data->samples > MainProgram_ns::maxWavSamples) {
-      setError(report, MainProgram_ns::DriverError::tooManySamples);
-    } else if (report.data->pulses != summary.pulseTotal) {
-      // A pulse of length 0 ended the data early.
-      setError(report, MainProgram_ns::DriverError::samplesIncorrect);
+    MainProgram_ns::TapeFacts tape;
+    tape.inputName = name;
+    if (!settings.outputIsStream) {
+      tape.outputName = settings.outputName.empty() ? MainProgram_ns::outputFileName(name)
+                                                    : settings.outputName;
+    }
+    tape.pulses = std::min<std::uint64_t>(summary.pulseTotal, summary.pulsesScanned);
+    tape.samples = report.data->samples;
+    // A pulse of length 0 may end the data before the total.
+    tape.pulsesDrawn = report.data->pulses;
+    tape.pulseTotal = summary.pulseTotal;
+    if (const auto refusal = MainProgram_ns::refusalOf(tape)) {
+      setError(report, refusal->code);
+      if (!refusal->reason.empty()) {
+        report.error += " (" + refusal->reason + ")";
+      }
     }
   }
   // A total that disagrees is met before anything that follows it in the
@@ -129,6 +151,11 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool kee
   if (totalDisagrees && !ignorePulseTotal) {
     setError(report, CswError::wrongPulseTotal,
              CSWSound::pulseTotalDifference(summary.declaredPulseTotal, summary.pulseTotal));
+  }
+  // A version 1 file is refused before anything else is read.
+  if (summary.versionOne && !settings.acceptVersion1) {
+    report.convertsAsVersionOne = report.error.empty();
+    setError(report, CswError::unsupportedVersion);
   }
   return report;
 }

@@ -11,20 +11,39 @@
 
 #include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_errors.h"
+#include "pzx/Pzx_errors.h"
 #include "sound/Sound_error.h"
 #include "sound/Sound_file_errors.h"
+#include "tap/Tap_errors.h"
+#include "tzx/Tzx_errors.h"
 #include "wav/Wave_errors.h"
 
 namespace test_support {
 
-// An error of one of the tables: the file holders', the devices' or the
-// driver's.
-using ErrorCode = std::variant<SoundFileError, CswError, WavError, MainProgram_ns::DriverError>;
+// The codes of a list of error tables, as one type.
+template <class... Codes> struct ErrorTables {
+  // An error of one of the tables.
+  using Code = std::variant<Codes...>;
+  // The code of error when it is an error of one of the tables; nothing for
+  // any other exception.
+  static std::optional<Code> codeOf(const std::exception& error) {
+    return errorCodeOf<Codes...>(error);
+  }
+};
+
+// Every error table of the system: the file holders', the devices', the
+// driver's and the tape readers'.
+using SystemErrorTables =
+    ErrorTables<SoundFileError, CswError, WavError, MainProgram_ns::DriverError, Tap_ns::TapError,
+                Tape_ns::TzxError, Pzx_ns::PzxError>;
+
+// An error of one of the system's tables.
+using ErrorCode = SystemErrorTables::Code;
 
 // The code of error when it is an error of one of the tables; nothing for
 // any other exception.
 inline std::optional<ErrorCode> codeOf(const std::exception& error) {
-  return errorCodeOf<SoundFileError, CswError, WavError, MainProgram_ns::DriverError>(error);
+  return SystemErrorTables::codeOf(error);
 }
 
 // Whether error is the given error of its table.
