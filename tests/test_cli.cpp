@@ -1,5 +1,6 @@
 // The command-line converter: arguments, messages, exit status, progress.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -558,6 +559,24 @@ TEST_F(CommandLineTest, TheWavGoesToStandardOutput) {
   EXPECT_EQ(err.str(), "sinuvane-cli: refusing to write a WAV to a terminal\n"
                        "Try 'sinuvane-cli --help'.\n");
   EXPECT_TRUE(out.str().empty());
+}
+
+// The real program: "-o -" writes the WAV's bytes unchanged, also each byte
+// 10, which a Windows stream in text mode would write as 13, 10.
+TEST_F(CommandLineTest, TheProgramWritesTheWavToStandardOutputByteForByte) {
+  constexpr std::uint8_t lineFeed = 0x0A;
+  CswHeader header;
+  // 0x0A0A samples a second: line feeds in the header's rate fields.
+  header.sampleRate = 2570;
+  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {11, 11, 300}));
+  ASSERT_EQ(run({input}), exitConverted);
+  const Bytes file = test_support::readBytes(dir.file("tape.wav"));
+  ASSERT_NE(std::find(file.begin(), file.end(), lineFeed), file.end());
+  const test_support::ProgramRun program{
+      SINUVANE_CLI_PATH, {"-o", "-", input}, dir.file("stdout.wav"), dir.file("stderr.txt")};
+  EXPECT_EQ(test_support::runProgram(program), exitConverted);
+  EXPECT_EQ(test_support::readBytes(dir.file("stdout.wav")), file);
+  EXPECT_TRUE(test_support::readBytes(dir.file("stderr.txt")).empty());
 }
 
 // Through a real pipe: the reader gets the file's bytes exactly, and a
