@@ -279,26 +279,6 @@ TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
   EXPECT_FALSE(fs::exists(dir.file("bad.wav")));
 }
 
-TEST_F(WindowTest, AFailedCloseIsReportedAndEndsTheProgram) {
-  SKIP_WITHOUT_POSIX("a symbolic link to /dev/full");
-  if (!fs::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full here";
-  }
-  const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {4, 4}));
-  fs::create_symlink("/dev/full", dir.file("tape.wav"));
-  clickWith(input);
-
-  ASSERT_EQ(dialogs.boxes.size(), 2U);
-  EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
-  EXPECT_EQ(dialogs.boxes[0].text,
-            "Could not close WAV file.\n" + dir.file("tape.wav") + ": No space left on device.");
-  EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
-  EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
-  EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(dialogs.beeps, 0);
-}
-
 TEST_F(WindowTest, EachConversionUsesTheNegateBoxAsItStandsThen) {
   test_support::CswHeader header;
   header.flags = polarityHigh;

@@ -12,6 +12,7 @@
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Scripted_dialogs.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Unclosable_output.h"
 #include "tests/support/Window_probe.h"
 #include "tests/support/Window_start.h"
 #include "ui/User_Interface.h"
@@ -185,6 +186,23 @@ TEST_F(NeutralWindowTest, AFailedConversionShowsTheErrorThenTheIdleWindow) {
   EXPECT_EQ(dialogs.beeps, 0);
   expectIdle();
   EXPECT_EQ(userInterface->ActiveControl(), userInterface->openCSWFileButton);
+}
+
+TEST_F(NeutralWindowTest, AFailedCloseIsToldAndEndsTheProgram) {
+  const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {4, 4}));
+  const test_support::UnclosableOutput output(dir.file("tape.wav"));
+  ASSERT_TRUE(output.ready());
+  clickWith(input);
+
+  ASSERT_EQ(dialogs.boxes.size(), 2U);
+  EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
+  EXPECT_EQ(dialogs.boxes[0].text, "Could not close WAV file.\n" + dir.file("tape.wav") + ": " +
+                                       test_support::UnclosableOutput::reason + ".");
+  EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
+  EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
+  EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(dialogs.beeps, 0);
 }
 
 TEST_F(NeutralWindowTest, TheNegateBoxTicksWithAClickAndTurnsTheSignal) {
