@@ -1,7 +1,9 @@
 #include "cli/Command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -22,10 +24,13 @@ constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
 
 constexpr std::string_view usageText =
-    "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n"
-    "       sinuvane-cli --info [--json] [--keep-edges] [--ignore-pulse-total] FILE...\n"
-    "Converts each CSW tape image FILE into an 8-bit mono WAV file of sine\n"
-    "half-waves, written beside it under the same name with the extension \"wav\".\n"
+    "Usage: sinuvane-cli [--negate] [--keep-edges] [--rate HZ] [--ignore-pulse-total]\n"
+    "                    FILE...\n"
+    "       sinuvane-cli --info [--json] [--keep-edges] [--rate HZ] [--ignore-pulse-total]\n"
+    "                    FILE...\n"
+    "Converts each tape image FILE (CSW, TZX, TAP or PZX) into an 8-bit mono WAV\n"
+    "file of sine half-waves, written beside it under the same name with the\n"
+    "extension \"wav\".\n"
     "\n"
     "  --negate              negate the signal: the first half-wave goes to the\n"
     "                        other side\n"
@@ -33,6 +38,9 @@ constexpr std::string_view usageText =
     "                        a sine half-wave starts with a short one, and a tape\n"
     "                        ending on a half-wave gets one more, so that every\n"
     "                        edge crosses the zero line\n"
+    "  --rate HZ             write the WAV file at HZ samples per second, 8000 to\n"
+    "                        192000; without it a TZX, TAP or PZX file gets 44100\n"
+    "                        and a CSW file keeps its own rate\n"
     "  --ignore-pulse-total  take the pulse total from the data when the header\n"
     "                        declares another, with a warning naming both; every\n"
     "                        other check still applies\n"
@@ -124,13 +132,51 @@ struct Request {
   bool ignorePulseTotal = false;
   bool info = false;
   bool json = false;
-  CommandArguments command; // --help, --version, the FILEs and a usage error
+  std::optional<std::uint32_t> rate; // --rate HZ
+  CommandArguments command;          // --help, --version, the FILEs and a usage error
 };
+
+// The option that takes a rate, and what it says when that rate is wrong.
+constexpr std::string_view rateOption = "--rate";
+constexpr std::string_view rateUsage =
+    "--rate needs a number of samples per second from 8000 to 192000";
+
+// The rate of "--rate=HZ"; nothing when HZ is no rate that can be chosen.
+std::optional<std::uint32_t> rateOf(std::string_view option) {
+  const std::string_view digits = option.substr(rateOption.size() + 1);
+  std::uint32_t rate = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rate);
+  if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty() ||
+      rate < MainProgram_ns::lowestRate || rate > MainProgram_ns::highestRate) {
+    return std::nullopt;
+  }
+  return rate;
+}
+
+// The arguments with "--rate HZ" joined into "--rate=HZ", so that HZ is not
+// taken for a FILE; a --rate with nothing after it stays as it is.
+std::vector<std::string> joinRate(const std::vector<std::string>& arguments) {
+  std::vector<std::string> joined;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (!optionsEnded && arguments[i] == rateOption && i + 1 < arguments.size()) {
+      joined.push_back(std::string(rateOption) + "=" + arguments[++i]);
+      continue;
+    }
+    optionsEnded = optionsEnded || arguments[i] == "--";
+    joined.push_back(arguments[i]);
+  }
+  return joined;
+}
 
 Request parse(const std::vector<std::string>& arguments) {
   Request request;
-  request.command = readCommandArguments(arguments, [&request](const std::string& option) {
-    if (option == "--negate") {
+  bool badRate = false;
+  request.command = readCommandArguments(joinRate(arguments), [&](const std::string& option) {
+    if (option == rateOption || option.starts_with(std::string(rateOption) + "=")) {
+      request.rate = option == rateOption ? std::nullopt : rateOf(option);
+      badRate = badRate || !request.rate;
+    } else if (option == "--negate") {
       request.negate = true;
     } else if (option == "--keep-edges") {
       request.keepEdges = true;
@@ -146,6 +192,9 @@ Request parse(const std::vector<std::string>& arguments) {
     return true;
   });
   std::string& usageError = request.command.usageError;
+  if (usageError.empty() && badRate) {
+    usageError = rateUsage;
+  }
   if (usageError.empty() && request.json && !request.info) {
     usageError = "--json needs --info";
   }
@@ -172,7 +221,8 @@ void convert(const std::string& file, bool negate, std::ostream& err) {
 int report(const Request& request, std::ostream& out) {
   std::vector<FileReport> reports;
   for (const std::string& file : request.command.files) {
-    reports.push_back({file, describeTape(file, request.ignorePulseTotal, request.keepEdges)});
+    reports.push_back(
+        {file, describeTape(file, request.ignorePulseTotal, request.keepEdges, request.rate)});
   }
   if (request.json) {
     printJsonReports(out, reports);
@@ -215,7 +265,7 @@ std::string failureText(const std::string& file, const std::exception& error,
   std::string text = error.what();
   const auto* coded = dynamic_cast<const CodedError<CswError>*>(&error);
   if (!request.ignorePulseTotal && coded != nullptr && coded->code() == CswError::wrongPulseTotal &&
-      describeTape(file, false, request.keepEdges).onlyThePulseTotalIsWrong) {
+      describeTape(file, false, request.keepEdges, request.rate).onlyThePulseTotalIsWrong) {
     text += " (converts with --ignore-pulse-total)";
   }
   return text;
@@ -232,6 +282,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   }
   MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
   MainProgram_ns::keepEdges(request.keepEdges);
+  MainProgram_ns::chooseRate(request.rate);
   // A stop from outside removes the output being written.
   const InterruptCleanup cleanup;
 
@@ -271,6 +322,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   MainProgram_ns::registerProgressCallback({});
   MainProgram_ns::ignorePulseTotal(false);
   MainProgram_ns::keepEdges(false);
+  MainProgram_ns::chooseRate(std::nullopt);
   return status;
 }
 

@@ -9,8 +9,10 @@
 #include <system_error>
 #include <utility>
 
+#include "conversion/Tape_image.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
+#include "tape/Tape_pulses.h"
 #include "wav/Wave_file_handler.h"
 
 namespace MainProgram_ns {
@@ -26,6 +28,19 @@ dataType pulses;
 bool closeFailed = false;
 // The window's progress step.
 std::function<void()> progressCallback;
+// The rate of the next loads: a tape image's, and a CSW file's instead of
+// its own; none for a tape image at defaultTapeRate and a CSW file at its own.
+std::optional<std::uint32_t> chosenRate;
+
+// What the synthesis takes from the last load besides its pulses.
+struct LoadedTape {
+  std::int32_t sampleRate = 0; // samples per second of the pulses
+  bool startsHigh = false;     // the first pulse is high: drawn as the positive half-wave
+  bool countHolds = true;      // the pulses are as many as the tape declares
+  bool tooLong = false;        // the tape has more samples than a WAV file holds
+};
+LoadedTape loaded;
+
 // The rendering the next createOutput chooses: whether it keeps every edge.
 bool keepingEdges = false;
 // The rendering the header of the open output counts, for the synthesis.
@@ -134,10 +149,22 @@ void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate, std::uin
   drawSilence(n - edge);
 }
 
-} // namespace
+// Loads a tape image: its events drawn at the chosen rate by the one rule.
+// No device is opened, so no close can fail.
+void loadTapeImage(const std::string& inputName, TapeFormat format) {
+  closeFailed = false;
+  const std::uint32_t rate = chosenRate.value_or(defaultTapeRate);
+  Tape_ns::PulseRenderer renderer(rate, maxWavSamples);
+  readTapeImage(inputName, format, renderer);
+  renderer.finish();
+  pulses = renderer.takePulses();
+  loaded =
+      LoadedTape{static_cast<std::int32_t>(rate), renderer.startsHigh(), true, renderer.tooLong()};
+}
 
-void loadPulses(std::string inputName) {
-  dataType().swap(pulses);
+// Loads a CSW file through the CSW device, and redraws its pulses at the
+// chosen rate when there is one.
+void loadCsw(const std::string& inputName) {
   openCswInput(inputName);
   closingOnFailure(
       [] {
@@ -150,6 +177,31 @@ void loadPulses(std::string inputName) {
       },
       closeCswInputQuietly);
   closeCswInput();
+  const CswHeaderSummary header = cswInput.headerSummary();
+  loaded =
+      LoadedTape{cswInput.sampleRate, header.startsHigh, pulses.size() == header.pulseTotal, false};
+  if (chosenRate) {
+    Tape_ns::ResampledPulses redrawn = Tape_ns::resamplePulses(
+        pulses, header.startsHigh, static_cast<std::uint32_t>(cswInput.sampleRate), *chosenRate,
+        maxWavSamples);
+    pulses = std::move(redrawn.pulses);
+    loaded.sampleRate = static_cast<std::int32_t>(*chosenRate);
+    loaded.startsHigh = redrawn.startsHigh;
+    loaded.tooLong = redrawn.tooLong;
+  }
+}
+
+} // namespace
+
+void loadPulses(std::string inputName) {
+  dataType().swap(pulses);
+  loaded = LoadedTape{};
+  const TapeFormat format = tapeFormatOf(inputName);
+  if (format == TapeFormat::csw) {
+    loadCsw(inputName);
+  } else {
+    loadTapeImage(inputName, format);
+  }
 }
 
 void createOutput(std::string inputName) {
@@ -157,15 +209,15 @@ void createOutput(std::string inputName) {
   if (namesTheSameFile(inputName, outputName)) {
     throwError(DriverError::outputWouldReplaceInput);
   }
-  const std::uint64_t sampleCount = renderedSamples(pulses, cswInput.sampleRate, keepingEdges);
-  if (sampleCount > maxWavSamples) {
+  const std::uint64_t sampleCount = renderedSamples(pulses, loaded.sampleRate, keepingEdges);
+  if (loaded.tooLong || sampleCount > maxWavSamples) {
     throwError(DriverError::tooManySamples);
   }
   openWavOutput(outputName);
   // The header takes the count as a signed 32-bit value; its bits are
   // written unchanged, so counts above 2^31 - 1 come out right.
   const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount));
-  closingOnFailure([count] { wavOutput.writeHeader(cswInput.sampleRate, count); },
+  closingOnFailure([count] { wavOutput.writeHeader(loaded.sampleRate, count); },
                    closeWavOutputQuietly);
   outputKeepsEdges = keepingEdges;
 }
@@ -176,11 +228,10 @@ void synthesiseSineWaves(bool negate) {
   }
   closingOnFailure(
       [negate] {
-        const CswHeaderSummary header = cswInput.headerSummary();
-        const std::int32_t rate = cswInput.sampleRate;
+        const std::int32_t rate = loaded.sampleRate;
         // The default rendering draws silence from a silent pulse's start.
         const std::uint32_t edgeLength = outputKeepsEdges ? edgeHalfWaveLength(rate) : 0;
-        bool positive = header.startsHigh != negate;
+        bool positive = loaded.startsHigh != negate;
         ProgressSchedule schedule(pulses.size());
         std::size_t pulsesDone = 0;
         for (const std::uint32_t n : pulses) {
@@ -196,7 +247,7 @@ void synthesiseSineWaves(bool negate) {
         if (outputKeepsEdges && !drawnAsSilence(pulses.back(), rate)) {
           drawHalfWave(edgeLength, positive);
         }
-        if (pulsesDone != header.pulseTotal) {
+        if (!loaded.countHolds) {
           throwError(DriverError::samplesIncorrect);
         }
       },
@@ -212,7 +263,9 @@ void closeOutput() {
 
 const dataType& loadedPulses() { return pulses; }
 
-std::int32_t loadedSampleRate() { return cswInput.sampleRate; }
+std::int32_t loadedSampleRate() { return loaded.sampleRate; }
+
+void chooseRate(std::optional<std::uint32_t> rate) { chosenRate = rate; }
 
 void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
 

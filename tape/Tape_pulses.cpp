@@ -89,7 +89,7 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
     high = !high;
   }
   builder.finish();
-  return ResampledPulses{builder.pulses(), builder.startsHigh(), builder.tooLong()};
+  return ResampledPulses{builder.takePulses(), builder.startsHigh(), builder.tooLong()};
 }
 
 PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples)

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tape/Tape_events.h"
@@ -39,6 +40,8 @@ public:
 
   // The pulses so far, each at least one sample, levels alternating.
   const std::vector<std::uint32_t>& pulses() const { return list; }
+  // Hands the pulses over, leaving none.
+  std::vector<std::uint32_t> takePulses() { return std::move(list); }
   // Whether the first pulse is high; false for an empty list.
   bool startsHigh() const { return firstHigh; }
   // Whether the tape's edges passed maxSamples.
@@ -99,6 +102,8 @@ public:
 
   // The pulse list, each pulse at least one sample.
   const std::vector<std::uint32_t>& pulses() const { return builder.pulses(); }
+  // Hands the pulse list over, leaving none.
+  std::vector<std::uint32_t> takePulses() { return builder.takePulses(); }
   // Whether the first pulse is high, drawn as the positive half-wave.
   bool startsHigh() const { return builder.startsHigh(); }
   // Whether the tape's edges passed maxSamples.

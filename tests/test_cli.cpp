@@ -83,7 +83,7 @@ TEST_F(CommandLineTest, HelpAndVersionExitWithZero) {
   EXPECT_EQ(run({"--help"}), exitConverted);
   EXPECT_EQ(
       out.str().rfind(
-          "Usage: sinuvane-cli [--negate] [--keep-edges] [--ignore-pulse-total] FILE...\n", 0),
+          "Usage: sinuvane-cli [--negate] [--keep-edges] [--rate HZ] [--ignore-pulse-total]\n", 0),
       0U);
   const std::string help = out.str();
   EXPECT_EQ(run({"-h"}), exitConverted);

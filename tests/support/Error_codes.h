@@ -11,20 +11,25 @@
 
 #include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_errors.h"
+#include "pzx/Pzx_errors.h"
 #include "sound/Sound_error.h"
 #include "sound/Sound_file_errors.h"
+#include "tap/Tap_errors.h"
+#include "tzx/Tzx_errors.h"
 #include "wav/Wave_errors.h"
 
 namespace test_support {
 
-// An error of one of the tables: the file holders', the devices' or the
-// driver's.
-using ErrorCode = std::variant<SoundFileError, CswError, WavError, MainProgram_ns::DriverError>;
+// An error of one of the tables: the file holders', the devices', the
+// driver's or the tape image readers'.
+using ErrorCode = std::variant<SoundFileError, CswError, WavError, MainProgram_ns::DriverError,
+                               Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError>;
 
 // The code of error when it is an error of one of the tables; nothing for
 // any other exception.
 inline std::optional<ErrorCode> codeOf(const std::exception& error) {
-  return errorCodeOf<SoundFileError, CswError, WavError, MainProgram_ns::DriverError>(error);
+  return errorCodeOf<SoundFileError, CswError, WavError, MainProgram_ns::DriverError,
+                     Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError>(error);
 }
 
 // Whether error is the given error of its table.
