@@ -116,6 +116,13 @@ void PulseRenderer::event(const TapeEvent& tapeEvent) {
     break;
   }
   builder.add(tapeEvent.duration, lineHigh);
+  if (tapeEvent.stop) {
+    // Where the tape stops: before the pause that stands for the stop.
+    stopTimes.push_back(builder.time());
+    if (!timedBlocks.empty()) {
+      ++timedBlocks.back().stops;
+    }
+  }
   if (tapeEvent.stop && tapeEvent.duration == 0) {
     // The stop's pause: it finishes the last edge when it begins high.
     constexpr std::uint64_t stopPause = stopPauseMs * tStatesPerMs;
@@ -123,12 +130,6 @@ void PulseRenderer::event(const TapeEvent& tapeEvent) {
     builder.add(finish, true);
     builder.add(stopPause - finish, false);
     lineHigh = false;
-  }
-  if (tapeEvent.stop) {
-    stopTimes.push_back(builder.time());
-    if (!timedBlocks.empty()) {
-      ++timedBlocks.back().stops;
-    }
   }
 }
 

@@ -114,7 +114,8 @@ public:
   std::uint64_t time() const { return builder.time(); }
   // Every block, in the order played, with its place in time.
   const std::vector<TimedBlock>& blocks() const { return timedBlocks; }
-  // T-states into the tape at which it stops, in order.
+  // T-states into the tape at which it stops (where the pause that stands
+  // for a stop begins), in order.
   const std::vector<std::uint64_t>& stops() const { return stopTimes; }
 
 private:
