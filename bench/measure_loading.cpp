@@ -52,9 +52,15 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("sinuvane-loading-" + std::to_string(getpid()));
   fs::create_directories(folder);
 
+  // The renderings, in the order of the table's rows.
   const std::vector<const char*> renderings{"default", "keep edges", "square wave"};
+  constexpr std::size_t keepingEdges = 1;
+  constexpr std::size_t squareWave = 2;
   // [rendering][schmitt, simple, noisy schmitt]
-  std::vector<std::vector<Tally>> tallies(renderings.size(), std::vector<Tally>(3));
+  // The decodings of each WAV file, in the order of the table's columns.
+  constexpr std::size_t decodings = 3;
+  constexpr std::size_t noisyDecoding = 2;
+  std::vector<std::vector<Tally>> tallies(renderings.size(), std::vector<Tally>(decodings));
   for (const std::uint32_t rate : {22050U, 44100U, 48000U, 96000U}) {
     for (const test_support::RomTape& tape : test_support::romTestTapes(rate)) {
       for (const bool high : {true, false}) {
@@ -65,10 +71,10 @@ int main(int argc, char** argv) {
         const fs::path wav = folder / "tape.wav";
         test_support::writeFile(csw, test_support::buildCsw(header, tape.pulses));
         for (std::size_t rendering = 0; rendering < renderings.size(); ++rendering) {
-          if (rendering == 2) {
+          if (rendering == squareWave) {
             test_support::writeFile(wav, test_support::squareWaveWav(tape.pulses, rate, high));
           } else {
-            MainProgram_ns::keepEdges(rendering == 1);
+            MainProgram_ns::keepEdges(rendering == keepingEdges);
             MainProgram_ns::loadPulses(csw.string());
             MainProgram_ns::createOutput(csw.string());
             MainProgram_ns::synthesiseSineWaves(false);
@@ -89,7 +95,8 @@ int main(int argc, char** argv) {
               std::printf("%s, %u Hz, %s, starting %s, %s trigger%s: %zu of %zu blocks back\n",
                           renderings[rendering], rate, tape.name.c_str(), high ? "high" : "low",
                           std::string(test_support::triggerName(runs[run].second)).c_str(),
-                          run == 2 ? ", noisy chain" : "", trip.blocksBack(), tape.blocks.size());
+                          run == noisyDecoding ? ", noisy chain" : "", trip.blocksBack(),
+                          tape.blocks.size());
             }
             tallies[rendering][run].back += trip.blocksBack();
             tallies[rendering][run].tried += tape.blocks.size();

@@ -15,6 +15,7 @@
 #include "conversion/Mainprogram.h"
 #include "conversion/Tape_report.h"
 #include "csw/Csw_errors.h"
+#include "sound/File_name.h"
 #include "sound/Sound_error.h"
 
 namespace {
@@ -255,7 +256,7 @@ bool sameOutput(const std::string& first, const std::string& second) {
     return true;
   }
   std::error_code unknown;
-  return std::filesystem::equivalent(first, second, unknown);
+  return std::filesystem::equivalent(pathOfFileName(first), pathOfFileName(second), unknown);
 }
 
 // The message of a failed conversion: the error's text, and for a pulse
@@ -275,11 +276,14 @@ std::string failureText(const std::string& file, const std::exception& error,
 int convertAll(const Request& request, std::ostream& out, std::ostream& err,
                const Console& console) {
   ProgressBar bar(err, console.columns);
-  if (console.showProgress) {
-    MainProgram_ns::registerProgressCallback([&bar] { bar.step(); });
-  } else {
-    MainProgram_ns::registerProgressCallback({});
-  }
+  // Each progress step of the driver is also where a stop from outside is
+  // taken, where it is not handled as it arrives.
+  MainProgram_ns::registerProgressCallback([&bar, &console] {
+    InterruptCleanup::takeStop();
+    if (console.showProgress) {
+      bar.step();
+    }
+  });
   MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
   MainProgram_ns::keepEdges(request.keepEdges);
   MainProgram_ns::chooseRate(request.rate);
@@ -307,6 +311,12 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       }
       written.emplace_back(file, output);
       out << file << " -> " << output << '\n';
+    } catch (const ConversionStopped&) {
+      // The driver has closed and removed the output.
+      if (console.showProgress) {
+        bar.clear();
+      }
+      InterruptCleanup::endAfterStop();
     } catch (const ErrorFamily& error) {
       if (console.showProgress) {
         bar.clear();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -86,3 +87,9 @@ InterruptCleanup::~InterruptCleanup() {
 }
 
 void InterruptCleanup::progressLineDrawn(std::size_t length) noexcept { lineLength.store(length); }
+
+// A signal handler cleans up where the stop arrives: no stop waits here.
+void InterruptCleanup::takeStop() {}
+
+// Never reached: takeStop throws nothing here.
+void InterruptCleanup::endAfterStop() noexcept { std::abort(); }

@@ -1,11 +1,18 @@
 #ifndef SINUVANE_CLI_TERMINAL_H
 #define SINUVANE_CLI_TERMINAL_H
 
-// What the command-line converter asks of the system about its standard
-// streams. The system's calls are in Terminal_posix.cpp; a port adds its
-// own counterpart.
+// What the command-line converter asks of the system about its arguments
+// and its standard streams. The system's calls are in Terminal_posix.cpp and
+// Terminal_windows.cpp.
 
 #include <cstddef>
+#include <string>
+#include <vector>
+
+// The arguments after the program name, as UTF-8 text. On Windows they come
+// from the UTF-16 command line, so that any file name survives; elsewhere
+// they are argv's bytes.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Whether standard output is a terminal.
 bool standardOutputIsTerminal();
@@ -17,5 +24,20 @@ std::size_t standardErrorColumns();
 // Makes standard output fit for a WAV file: bytes go out unchanged, and a
 // reader that quits makes a write fail instead of ending the program.
 void prepareStandardOutputForWav();
+
+// While it exists, text written to the console shows as UTF-8: the
+// program's texts carry file names in UTF-8. A Windows console is set to
+// that code page and given its own back after; elsewhere it does nothing.
+class ConsoleTextEncoding {
+public:
+  ConsoleTextEncoding();
+  ConsoleTextEncoding(const ConsoleTextEncoding&) = delete;
+  ConsoleTextEncoding& operator=(const ConsoleTextEncoding&) = delete;
+  // Gives the console its code page back; never throws.
+  ~ConsoleTextEncoding();
+
+private:
+  unsigned int savedCodePage; // the console's code page before; 0 when none
+};
 
 #endif

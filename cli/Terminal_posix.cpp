@@ -5,6 +5,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
@@ -22,3 +26,7 @@ void prepareStandardOutputForWav() {
   // gone fails with EPIPE once SIGPIPE no longer ends the program.
   std::signal(SIGPIPE, SIG_IGN);
 }
+
+ConsoleTextEncoding::ConsoleTextEncoding() : savedCodePage(0) {}
+
+ConsoleTextEncoding::~ConsoleTextEncoding() = default;

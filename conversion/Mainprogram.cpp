@@ -11,6 +11,7 @@
 
 #include "conversion/Tape_image.h"
 #include "csw/Csw_file_handler.h"
+#include "sound/File_name.h"
 #include "sound/Sound_error.h"
 #include "tape/Tape_pulses.h"
 #include "wav/Wave_file_handler.h"
@@ -104,7 +105,9 @@ bool namesTheSameFile(const std::string& inputName, const std::string& outputNam
     return true;
   }
   std::error_code error;
-  return std::filesystem::equivalent(inputName, outputName, error) && !error;
+  return std::filesystem::equivalent(pathOfFileName(inputName), pathOfFileName(outputName),
+                                     error) &&
+         !error;
 }
 
 // A half-wave of n samples on the chosen side: a 0, then n - 1 samples of
@@ -301,10 +304,18 @@ void registerProgressCallback(std::function<void()> callback) {
   progressCallback = std::move(callback);
 }
 
+// The characters that end the folder part of a name: on Windows both slashes
+// and the colon of a drive ("C:tape.csw" is tape.csw in drive C's current
+// folder); elsewhere only the slash, and a backslash is part of a file name.
+#ifdef _WIN32
+constexpr const char* folderPartEnds = "/\\:";
+#else
+constexpr const char* folderPartEnds = "/";
+#endif
+
 std::string outputFileName(const std::string& inputName) {
   constexpr char extensionDot = '.';
-  constexpr char folderSeparator = '/';
-  const std::size_t separator = inputName.find_last_of(folderSeparator);
+  const std::size_t separator = inputName.find_last_of(folderPartEnds);
   const std::size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
   const std::size_t dot = inputName.find_last_of(extensionDot);
   if (dot == std::string::npos || dot < fileStart) {

@@ -33,9 +33,7 @@ inline constexpr std::array driverErrors{
 static_assert(inCodeOrder(driverErrors));
 
 // The text of a driver's error.
-constexpr const char* errorText(DriverError code) {
-  return driverErrors[static_cast<std::size_t>(code)].text;
-}
+constexpr const char* errorText(DriverError code) { return textInTable(driverErrors, code); }
 
 } // namespace MainProgram_ns
 

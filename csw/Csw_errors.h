@@ -48,8 +48,6 @@ inline constexpr std::array cswErrors{
 static_assert(inCodeOrder(cswErrors));
 
 // The text of a CSW device's error.
-constexpr const char* errorText(CswError code) {
-  return cswErrors[static_cast<std::size_t>(code)].text;
-}
+constexpr const char* errorText(CswError code) { return textInTable(cswErrors, code); }
 
 #endif

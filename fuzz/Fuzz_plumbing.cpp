@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -40,12 +41,12 @@ const fs::path& workFolder() {
     } else {
       root = fs::temp_directory_path();
     }
-    std::string pattern = (root / "sinuvane-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("fuzz harness: cannot make a work folder");
+    try {
+      return test_support::makeUniqueFolder(root, "sinuvane-fuzz-");
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "fuzz harness: cannot make a work folder: %s\n", failure.what());
       std::abort();
     }
-    return fs::path(pattern);
   }();
   static const bool removalRegistered = std::atexit(removeWorkFolder) == 0;
   (void)removalRegistered;

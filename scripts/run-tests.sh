@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every test program in the release and the sanitize builds, warnings
-# as errors, and runs all tests in both, then every fuzz target for
-# SINUVANE_FUZZ_SECONDS seconds (60 unless set; 0 skips them). Fails when a
-# test fails or none ran, and on any fuzz finding.
+# as errors, and runs all tests in both; then the Windows build (mingw-w64)
+# with its tests under Wine, in a Wine prefix of a temporary folder; then
+# every fuzz target for SINUVANE_FUZZ_SECONDS seconds (60 unless set; 0
+# skips them). Fails when a test fails or none ran, and on any fuzz finding.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -16,6 +17,21 @@ for preset in release sanitize; do
   echo "=== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "=== windows build"
+cmake --preset windows -DSINUVANE_WERROR=ON >/dev/null
+cmake --build --preset windows -j "$jobs"
+echo "=== windows tests, under Wine"
+wine_folder="$(mktemp -d)"
+export WINEPREFIX="$wine_folder/prefix"
+end_wine() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$wine_folder"
+}
+trap end_wine EXIT
+ctest --preset windows -j "$jobs"
+end_wine
+trap - EXIT
 
 fuzz_seconds="${SINUVANE_FUZZ_SECONDS:-60}"
 if [[ "$fuzz_seconds" != 0 ]]; then

@@ -26,6 +26,7 @@
 #include <string>
 #include <system_error>
 
+#include "sound/File_name.h"
 #include "sound/Sound_error.h"
 #include "sound/Sound_file_errors.h"
 
@@ -114,14 +115,15 @@ public:
   void open(const std::string& name) {
     // A name whose kind cannot be found out is left to the open to judge.
     std::error_code kindUnknown;
-    if (std::filesystem::is_directory(name, kindUnknown)) {
+    const std::filesystem::path path = pathOfFileName(name);
+    if (std::filesystem::is_directory(path, kindUnknown)) {
       fileStream.setstate(std::ios::failbit);
       throwError(SoundFileError::couldNotOpen, name,
                  std::make_error_code(std::errc::is_a_directory).message());
     }
     errno = 0;
     // The buffer's own open: the stream's open would clear the flags.
-    if (fileStream.rdbuf()->open(name, std::ios::in | std::ios::binary) == nullptr) {
+    if (fileStream.rdbuf()->open(path, std::ios::in | std::ios::binary) == nullptr) {
       const int reason = errno;
       fileStream.setstate(std::ios::failbit);
       throwError(SoundFileError::couldNotOpen, name,
@@ -272,8 +274,8 @@ public:
   // failure flag when that fails. Returns whether the file is open.
   bool open(const std::string& name) {
     errno = 0;
-    if (fileStream.rdbuf()->open(name, std::ios::out | std::ios::binary | std::ios::trunc) ==
-        nullptr) {
+    if (fileStream.rdbuf()->open(pathOfFileName(name),
+                                 std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
       noteSystemError();
       fileStream.setstate(std::ios::failbit);
     }

@@ -71,6 +71,12 @@ constexpr bool inCodeOrder(const std::array<ErrorEntry<Code>, N>& table) {
   return true;
 }
 
+// The text of code in its unit's error table, which is in code order.
+template <class Code, std::size_t N>
+constexpr const char* textInTable(const std::array<ErrorEntry<Code>, N>& table, Code code) {
+  return table[static_cast<std::size_t>(code)].text;
+}
+
 // Throws code as an error of its unit: its text from the unit's errorText,
 // followed by detail (a name, a number) when there is one.
 template <class Code> [[noreturn]] void throwError(Code code, const std::string& detail = {}) {

@@ -26,8 +26,6 @@ inline constexpr std::array soundFileErrors{
 static_assert(inCodeOrder(soundFileErrors));
 
 // The text of a file holder's error.
-constexpr const char* errorText(SoundFileError code) {
-  return soundFileErrors[static_cast<std::size_t>(code)].text;
-}
+constexpr const char* errorText(SoundFileError code) { return textInTable(soundFileErrors, code); }
 
 #endif

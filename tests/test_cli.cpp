@@ -12,17 +12,20 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include "cli/Command_line.h"
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Program_run.h"
 #include "tests/support/Test_support.h"
 
 namespace {
@@ -35,6 +38,19 @@ using test_support::TempDir;
 namespace driver = MainProgram_ns;
 
 constexpr std::size_t wavHeaderSize = 44;
+
+// The text a program wrote to a file, with the line ends of Windows' text
+// mode read back as plain line feeds.
+std::string textOfFile(const std::string& path) {
+  const Bytes bytes = test_support::readBytes(path);
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
+      text += static_cast<char>(bytes[i]);
+    }
+  }
+  return text;
+}
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -108,18 +124,19 @@ TEST_F(CommandLineTest, ALaterFileIsRefusedWhenItsOutputWasWrittenInThisRun) {
   }();
 
   EXPECT_EQ(run({lower, upper, other, viaFolder}), exitFailed);
-  const std::string refused = ": " + dir.file("c.wav") + " was already written from " + lower +
-                              " in this run\n";
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + upper + refused + "sinuvane-cli: " + viaFolder +
-                           ": " + dir.file("sub/../c.wav") + " was already written from " +
-                           lower + " in this run\n");
-  EXPECT_EQ(out.str(), lower + " -> " + dir.file("c.wav") + "\n" + other + " -> " +
-                           dir.file("d.wav") + "\n");
+  const std::string refused =
+      ": " + dir.file("c.wav") + " was already written from " + lower + " in this run\n";
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + upper + refused + "sinuvane-cli: " + viaFolder + ": " +
+                           dir.file("sub/../c.wav") + " was already written from " + lower +
+                           " in this run\n");
+  EXPECT_EQ(out.str(),
+            lower + " -> " + dir.file("c.wav") + "\n" + other + " -> " + dir.file("d.wav") + "\n");
   EXPECT_EQ(test_support::readBytes(dir.file("c.wav")), firstOutput);
 
   // The earlier one fails: nothing was written, so the later one goes on.
+  // (Another extension, not another case: on Windows e.CSW is e.csw.)
   const std::string broken = dir.write("e.csw", {0x01});
-  const std::string good = tape("e.CSW", {2});
+  const std::string good = tape("e.tape", {2});
   EXPECT_EQ(run({broken, good}), exitFailed);
   EXPECT_EQ(out.str(), good + " -> " + dir.file("e.wav") + "\n");
 }
@@ -181,6 +198,7 @@ TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
 }
 
 TEST_F(CommandLineTest, AFailedCloseStopsTheRun) {
+  SKIP_WITHOUT_POSIX("a symbolic link to /dev/full");
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";
   }
@@ -255,6 +273,8 @@ TEST_F(CommandLineTest, TheProgressBarFitsTheTerminalsWidth) {
 }
 
 // ------------------------------------------------- the program in a terminal
+
+#ifndef _WIN32
 
 // The real program with standard error on a pseudo-terminal of the given
 // width and standard output into a file. watch sees everything the
@@ -338,21 +358,20 @@ TEST_F(CommandLineTest, AStopMidConversionLeavesTheEarlierWavAsItWas) {
   constexpr std::uint32_t pulseLength = 200;
   CswHeader header;
   header.compression = cswZrle;
-  const std::string input =
-      dir.write("tape.csw", test_support::buildCsw(
-                                header, std::vector<std::uint32_t>(pulses, pulseLength)));
+  const std::string input = dir.write(
+      "tape.csw", test_support::buildCsw(header, std::vector<std::uint32_t>(pulses, pulseLength)));
   const Bytes earlier = test_support::bytesOf("the WAV file of an earlier conversion");
   for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(stop));
     dir.write("tape.wav", earlier);
     bool sent = false;
-    const TerminalRun run =
-        runInTerminal({input}, 80, dir.file("stdout.txt"), [&](pid_t child, const std::string& shown) {
-          if (!sent && shown.find('%') != std::string::npos) {
-            kill(child, stop);
-            sent = true;
-          }
-        });
+    const TerminalRun run = runInTerminal({input}, 80, dir.file("stdout.txt"),
+                                          [&](pid_t child, const std::string& shown) {
+                                            if (!sent && shown.find('%') != std::string::npos) {
+                                              kill(child, stop);
+                                              sent = true;
+                                            }
+                                          });
     ASSERT_TRUE(sent) << "the bar never showed: " << run.shown;
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == stop) << run.shown;
     EXPECT_EQ(run.shown.find("100%"), std::string::npos) << "the conversion ended before the stop";
@@ -363,30 +382,48 @@ TEST_F(CommandLineTest, AStopMidConversionLeavesTheEarlierWavAsItWas) {
     EXPECT_EQ(dir.listing(), (test_support::Listing{"stdout.txt", "tape.csw", "tape.wav"}));
   }
 }
+#else
+// Windows has no pseudo-terminal that a test could put the program on, and
+// no signals to send it: these run on Linux only.
+TEST_F(CommandLineTest, TheProgressLineFitsA30ColumnTerminal) {
+  SKIP_WITHOUT_POSIX("a pseudo-terminal (forkpty)");
+}
 
-// The real program, with standard error a pipe rather than a terminal.
+TEST_F(CommandLineTest, AStopMidConversionLeavesTheEarlierWavAsItWas) {
+  SKIP_WITHOUT_POSIX("a pseudo-terminal (forkpty) and signals");
+}
+#endif
+
+// The real program, with standard error a file rather than a terminal.
 TEST_F(CommandLineTest, TheProgramReportsItsStatus) {
   const std::string input = tape("tape.csw", {2, 2});
-  const auto status = [&](const std::string& arguments) {
-    const std::string command = std::string(SINUVANE_CLI_PATH) + " " + arguments + " 2>" +
-                                dir.file("stderr.txt") + " >" + dir.file("stdout.txt");
-    const int result = std::system(command.c_str());
-    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  test_support::ProgramRun program{
+      SINUVANE_CLI_PATH, {}, dir.file("stdout.txt"), dir.file("stderr.txt")};
+  const auto status = [&](const std::vector<std::string>& arguments) {
+    program.arguments = arguments;
+    return test_support::runProgram(program);
   };
-  EXPECT_EQ(status("'" + input + "'"), exitConverted);
+  EXPECT_EQ(status({input}), exitConverted);
   EXPECT_TRUE(test_support::readBytes(dir.file("stderr.txt")).empty()) << "no bar off a terminal";
-  EXPECT_EQ(test_support::readBytes(dir.file("stdout.txt")),
-            test_support::bytesOf(input + " -> " + dir.file("tape.wav") + "\n"));
-  EXPECT_EQ(status("'" + dir.file("none.csw") + "'"), exitFailed);
+  EXPECT_EQ(textOfFile(dir.file("stdout.txt")), input + " -> " + dir.file("tape.wav") + "\n");
+  EXPECT_EQ(status({dir.file("none.csw")}), exitFailed);
+  EXPECT_EQ(status({"--what"}), exitUsage);
 
-  const std::string toFullDevice =
-      std::string(SINUVANE_CLI_PATH) + " '" + input + "' >/dev/full 2>" + dir.file("stderr.txt");
-  const int full = std::system(toFullDevice.c_str());
-  EXPECT_EQ(WIFEXITED(full) ? WEXITSTATUS(full) : -1, exitFailed)
-      << "a lost result line is a failure";
-  EXPECT_EQ(test_support::readBytes(dir.file("stderr.txt")),
-            test_support::bytesOf("sinuvane-cli: cannot write to standard output\n"));
-  EXPECT_EQ(status("--what"), exitUsage);
+  program.outputRefusesWrites = true;
+  EXPECT_EQ(status({input}), exitFailed) << "a lost result line is a failure";
+  EXPECT_EQ(textOfFile(dir.file("stderr.txt")), "sinuvane-cli: cannot write to standard output\n");
+}
+
+// A name in several scripts reaches the program unchanged, as its UTF-8
+// arguments, and names the same file in the messages and the output name.
+TEST_F(CommandLineTest, TheProgramTakesAUnicodeFileName) {
+  const std::string input = tape("t\xC3\xA2pe-\xE6\x97\xA5\xE6\x9C\xAC.csw", {2, 2});
+  const std::string output = dir.file("t\xC3\xA2pe-\xE6\x97\xA5\xE6\x9C\xAC.wav");
+  const test_support::ProgramRun program{
+      SINUVANE_CLI_PATH, {input}, dir.file("stdout.txt"), dir.file("stderr.txt")};
+  EXPECT_EQ(test_support::runProgram(program), exitConverted);
+  EXPECT_EQ(textOfFile(dir.file("stdout.txt")), input + " -> " + output + "\n");
+  EXPECT_EQ(test_support::readBytes(output).size(), wavHeaderSize + 4);
 }
 
 // ------------------------------------------------------------- the report
@@ -441,11 +478,18 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
   EXPECT_TRUE(err.str().empty());
 
   EXPECT_EQ(run({"--info", "--json", input, dir.file("none.csw")}), exitFailed);
+  // The names as JSON strings: a Windows path's backslashes doubled.
+  const auto json = [](std::string text) {
+    for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2)) {
+      text.insert(at, 1, '\\');
+    }
+    return text;
+  };
   EXPECT_EQ(
       out.str(),
       "[\n"
       "  {\"file\": \"" +
-          input +
+          json(input) +
           "\", \"version\": \"2.00\", \"sampleRate\": 44100, "
           "\"declaredPulses\": 3, \"compression\": \"RLE\", \"compressionType\": 1, "
           "\"initialPolarity\": \"low\", \"application\": \"Sinuvane tests\", "
@@ -455,10 +499,10 @@ TEST_F(CommandLineTest, InfoReportsEveryFieldAndWritesNothing) {
           "\"converts\": true, \"error\": null, "
           "\"onlyThePulseTotalIsWrong\": false},\n"
           "  {\"file\": \"" +
-          dir.file("none.csw") +
+          json(dir.file("none.csw")) +
           "\", \"converts\": false, "
           "\"error\": \"Could not open " +
-          dir.file("none.csw") +
+          json(dir.file("none.csw")) +
           " (No such file or directory)\", "
           "\"onlyThePulseTotalIsWrong\": false}\n"
           "]\n");

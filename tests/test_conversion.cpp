@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "conversion/Mainprogram.h"
 #include "sound/Sound_error.h"
@@ -482,6 +483,19 @@ TEST(OutputNameTest, TheExtensionAfterTheLastDotBecomesWav) {
       // No dot in the file part: the whole name gets ".wav", beside it.
       Case{"game", "game.wav"},
       Case{"tapes/old.dir/game", "tapes/old.dir/game.wav"},
+  // Where the folder part ends differs: on Windows at either slash and at a
+  // drive's colon; elsewhere a backslash or a colon is part of a file name.
+#ifdef _WIN32
+      Case{"dir.v2\\tape", "dir.v2\\tape.wav"},
+      Case{"tapes/old.dir\\game", "tapes/old.dir\\game.wav"},
+      Case{"D:old.dir\\game", "D:old.dir\\game.wav"},
+      Case{"D:game", "D:game.wav"},
+#else
+      Case{"dir.v2\\tape", "dir.wav"},
+      Case{"tapes/old.dir\\game", "tapes/old.wav"},
+      Case{"D:old.dir\\game", "D:old.wav"},
+      Case{"D:game", "D:game.wav"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -526,6 +540,7 @@ TEST_F(ConversionTest, AnOutputThatCannotBeCreatedIsReported) {
 // fails at the close, a large one at a write; both leave a failed close
 // behind.
 TEST_F(ConversionTest, AFullDiskFailsTheWriteOrTheClose) {
+  SKIP_WITHOUT_POSIX("a symbolic link to /dev/full");
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";
   }
@@ -557,11 +572,19 @@ TEST_F(ConversionTest, TheOutputNeverReplacesTheInput) {
   driver::loadPulses(named);
   EXPECT_THROW_CODE(driver::createOutput(named), driver::DriverError::outputWouldReplaceInput);
 
-  // The output name is a link to the input.
+  // The output name is another name of the input: a hard link, and where
+  // the system's library makes them, a symbolic link.
+  const std::string hardLinked = tape({2, 2}, {}, "hard.csw");
+  fs::create_hard_link(hardLinked, dir.file("hard.wav"));
+  driver::loadPulses(hardLinked);
+  EXPECT_THROW_CODE(driver::createOutput(hardLinked),
+                    driver::DriverError::outputWouldReplaceInput);
+#ifndef _WIN32
   const std::string linked = tape({2, 2}, {}, "linked.csw");
   fs::create_symlink(linked, dir.file("linked.wav"));
   driver::loadPulses(linked);
   EXPECT_THROW_CODE(driver::createOutput(linked), driver::DriverError::outputWouldReplaceInput);
+#endif
 }
 
 TEST_F(ConversionTest, MoreSamplesThanAWavHeaderHoldsAreRefusedBeforeTheOutputExists) {
@@ -586,6 +609,80 @@ TEST_F(ConversionTest, ThePulseListNeverReservesMoreThanTheScanFound) {
 } // namespace
 
 namespace {
+
+// Every pulse length that gets a sine at a rate, from 1 up to rate / 220,
+// each `stride`-th of them, then one pulse that is silence.
+std::vector<std::uint32_t> everySineLength(std::uint32_t rate, std::uint32_t stride) {
+  constexpr std::uint32_t sineLengthDivisor = 220;
+  std::vector<std::uint32_t> pulses;
+  for (std::uint32_t n = 1; n <= rate / sineLengthDivisor; n += stride) {
+    pulses.push_back(n);
+  }
+  pulses.push_back(rate / sineLengthDivisor + 1);
+  return pulses;
+}
+
+// A fixed set of tapes converts into the very bytes the Linux build writes,
+// whatever the system's sine and its file streams: the WAV files' CRC-32
+// and sizes were taken from the Linux build, and a build for another system
+// must give the same. The tapes cover every sine length at the common rates,
+// both polarities and negation, both compressions, and the extreme rates.
+TEST_F(ConversionTest, AFixedSetOfTapesGivesTheLinuxBuildsBytes) {
+  constexpr std::uint32_t megahertz = 1000000;
+  constexpr std::uint32_t largestRate = 2147483647;
+  struct Case {
+    const char* name;
+    std::uint32_t rate;
+    std::uint8_t compression;
+    std::uint8_t flags;
+    bool negate;
+    std::vector<std::uint32_t> pulses;
+    std::uint32_t crc;     // CRC-32 of the WAV file the Linux build writes
+    std::uint64_t wavSize; // its size in bytes
+  };
+  const test_support::TapeSignal signal = [] {
+    test_support::TapeSignal tape(44100);
+    tape.block(0, std::vector<std::uint8_t>(17, 0x5A));
+    tape.pause(500);
+    return tape;
+  }();
+  const std::vector<Case> cases{
+      {"44100 Hz, every sine length, low", 44100, test_support::cswRle, polarityLow, false,
+       everySineLength(44100, 1), 0xCE47CE86, 20345},
+      {"44100 Hz, every sine length, low, negated", 44100, test_support::cswRle, polarityLow, true,
+       everySineLength(44100, 1), 0xFC608014, 20345},
+      {"22050 Hz, every sine length, high, Z-RLE", 22050, test_support::cswZrle, polarityHigh,
+       false, everySineLength(22050, 1), 0x7B553B6D, 5195},
+      {"11025 Hz, every sine length, high, negated", 11025, test_support::cswRle, polarityHigh,
+       true, everySineLength(11025, 1), 0x0D584A88, 1370},
+      {"1 MHz, every 7th sine length, Z-RLE", megahertz, test_support::cswZrle, polarityLow, false,
+       everySineLength(megahertz, 7), 0xD9565AA9, 1481715},
+      {"2^31 - 1 Hz, long sines",
+       largestRate,
+       test_support::cswRle,
+       polarityHigh,
+       false,
+       {65536, 99991, 262147, 1000003},
+       0x901A2095,
+       1427721},
+      {"44100 Hz, a tape signal, Z-RLE", 44100, test_support::cswZrle, polarityLow, false,
+       signal.pulses(), 0x617F6B58, 247193},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CswHeader header;
+    header.sampleRate = c.rate;
+    header.compression = c.compression;
+    header.flags = c.flags;
+    const std::string input = tape(c.pulses, header);
+    convert(input, c.negate);
+    const Bytes wav = test_support::readBytes(driver::outputFileName(input));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(crc32(0, nullptr, 0), wav.data(), static_cast<uInt>(wav.size())));
+    EXPECT_EQ(crc, c.crc) << std::hex << "0x" << crc;
+    EXPECT_EQ(wav.size(), c.wavSize);
+  }
+}
 
 // The sample tape in samples/ is the one its generator makes, and it
 // converts into a WAV of exactly its samples.

@@ -165,8 +165,10 @@ TEST(CswBuilderTest, WritesTheLayoutByteForByte) {
 
   const Bytes compressed = zlibCompress(encodeRle(threePulses));
   Bytes back(16);
-  uLongf size = back.size();
-  ASSERT_EQ(uncompress(back.data(), &size, compressed.data(), compressed.size()), Z_OK);
+  auto size = static_cast<uLongf>(back.size());
+  ASSERT_EQ(
+      uncompress(back.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())),
+      Z_OK);
   back.resize(size);
   EXPECT_EQ(back, encodeRle(threePulses));
 }
@@ -512,8 +514,8 @@ TEST_F(CswTest, CutZrleStreamGivesEveryByteZlibInflates) {
       const Bytes data = truncated(stream, cut);
       // uncompress refuses the cut stream but tells how much it inflated.
       Bytes inflated(count);
-      uLongf size = inflated.size();
-      uncompress(inflated.data(), &size, data.data(), data.size());
+      auto size = static_cast<uLongf>(inflated.size());
+      uncompress(inflated.data(), &size, data.data(), static_cast<uLong>(data.size()));
       CswHeader header = CswHeader().zrle();
       header.totalPulses = static_cast<std::uint32_t>(size);
       expectPulses(buildCswWithData(header, data), Pulses(size, 1));

@@ -21,7 +21,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,11 @@ Bytes prefix(const Bytes& bytes, std::size_t count) {
                bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size())));
 }
 
+// The tests of a full disk need a limit on the size of the files a process
+// writes; Windows has none, so they run on Linux only.
+#define SKIP_WITHOUT_FILE_SIZE_LIMIT() SKIP_WITHOUT_POSIX("a file size limit (RLIMIT_FSIZE)")
+
+#ifndef _WIN32
 // While it lives, every write of this process past the first `bytes` bytes
 // of a file fails with EFBIG, as on a full disk: a write that crosses the
 // limit writes up to it, the next one writes nothing. The signal the limit
@@ -100,6 +107,16 @@ private:
   rlimit saved{};                 // the limit before
   void (*savedHandler)(int) = {}; // the signal's handler before
 };
+#else
+// Stands in for the limit in the sources that Windows builds; no test that
+// runs there makes one.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(std::size_t /*bytes*/) {
+    ADD_FAILURE() << "Windows has no file size limit";
+  }
+};
+#endif
 
 // What a conversion through the driver's four steps came to.
 struct Outcome {
@@ -174,6 +191,7 @@ const std::string diskFullReason = "File too large";
 // behind: the output goes to a temporary file that only a complete
 // conversion puts in its place.
 TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
+  SKIP_WITHOUT_FILE_SIZE_LIMIT();
   // 1000 samples: the whole output fits the buffer and goes out at the close.
   const Bytes smallTape = tapeOf(10);
   // 30000 samples: three full buffers go out during the samples, the rest
@@ -253,6 +271,7 @@ TEST_F(DriverFaultTest, AFullDiskAtEveryStageOfTheOutput) {
 // fills the buffer. Whichever, the output is never put in the named file's
 // place, which keeps what it held, and nothing else is left.
 TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
+  SKIP_WITHOUT_FILE_SIZE_LIMIT();
   constexpr std::int32_t sampleCount = 3;
   TempDir folder;
   const std::string path = folder.file("out.wav");
@@ -598,11 +617,12 @@ TEST(WavDeviceFaultTest, AWavFileCutAtEveryByteOfItsHeader) {
 
 // One error and the smallest input that raises it.
 struct TextCase {
-  const char* raiser;           // the device or the driver whose error it is
-  const char* input;            // the smallest input, in words
-  test_support::ErrorCode code; // the error in its unit's table
-  std::string text;             // its text, exactly, with any name or number
-  std::function<void()> raise;  // raises it
+  const char* raiser;              // the device or the driver whose error it is
+  const char* input;               // the smallest input, in words
+  test_support::ErrorCode code;    // the error in its unit's table
+  std::string text;                // its text, exactly, with any name or number
+  std::function<void()> raise;     // raises it
+  bool needsFileSizeLimit = false; // raised by a full disk: Linux only
 };
 
 // Errors no input can raise, with their texts and the reason.
@@ -795,7 +815,8 @@ std::vector<TextCase> everyText(const TempDir& folder) {
          driver::synthesiseSineWaves(false);
          const FileSizeLimit noRoom(0);
          driver::closeOutput();
-       }},
+       },
+       true},
       {"driver", "pulse 2 and a pulse of length 0, 2 declared",
        driver::DriverError::samplesIncorrect, "Number of samples output incorrect",
        convertCsw("short.csw",
@@ -812,6 +833,11 @@ TEST(ErrorTextTest, EveryTextIsRaisedByItsSmallestInput) {
   TempDir folder;
   for (const TextCase& c : everyText(folder)) {
     SCOPED_TRACE(std::string(c.raiser) + ": " + c.input);
+#ifdef _WIN32
+    if (c.needsFileSizeLimit) {
+      continue; // a full disk needs a file size limit: Linux only
+    }
+#endif
     try {
       c.raise();
       ADD_FAILURE() << "nothing thrown";
@@ -836,9 +862,16 @@ TEST(ErrorTextTest, TheSystemsReasonFollowsTheText) {
   fs::create_directory(lockedFolder);
   folder.write("locked/tape.csw", tapeOf(3));
   fs::permissions(lockedFolder, fs::perms::owner_exec | fs::perms::owner_read);
-  // The superuser writes into a folder whatever its permissions say.
-  const bool permissionsHold =
-      !std::ofstream(lockedFolder + "/probe").is_open() || !fs::remove(lockedFolder + "/probe");
+  // The superuser writes into a folder whatever its permissions say, and on
+  // Windows a folder's read-only mark stops nobody.
+  const bool permissionsHold = [&] {
+    const std::string probe = lockedFolder + "/probe";
+    if (!std::ofstream(probe).is_open()) {
+      return true;
+    }
+    std::error_code unknown;
+    return !fs::remove(probe, unknown);
+  }();
   const auto converting = [](const std::string& input) {
     return [input] {
       driver::closeOutput();

@@ -97,6 +97,7 @@ TEST(PzxReader, BlocksPlayTheirStatedLevels) {
 // reader adds to a tape that does not end on a pause (each ends on one),
 // and a stop drawn as 2 s of pause (none has a stop).
 TEST(PzxReader, StretchesAgreeWithTapeToPulses) {
+  SKIP_WITHOUT_POSIX("tape2pulses (Debian's fuse-emulator-utils)");
   ASSERT_TRUE(test_support::tapeToPulsesInstalled())
       << "tape2pulses (fuse-emulator-utils) is not installed";
   const std::vector<std::pair<const char*, Bytes>> tapes{

@@ -359,9 +359,9 @@ TEST_F(OutputHolderTest, WritesWhileFlaggedWriteNothing) {
 // A device that refuses every byte: the failure shows once the buffer has to
 // go to the file, at the latest when closing.
 TEST_F(OutputHolderTest, AFullDeviceFailsTheWriteOrTheClose) {
-  const std::string full = "/dev/full";
-  if (!std::filesystem::exists(full)) {
-    GTEST_SKIP() << "no /dev/full here";
+  const std::string full = test_support::fullDevice();
+  if (full.empty()) {
+    GTEST_SKIP() << "no full device here";
   }
   ASSERT_TRUE(holder.open(full));
   holder.writeByte(0x80);

@@ -83,6 +83,7 @@ TEST(TapReader, BlocksPlayWithTheRomTimingsAndPauses) {
 // allowing for its differences (tests/support/Tape_to_pulses.h): its line
 // starts high, and its pauses have no 1 ms rule.
 TEST(TapReader, EdgesAgreeWithTapeToPulses) {
+  SKIP_WITHOUT_POSIX("tape2pulses (Debian's fuse-emulator-utils)");
   ASSERT_TRUE(test_support::tapeToPulsesInstalled())
       << "tape2pulses (fuse-emulator-utils) is not installed";
   for (const PlayRow& row : playRows()) {

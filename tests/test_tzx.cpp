@@ -554,6 +554,7 @@ std::set<std::uint64_t> theirEdges(const Bytes& tape) {
 }
 
 TEST(TzxCrossCheckTest, PulsesAgreeWithTapeToPulses) {
+  SKIP_WITHOUT_POSIX("tape2pulses (Debian's fuse-emulator-utils)");
   ASSERT_TRUE(test_support::tapeToPulsesInstalled())
       << "tape2pulses (fuse-emulator-utils) is not installed";
   std::vector<std::pair<std::string, Bytes>> tapes;

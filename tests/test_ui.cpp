@@ -242,6 +242,8 @@ TEST_F(WindowTest, TheStatusLineSaysWhatWasWrittenUntilTheNextConversion) {
   const std::string wrote = "Wrote " + dir.file("tape.wav") + ": 10.6 s";
   EXPECT_EQ(find<QLabel>("statusLabel")->text().toStdString(), wrote);
   EXPECT_TRUE(find<QLabel>("statusLabel")->isVisible());
+  clickWith(std::nullopt);
+  EXPECT_EQ(userInterface->statusLabel->Caption(), wrote) << "a cancel is no conversion";
 
   // The next conversion empties the line; after a failure it stays empty.
   const std::string bad = dir.write("bad.csw", test_support::bytesOf("Not a tape"));
@@ -287,6 +289,7 @@ TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
 }
 
 TEST_F(WindowTest, AFailedCloseIsReportedAndEndsTheProgram) {
+  SKIP_WITHOUT_POSIX("a symbolic link to /dev/full");
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";
   }
@@ -489,6 +492,8 @@ TEST(ProgramEntry, WithoutADisplayTheProgramSaysSoAndEnds) {
        "sinuvane: no display to show the window on (DISPLAY is not set)\n"},
       {"a display that is not there", "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:65000",
        "sinuvane: no display to show the window on (cannot open the display :65000)\n"},
+      {"a platform that is not there", "QT_QPA_PLATFORM=none",
+       "sinuvane: no display to show the window on (cannot start the Qt platform none)\n"},
   };
   TempDir dir;
   for (const Case& row : cases) {

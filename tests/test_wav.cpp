@@ -62,16 +62,23 @@ void writeWav(const std::string& path, std::int32_t rate, const std::vector<std:
   ASSERT_FALSE(device.finishOutput());
 }
 
-// The first file that a full device stands behind: /dev/full itself and a
-// link to it, both refusing every byte that reaches them.
-std::vector<std::string> fullDevices(const TempDir& dir) {
-  const std::string full = "/dev/full";
-  if (!std::filesystem::exists(full)) {
+// The files that a full device stands behind: the device itself and a link
+// to it, both refusing every byte that reaches them; none on Windows.
+std::vector<std::string> fullDevices([[maybe_unused]] const TempDir& dir) {
+#ifdef _WIN32
+  // Windows has no full device. Wine's view of the host's one is no stand-in
+  // here: Wine tells no kind for it, so the device would put a file in its
+  // place.
+  return {};
+#else
+  const std::string full = test_support::fullDevice();
+  if (full.empty()) {
     return {};
   }
   const std::string link = dir.file("full.wav");
   std::filesystem::create_symlink(full, link);
   return {full, link};
+#endif
 }
 
 // ---------------------------------------------------------------- writer
@@ -180,7 +187,7 @@ TEST(WavWriterTest, FullDeviceFailsAWriteOrTheClose) {
   TempDir dir;
   const std::vector<std::string> devices = fullDevices(dir);
   if (devices.empty()) {
-    GTEST_SKIP() << "no /dev/full here";
+    GTEST_SKIP() << "no full device here";
   }
   for (const std::string& full : devices) {
     SCOPED_TRACE(full);
@@ -270,6 +277,7 @@ TEST(WavReplacementTest, AnUnfinishedOutputLeavesTheNamedFileAsItWas) {
 // stays as it was. A folder of the name is refused before anything is
 // written.
 TEST(WavReplacementTest, ALinkIsReplacedAndItsTargetLeftAlone) {
+  SKIP_WITHOUT_POSIX("symbolic links, which the C++ library of the Windows build cannot make");
   TempDir dir;
   const Bytes target = pattern(10);
   const std::string targetPath = dir.write("target.wav", target);
@@ -297,6 +305,9 @@ TEST(WavReplacementTest, ALinkIsReplacedAndItsTargetLeftAlone) {
 // The output gets the permissions a plain create gives under the user's
 // file-creation mask, also when it replaces a file with others.
 TEST(WavReplacementTest, TheOutputHasThePermissionsOfAPlainCreate) {
+#ifdef _WIN32
+  SKIP_WITHOUT_POSIX("POSIX file permissions and a file-creation mask");
+#else
   namespace fs = std::filesystem;
   struct Case {
     mode_t mask;
@@ -324,6 +335,7 @@ TEST(WavReplacementTest, TheOutputHasThePermissionsOfAPlainCreate) {
     }
     umask(saved);
   }
+#endif
 }
 
 // ---------------------------------------------------------------- header copy
@@ -411,7 +423,7 @@ TEST(WavCopyTest, FullDeviceFailsTheCopy) {
   TempDir dir;
   const std::vector<std::string> devices = fullDevices(dir);
   if (devices.empty()) {
-    GTEST_SKIP() << "no /dev/full here";
+    GTEST_SKIP() << "no full device here";
   }
   const std::string in =
       dir.write("in.wav", riffFile(fmtChunk() + chunk("LIST", pattern(40000)) + chunk("data", {})));

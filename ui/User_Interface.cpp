@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <numeric>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -86,15 +85,15 @@ std::string playingTime(std::uint64_t samples, std::int32_t sampleRate) {
          " s";
 }
 
-// The status line after fileName was converted: the WAV file written, by
-// its full path, and its playing time.
-std::string writtenText(const std::string& fileName) {
-  const auto& pulses = MainProgram_ns::loadedPulses();
-  const std::uint64_t samples = std::accumulate(pulses.begin(), pulses.end(), std::uint64_t{0});
+// The status line after fileName was converted, keeping edges or not: the
+// WAV file written, by its full path, and its playing time.
+std::string writtenText(const std::string& fileName, bool keepsEdges) {
+  const std::int32_t sampleRate = MainProgram_ns::loadedSampleRate();
+  const std::uint64_t samples =
+      MainProgram_ns::renderedSamples(MainProgram_ns::loadedPulses(), sampleRate, keepsEdges);
   const std::filesystem::path written =
       std::filesystem::absolute(MainProgram_ns::outputFileName(fileName)).lexically_normal();
-  return "Wrote " + written.string() + ": " +
-         playingTime(samples, MainProgram_ns::loadedSampleRate());
+  return "Wrote " + written.string() + ": " + playingTime(samples, sampleRate);
 }
 
 template <class Control> void place(Control* control, const char* name, Bounds bounds) {
@@ -186,9 +185,10 @@ void TuserInterface::openCSWFileButtonClick(TObject*) {
 void TuserInterface::convertCSWFile(const std::string& fileName) {
   statusLabel->setCaption("");
   convertingFileNameLabel->setCaption(fileName);
+  const bool keepsEdges = keepEdgesCheckBox->Checked();
   beginConversionDisplay();
   try {
-    MainProgram_ns::keepEdges(keepEdgesCheckBox->Checked());
+    MainProgram_ns::keepEdges(keepsEdges);
     MainProgram_ns::loadPulses(fileName);
     MainProgram_ns::createOutput(fileName);
     MainProgram_ns::synthesiseSineWaves(negateCheckBox->Checked());
@@ -201,7 +201,7 @@ void TuserInterface::convertCSWFile(const std::string& fileName) {
   } catch (const ErrorFamily& error) {
     throw Exception(error.what());
   }
-  statusLabel->setCaption(writtenText(fileName));
+  statusLabel->setCaption(writtenText(fileName, keepsEdges));
   endConversionDisplay();
 }
 

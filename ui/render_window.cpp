@@ -1,4 +1,5 @@
-// Renders the main window to PNG files, idle and while converting:
+// Renders the main window to PNG files, idle after a conversion and while
+// converting:
 //   sinuvane-render-window OUTPUT_FOLDER
 // Run it with QT_QPA_PLATFORM=offscreen to render without a display.
 
@@ -17,14 +18,19 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   constexpr int convertingPosition = 42;
+  const std::string tape = "/home/me/tapes/game.csw";
 
   toolkit::Application->Initialize();
   toolkit::Application->setTitle("Sinuvane");
   toolkit::Application->CreateForm(userInterface);
   userInterface->Show();
+  // Idle after a conversion: the status line says what was written.
+  userInterface->statusLabel->setCaption("Wrote /home/me/tapes/game.wav: 10.6 s");
   const bool idleSaved =
       userInterface->widget()->grab().save(QString::fromStdString(folder + "/window-idle.png"));
 
+  userInterface->statusLabel->setCaption("");
+  userInterface->convertingFileNameLabel->setCaption(tape);
   userInterface->beginConversionDisplay();
   userInterface->convertingProgressBar->setPosition(convertingPosition);
   const bool convertingSaved = userInterface->widget()->grab().save(

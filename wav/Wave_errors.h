@@ -57,8 +57,6 @@ inline constexpr std::array wavErrors{
 static_assert(inCodeOrder(wavErrors));
 
 // The text of a WAV device's error.
-constexpr const char* errorText(WavError code) {
-  return wavErrors[static_cast<std::size_t>(code)].text;
-}
+constexpr const char* errorText(WavError code) { return textInTable(wavErrors, code); }
 
 #endif

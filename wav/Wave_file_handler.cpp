@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "sound/File_name.h"
 #include "sound/File_replacement.h"
 #include "sound/Pending_output.h"
 #include "sound/Sound_error.h"
@@ -88,7 +89,7 @@ void WAVSound::openOutputFile(const std::string& name) {
   if (outputFile.isOpen()) {
     throwError(WavError::outputAlreadyOpen);
   }
-  outputTarget = name;
+  outputTarget = pathOfFileName(name);
   outputFile.shownName = name;
   const auto refuse = [&](const std::error_code& reason) {
     // A failed open leaves the stream flagged, as the holder's own does.
@@ -96,7 +97,8 @@ void WAVSound::openOutputFile(const std::string& name) {
     throwError(WavError::outputNotOpened, {}, name + ": " + reason.message());
   };
   std::error_code kindUnknown;
-  const std::filesystem::file_status target = std::filesystem::status(name, kindUnknown);
+  const std::filesystem::file_status target =
+      std::filesystem::status(pathOfFileName(name), kindUnknown);
   if (std::filesystem::is_directory(target)) {
     refuse(std::make_error_code(std::errc::is_a_directory));
   }
@@ -105,12 +107,12 @@ void WAVSound::openOutputFile(const std::string& name) {
   // Anything else (a device, a pipe) cannot be replaced and is written into.
   if (!std::filesystem::exists(target) || std::filesystem::is_regular_file(target)) {
     std::error_code error;
-    temporaryOutput = createTemporaryFileBeside(name, error);
+    temporaryOutput = createTemporaryFileBeside(pathOfFileName(name), error);
     if (error) {
       refuse(error);
     }
-    pending_output::publish(temporaryOutput.string());
-    openedName = temporaryOutput.string();
+    openedName = fileNameOfPath(temporaryOutput);
+    pending_output::publish(openedName);
   }
   if (!outputFile.open(openedName)) {
     const std::string reason = outputFile.reason();
@@ -123,7 +125,7 @@ void WAVSound::openOutputStream(std::streambuf& buffer, const std::string& shown
   if (outputFile.isOpen()) {
     throwError(WavError::outputAlreadyOpen);
   }
-  outputTarget = shownName;
+  outputTarget = pathOfFileName(shownName);
   outputFile.shownName = shownName;
   outputFile.openOn(buffer);
 }

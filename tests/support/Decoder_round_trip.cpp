@@ -69,7 +69,7 @@ Wav8 readWav8(const fs::path& path) {
   }
   bool formatSeen = false;
   std::size_t at = riffHeaderSize;
-  while (bytes.size() - at >= chunkHeaderSize) {
+  while (at <= bytes.size() && bytes.size() - at >= chunkHeaderSize) {
     const std::string_view tag(reinterpret_cast<const char*>(bytes.data() + at), 4);
     const std::size_t length = littleEndianAt(bytes, at + 4, 4);
     const std::size_t body = at + chunkHeaderSize;

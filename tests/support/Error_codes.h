@@ -20,16 +20,30 @@
 
 namespace test_support {
 
-// An error of one of the tables: the file holders', the devices', the
-// driver's or the tape image readers'.
-using ErrorCode = std::variant<SoundFileError, CswError, WavError, MainProgram_ns::DriverError,
-                               Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError>;
+// The codes of a list of error tables, as one type.
+template <class... Codes> struct ErrorTables {
+  // An error of one of the tables.
+  using Code = std::variant<Codes...>;
+  // The code of error when it is an error of one of the tables; nothing for
+  // any other exception.
+  static std::optional<Code> codeOf(const std::exception& error) {
+    return errorCodeOf<Codes...>(error);
+  }
+};
+
+// Every error table of the system: the file holders', the devices', the
+// driver's and the tape readers'.
+using SystemErrorTables =
+    ErrorTables<SoundFileError, CswError, WavError, MainProgram_ns::DriverError, Tap_ns::TapError,
+                Tape_ns::TzxError, Pzx_ns::PzxError>;
+
+// An error of one of the system's tables.
+using ErrorCode = SystemErrorTables::Code;
 
 // The code of error when it is an error of one of the tables; nothing for
 // any other exception.
 inline std::optional<ErrorCode> codeOf(const std::exception& error) {
-  return errorCodeOf<SoundFileError, CswError, WavError, MainProgram_ns::DriverError,
-                     Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError>(error);
+  return SystemErrorTables::codeOf(error);
 }
 
 // Whether error is the given error of its table.

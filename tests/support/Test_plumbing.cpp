@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace test_support {
 
@@ -31,10 +34,21 @@ std::uint64_t kilobyteField(const char* file, const std::string& field) {
   return 0;
 }
 
+// Opens the file at path with the C library: by its UTF-16 name on Windows,
+// where a narrow name would be read in the ANSI code page.
+std::FILE* openFile(const std::filesystem::path& path, [[maybe_unused]] const wchar_t* wideMode,
+                    [[maybe_unused]] const char* mode) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), wideMode);
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
 } // namespace
 
 bool writeFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = openFile(path, L"wb", "wb");
   if (file == nullptr) {
     return false;
   }
@@ -47,7 +61,7 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
 }
 
 std::optional<Bytes> readFile(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFile(path, L"rb", "rb");
   if (file == nullptr) {
     return std::nullopt;
   }
@@ -62,6 +76,31 @@ std::optional<Bytes> readFile(const std::filesystem::path& path) {
     return std::nullopt;
   }
   return bytes;
+}
+
+std::filesystem::path makeUniqueFolder(const std::filesystem::path& root, std::string_view prefix) {
+  constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // Random characters after the prefix, as many as mkdtemp's six X.
+  constexpr int randomCharacters = 6;
+  // Names tried before giving up: a clash is already unlikely at the first.
+  constexpr int attempts = 100;
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::string name(prefix);
+    for (int i = 0; i < randomCharacters; ++i) {
+      name += alphabet[pick(generator)];
+    }
+    const std::filesystem::path folder = root / name;
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error)) {
+      return folder;
+    }
+    if (error) {
+      break;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder under " + root.string());
 }
 
 Bytes le16(std::uint16_t value) {

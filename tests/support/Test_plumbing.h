@@ -3,12 +3,14 @@
 
 // The plumbing every test program, benchmark, tool and fuzz harness shares,
 // free of any test framework: whole files read and written, little-endian
-// numbers written and read, and the process's memory as Linux reports it.
+// numbers written and read, unique folders, and the process's memory as
+// Linux reports it.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "tests/support/Bytes.h"
 
@@ -25,6 +27,11 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
 
 // The whole content of the file at path; nothing when it cannot be read.
 std::optional<Bytes> readFile(const std::filesystem::path& path);
+
+// Makes a new, empty folder under root whose name is prefix followed by
+// random letters and digits, and returns its path: mkdtemp on every system.
+// Throws std::runtime_error when no folder could be made.
+std::filesystem::path makeUniqueFolder(const std::filesystem::path& root, std::string_view prefix);
 
 // ---------------------------------------------------------------- numbers
 

@@ -1,8 +1,10 @@
 #include "tests/support/Test_support.h"
 
-#include <cstdlib>
-#include <stdexcept>
+#include <fstream>
 #include <system_error>
+
+#include "sound/File_name.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 
@@ -33,20 +35,34 @@ void expectError(const std::function<void()>& statement, const ErrorCode& code,
   ADD_FAILURE() << "nothing thrown, not \"" << textOf(code) << detail << "\"";
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sinuvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary folder");
-  }
-  root = pattern;
+void writeBytes(const std::string& name, const Bytes& bytes) {
+  writeBytes(pathOfFileName(name), bytes);
 }
+
+Bytes readBytes(const std::string& name) { return readBytes(pathOfFileName(name)); }
+
+std::string fullDevice() {
+#ifdef _WIN32
+  const std::string full = "Z:\\dev\\full";
+#else
+  const std::string full = "/dev/full";
+#endif
+  // Opened rather than looked up: Wine tells no kind for a device.
+  const std::ofstream probe(full, std::ios::binary);
+  return probe.is_open() ? full : std::string();
+}
+
+TempDir::TempDir()
+    : root(makeUniqueFolder(std::filesystem::temp_directory_path(), "sinuvane-test-")) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
 }
 
-std::string TempDir::file(std::string_view name) const { return (root / name).string(); }
+std::string TempDir::file(std::string_view name) const {
+  return fileNameOfPath(root / pathOfFileName(std::string(name)));
+}
 
 std::string TempDir::write(std::string_view name, const Bytes& bytes) const {
   const std::string path = file(name);
@@ -57,7 +73,9 @@ std::string TempDir::write(std::string_view name, const Bytes& bytes) const {
 Listing TempDir::listing() const {
   Listing names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string name = std::filesystem::relative(entry.path(), root).string();
+    // Folders separated by "/" on every system.
+    const std::u8string relative = std::filesystem::relative(entry.path(), root).generic_u8string();
+    std::string name(relative.begin(), relative.end());
     if (std::filesystem::is_directory(entry.symlink_status())) {
       name += "/";
     }

@@ -26,6 +26,15 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
 // The whole content of the file at path; fails the test when it cannot.
 Bytes readBytes(const std::filesystem::path& path);
 
+// The same two for a file name in UTF-8, as the program takes names.
+void writeBytes(const std::string& name, const Bytes& bytes);
+Bytes readBytes(const std::string& name);
+
+// A device that refuses every byte written to it, as a full disk does:
+// /dev/full. Windows has none, but Wine shows the host's on its drive Z:.
+// Empty where there is none.
+std::string fullDevice();
+
 // The entries of a folder and everything under it, as paths relative to it;
 // folders end in "/".
 using Listing = std::set<std::string>;
@@ -42,7 +51,7 @@ public:
 
   // The folder.
   const std::filesystem::path& path() const { return root; }
-  // The path of name inside the folder, as text.
+  // The path of name inside the folder, as UTF-8 text.
   std::string file(std::string_view name) const;
   // Writes bytes to name inside the folder and returns its path.
   std::string write(std::string_view name, const Bytes& bytes) const;
@@ -67,6 +76,15 @@ void expectError(const std::function<void()>& statement, const ErrorCode& code,
     SCOPED_TRACE(#statement);                                                                      \
     test_support::expectError([&] { statement; }, __VA_ARGS__);                                    \
   } while (false)
+
+// Ends a test on Windows as skipped, saying so: the test relies on a POSIX
+// facility, named in the text `facility`, that Windows has no counterpart of.
+#ifdef _WIN32
+#define SKIP_WITHOUT_POSIX(facility)                                                               \
+  GTEST_SKIP() << "runs on Linux only: it needs " facility ", which Windows does not have"
+#else
+#define SKIP_WITHOUT_POSIX(facility) static_cast<void>(0)
+#endif
 
 // Checks that statement throws an exception of type exception_type whose
 // what() is exactly expected_message.

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under Wine, quietly. Wine keeps
+# its state in WINEPREFIX: the test command sets one in a temporary folder;
+# without it, one under the system's temporary folder is used and kept. The
+# first run makes the prefix (a few seconds), once, also when many start at
+# the same time.
+set -euo pipefail
+export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/sinuvane-wine-$(id -u)}"
+export WINEDEBUG=-all
+# No menu entries or file associations of Wine's own for what runs here.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d}"
+
+ready="$WINEPREFIX/.sinuvane-ready"
+if [ ! -e "$ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -e "$ready" ]; then
+    wine wineboot --init >/dev/null 2>&1
+    touch "$ready"
+  fi
+  exec 9>&-
+fi
+exec wine "$@"

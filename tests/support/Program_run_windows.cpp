@@ -1,0 +1,96 @@
+#include "tests/support/Program_run.h"
+
+#include <windows.h>
+
+#include "sound/File_name.h"
+
+namespace test_support {
+
+namespace {
+
+std::wstring wide(const std::string& text) { return pathOfFileName(text).wstring(); }
+
+// argument quoted for the command line the way the C runtime's parser reads
+// it back: backslashes are doubled only where a quote follows them.
+std::wstring quoted(const std::wstring& argument) {
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+    } else if (c == L'"') {
+      text.append(2 * backslashes + 1, L'\\');
+      backslashes = 0;
+    } else {
+      backslashes = 0;
+    }
+    text += c;
+  }
+  text.append(backslashes, L'\\');
+  return text + L"\"";
+}
+
+// A handle the child inherits; INVALID_HANDLE_VALUE when it cannot be had.
+HANDLE inheritedFile(const std::wstring& name, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Closes a handle when it goes.
+class HandleOwner {
+public:
+  explicit HandleOwner(HANDLE owned) : handle(owned) {}
+  HandleOwner(const HandleOwner&) = delete;
+  HandleOwner& operator=(const HandleOwner&) = delete;
+  // Closes the handle; never throws.
+  ~HandleOwner() {
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) {
+      CloseHandle(handle);
+    }
+  }
+  HANDLE get() const { return handle; }
+
+private:
+  HANDLE handle; // the handle owned
+};
+
+} // namespace
+
+int runProgram(const ProgramRun& run) {
+  // A handle open for reading only refuses every write (ERROR_ACCESS_DENIED).
+  const HandleOwner output(run.outputRefusesWrites
+                               ? inheritedFile(wide(run.outputFile), GENERIC_READ, OPEN_ALWAYS)
+                               : inheritedFile(wide(run.outputFile), GENERIC_WRITE, CREATE_ALWAYS));
+  const HandleOwner error(inheritedFile(wide(run.errorFile), GENERIC_WRITE, CREATE_ALWAYS));
+  if (output.get() == INVALID_HANDLE_VALUE || error.get() == INVALID_HANDLE_VALUE) {
+    return -1;
+  }
+
+  std::wstring commandLine = quoted(wide(run.program));
+  for (const std::string& argument : run.arguments) {
+    commandLine += L" " + quoted(wide(argument));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = output.get();
+  startup.hStdError = error.get();
+  PROCESS_INFORMATION process{};
+  const std::wstring program = wide(run.program);
+  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     nullptr, &startup, &process) == 0) {
+    return -1;
+  }
+  const HandleOwner child(process.hProcess);
+  const HandleOwner thread(process.hThread);
+  DWORD status = 0;
+  if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
+      GetExitCodeProcess(child.get(), &status) == 0) {
+    return -1;
+  }
+  return static_cast<int>(status);
+}
+
+} // namespace test_support
