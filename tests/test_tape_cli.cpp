@@ -23,6 +23,16 @@ using test_support::TempDir;
 
 constexpr std::size_t wavRateOffset = 24;
 
+// A path as a JSON string holds it: every backslash (of a Windows path)
+// doubled.
+std::string jsonText(const std::string& path) {
+  std::string json;
+  for (const char c : path) {
+    json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
+  return json;
+}
+
 class TapeCommandLineTest : public ::testing::Test {
 protected:
   int run(const std::vector<std::string>& arguments) {
@@ -118,7 +128,7 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                       test_support::pzxStop() + test_support::pzxBlock("BRWS", {'e', 'n', 'd'}));
   EXPECT_EQ(run({"--info", "--json", "--rate", "8000", pzx}), exitConverted);
   EXPECT_EQ(out.str(),
-            "[\n  {\"file\": \"" + pzx +
+            "[\n  {\"file\": \"" + jsonText(pzx) +
                 "\", \"initialPolarity\": \"low\", \"format\": \"PZX\", \"outputRate\": 8000, "
                 "\"blocks\": [{\"number\": 1, \"offset\": 0, \"kind\": \"PZXT\", \"seconds\": "
                 "0.000000, \"stops\": 0, \"text\": \"Demo\"}, {\"number\": 2, \"offset\": 15, "
