@@ -5,6 +5,8 @@
 // --help (-h) and --version, and the FILE arguments. "--" ends the options;
 // "-" alone and every argument that does not start with '-' is a FILE.
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -23,16 +25,37 @@ struct CommandArguments {
 // The exit status of a usage error.
 inline constexpr int commandUsageStatus = 2;
 
+// An option that takes a value (its name) and the value: "--output=FILE"
+// carries it, "-o FILE" takes the next argument; none when nothing follows.
+using TakeValue = std::function<void(const std::string& option, const std::optional<std::string>& value)>;
+
 // Reads arguments; takeOption is offered every option other than the common
-// ones and returns false for one it does not know.
+// ones and returns false for one it does not know. The options named in
+// valueOptions take a value, which goes to takeValue.
 inline CommandArguments
 readCommandArguments(const std::vector<std::string>& arguments,
-                     const std::function<bool(const std::string&)>& takeOption) {
+                     const std::function<bool(const std::string&)>& takeOption,
+                     const std::vector<std::string_view>& valueOptions = {},
+                     const TakeValue& takeValue = {}) {
   CommandArguments command;
   bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    const bool isOption = !optionsEnded && argument.size() >= 2 && argument[0] == '-';
+    const std::size_t equals = argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+    const std::string name = argument.substr(0, equals);
+    const bool takesValue =
+        isOption && std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
+    if (!isOption) {
       command.files.push_back(argument);
+    } else if (takesValue) {
+      std::optional<std::string> value;
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else if (at + 1 < arguments.size()) {
+        value = arguments[++at];
+      }
+      takeValue(name, value);
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument == "--help" || argument == "-h") {

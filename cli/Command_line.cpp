@@ -1,6 +1,7 @@
 #include "cli/Command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -25,14 +26,15 @@ constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
 
 constexpr std::string_view usageText =
-    "Usage: sinuvane-cli [--negate] [--keep-edges] [--rate HZ] [--ignore-pulse-total]\n"
-    "                    FILE...\n"
-    "       sinuvane-cli --info [--json] [--keep-edges] [--rate HZ] [--ignore-pulse-total]\n"
-    "                    FILE...\n"
+    "Usage: sinuvane-cli [OPTION...] FILE...\n"
+    "       sinuvane-cli --info [--json] [OPTION...] FILE...\n"
     "Converts each tape image FILE (CSW, TZX, TAP or PZX) into an 8-bit mono WAV\n"
     "file of sine half-waves, written beside it under the same name with the\n"
     "extension \"wav\".\n"
     "\n"
+    "  -o, --output FILE     write the WAV file of the one FILE as FILE; \"-\" writes\n"
+    "                        it to standard output (for a player: | aplay)\n"
+    "  --output-dir DIR      write each WAV file into the folder DIR instead\n"
     "  --negate              negate the signal: the first half-wave goes to the\n"
     "                        other side\n"
     "  --keep-edges          keep the edge before each pause: a pulse too long for\n"
@@ -45,6 +47,7 @@ constexpr std::string_view usageText =
     "  --ignore-pulse-total  take the pulse total from the data when the header\n"
     "                        declares another, with a warning naming both; every\n"
     "                        other check still applies\n"
+    "  --accept-v1           also read CSW files of version 1 (1.00 and 1.01)\n"
     "  --info                write nothing: report on each FILE its header, its\n"
     "                        pulses and playing time, and what converting it gives\n"
     "  --json                with --info: the report as JSON\n"
@@ -126,25 +129,48 @@ private:
   std::size_t drawn = 0; // characters the line holds
 };
 
+// The name -o takes for standard output.
+constexpr std::string_view standardOutputName = "-";
+// How messages call standard output.
+constexpr std::string_view standardOutputShown = "standard output";
+
 // What the command line asks for.
 struct Request {
   bool negate = false;
   bool keepEdges = false;
   bool ignorePulseTotal = false;
+  bool acceptVersion1 = false;
   bool info = false;
   bool json = false;
-  std::optional<std::uint32_t> rate; // --rate HZ
-  CommandArguments command;          // --help, --version, the FILEs and a usage error
+  std::optional<std::string> output;    // -o: the output of the one FILE; "-" standard output
+  std::optional<std::string> outputDir; // --output-dir: the folder of every output
+  std::optional<std::string> rateText;  // --rate: the rate as given
+  std::optional<std::uint32_t> rate;    // the rate, once checked
+  CommandArguments command; // --help, --version, the FILEs and a usage error
+
+  // Whether the WAV goes to standard output.
+  bool toStandardOutput() const { return output == standardOutputName; }
 };
 
-// The option that takes a rate, and what it says when that rate is wrong.
-constexpr std::string_view rateOption = "--rate";
+// The options that take a value, and what the value is, for messages.
+struct ValueOption {
+  std::string_view name;                      // "--output"
+  std::string_view valueName;                 // "FILE"
+  std::optional<std::string> Request::*value; // where it goes
+};
+constexpr std::array valueOptions{
+    ValueOption{"-o", "FILE", &Request::output},
+    ValueOption{"--output", "FILE", &Request::output},
+    ValueOption{"--output-dir", "DIR", &Request::outputDir},
+    ValueOption{"--rate", "HZ", &Request::rateText},
+};
+
+// What --rate says when its value is no rate that can be chosen.
 constexpr std::string_view rateUsage =
     "--rate needs a number of samples per second from 8000 to 192000";
 
-// The rate of "--rate=HZ"; nothing when HZ is no rate that can be chosen.
-std::optional<std::uint32_t> rateOf(std::string_view option) {
-  const std::string_view digits = option.substr(rateOption.size() + 1);
+// The rate of a --rate value; nothing when it is no rate that can be chosen.
+std::optional<std::uint32_t> rateOf(std::string_view digits) {
   std::uint32_t rate = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rate);
   if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty() ||
@@ -154,66 +180,132 @@ std::optional<std::uint32_t> rateOf(std::string_view option) {
   return rate;
 }
 
-// The arguments with "--rate HZ" joined into "--rate=HZ", so that HZ is not
-// taken for a FILE; a --rate with nothing after it stays as it is.
-std::vector<std::string> joinRate(const std::vector<std::string>& arguments) {
-  std::vector<std::string> joined;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (!optionsEnded && arguments[i] == rateOption && i + 1 < arguments.size()) {
-      joined.push_back(std::string(rateOption) + "=" + arguments[++i]);
-      continue;
-    }
-    optionsEnded = optionsEnded || arguments[i] == "--";
-    joined.push_back(arguments[i]);
-  }
-  return joined;
-}
-
 Request parse(const std::vector<std::string>& arguments) {
   Request request;
-  bool badRate = false;
-  request.command = readCommandArguments(joinRate(arguments), [&](const std::string& option) {
-    if (option == rateOption || option.starts_with(std::string(rateOption) + "=")) {
-      request.rate = option == rateOption ? std::nullopt : rateOf(option);
-      badRate = badRate || !request.rate;
-    } else if (option == "--negate") {
-      request.negate = true;
-    } else if (option == "--keep-edges") {
-      request.keepEdges = true;
-    } else if (option == "--ignore-pulse-total") {
-      request.ignorePulseTotal = true;
-    } else if (option == "--info") {
-      request.info = true;
-    } else if (option == "--json") {
-      request.json = true;
-    } else {
-      return false;
+  // The first fault of the arguments that the common reading does not see.
+  std::string fault;
+  const auto refuse = [&fault](const std::string& error) {
+    if (fault.empty()) {
+      fault = error;
     }
-    return true;
-  });
-  std::string& usageError = request.command.usageError;
-  if (usageError.empty() && badRate) {
-    usageError = rateUsage;
+  };
+  std::vector<std::string_view> valueNames;
+  for (const ValueOption& option : valueOptions) {
+    valueNames.push_back(option.name);
   }
-  if (usageError.empty() && request.json && !request.info) {
-    usageError = "--json needs --info";
+  const auto takeValue = [&](const std::string& name, const std::optional<std::string>& value) {
+    const auto option =
+        std::find_if(valueOptions.begin(), valueOptions.end(),
+                     [&name](const ValueOption& candidate) { return candidate.name == name; });
+    std::optional<std::string>& field = request.*(option->value);
+    if (field) {
+      refuse(name + " is given twice");
+    }
+    if (!value) {
+      refuse(name + " needs a " + std::string(option->valueName));
+    }
+    field = value.value_or("");
+  };
+  request.command = readCommandArguments(
+      arguments,
+      [&request](const std::string& option) {
+        if (option == "--negate") {
+          request.negate = true;
+        } else if (option == "--keep-edges") {
+          request.keepEdges = true;
+        } else if (option == "--ignore-pulse-total") {
+          request.ignorePulseTotal = true;
+        } else if (option == "--accept-v1") {
+          request.acceptVersion1 = true;
+        } else if (option == "--info") {
+          request.info = true;
+        } else if (option == "--json") {
+          request.json = true;
+        } else {
+          return false;
+        }
+        return true;
+      },
+      valueNames, takeValue);
+  const std::vector<std::string>& files = request.command.files;
+  if (request.rateText) {
+    request.rate = rateOf(*request.rateText);
+    if (!request.rate) {
+      refuse(std::string(rateUsage));
+    }
   }
-  if (usageError.empty() && request.command.files.empty()) {
-    usageError = "no FILE given";
+  if (request.json && !request.info) {
+    refuse("--json needs --info");
+  }
+  if (files.empty()) {
+    refuse("no FILE given");
+  }
+  if (request.output && request.outputDir) {
+    refuse("-o and --output-dir exclude each other");
+  }
+  if (request.output && request.output->empty()) {
+    refuse("-o needs a FILE");
+  }
+  if (request.outputDir && request.outputDir->empty()) {
+    refuse("--output-dir needs a DIR");
+  }
+  if (request.output && files.size() > 1) {
+    refuse("-o names the output of a single FILE");
+  }
+  std::error_code unknown;
+  if (request.outputDir && !request.outputDir->empty() &&
+      !std::filesystem::is_directory(*request.outputDir, unknown)) {
+    refuse("--output-dir: no folder '" + *request.outputDir + "'");
+  }
+  if (request.command.usageError.empty()) {
+    request.command.usageError = fault;
   }
   return request;
 }
 
-// One conversion, the same steps in the same order as the window's; a
-// pulse total ignored by the load is told on err.
-void convert(const std::string& file, bool negate, std::ostream& err) {
+// The WAV file the conversion of file writes; empty for standard output.
+std::string outputNameFor(const Request& request, const std::string& file) {
+  if (request.toStandardOutput()) {
+    return {};
+  }
+  if (request.output) {
+    return *request.output;
+  }
+  if (request.outputDir) {
+    const std::string filePart = std::filesystem::path(file).filename().string();
+    return (std::filesystem::path(*request.outputDir) / MainProgram_ns::outputFileName(filePart))
+        .string();
+  }
+  return MainProgram_ns::outputFileName(file);
+}
+
+// How the report judges file: as this request's conversion would.
+ReportSettings reportSettings(const Request& request, const std::string& file) {
+  ReportSettings settings;
+  settings.ignorePulseTotal = request.ignorePulseTotal;
+  settings.keepEdges = request.keepEdges;
+  settings.acceptVersion1 = request.acceptVersion1;
+  settings.outputIsStream = request.toStandardOutput();
+  settings.outputName = outputNameFor(request, file);
+  settings.rate = request.rate;
+  return settings;
+}
+
+// One conversion, the same steps in the same order as the window's, into
+// output or, when that is empty, into wav (standard output); a pulse total
+// ignored by the load is told on err.
+void convert(const std::string& file, const std::string& output, std::streambuf& wav, bool negate,
+             std::ostream& err) {
   MainProgram_ns::loadPulses(file);
   if (const auto mismatch = MainProgram_ns::ignoredPulseTotal()) {
     err << programName << ": " << file << ": warning: the header declares " << mismatch->declared
         << " pulses, the data holds " << mismatch->found << '\n';
   }
-  MainProgram_ns::createOutput(file);
+  if (output.empty()) {
+    MainProgram_ns::createOutputOn(wav, std::string(standardOutputShown));
+  } else {
+    MainProgram_ns::createOutputAs(file, output);
+  }
   MainProgram_ns::synthesiseSineWaves(negate);
   MainProgram_ns::closeOutput();
 }
@@ -222,8 +314,7 @@ void convert(const std::string& file, bool negate, std::ostream& err) {
 int report(const Request& request, std::ostream& out) {
   std::vector<FileReport> reports;
   for (const std::string& file : request.command.files) {
-    reports.push_back(
-        {file, describeTape(file, request.ignorePulseTotal, request.keepEdges, request.rate)});
+    reports.push_back({file, describeTape(file, reportSettings(request, file))});
   }
   if (request.json) {
     printJsonReports(out, reports);
@@ -260,14 +351,21 @@ bool sameOutput(const std::string& first, const std::string& second) {
 }
 
 // The message of a failed conversion: the error's text, and for a pulse
-// total that is the file's only fault the option that converts it.
+// total or a version that is the file's only fault the option that
+// converts it.
 std::string failureText(const std::string& file, const std::exception& error,
                         const Request& request) {
   std::string text = error.what();
   const auto* coded = dynamic_cast<const CodedError<CswError>*>(&error);
-  if (!request.ignorePulseTotal && coded != nullptr && coded->code() == CswError::wrongPulseTotal &&
-      describeTape(file, false, request.keepEdges, request.rate).onlyThePulseTotalIsWrong) {
+  if (coded == nullptr) {
+    return text;
+  }
+  if (coded->code() == CswError::wrongPulseTotal && !request.ignorePulseTotal &&
+      describeTape(file, reportSettings(request, file)).onlyThePulseTotalIsWrong) {
     text += " (converts with --ignore-pulse-total)";
+  } else if (coded->code() == CswError::unsupportedVersion && !request.acceptVersion1 &&
+             describeTape(file, reportSettings(request, file)).convertsAsVersionOne) {
+    text += " (converts with --accept-v1)";
   }
   return text;
 }
@@ -286,6 +384,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   });
   MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
   MainProgram_ns::keepEdges(request.keepEdges);
+  MainProgram_ns::acceptVersion1(request.acceptVersion1);
   MainProgram_ns::chooseRate(request.rate);
   // A stop from outside removes the output being written.
   const InterruptCleanup cleanup;
@@ -294,7 +393,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   // Every output written so far, with the file it was written from.
   std::vector<std::pair<std::string, std::string>> written;
   for (const std::string& file : request.command.files) {
-    const std::string output = MainProgram_ns::outputFileName(file);
+    const std::string output = outputNameFor(request, file);
     const auto earlier = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
       return sameOutput(entry.second, output);
     });
@@ -305,12 +404,14 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       continue;
     }
     try {
-      convert(file, request.negate, err);
+      convert(file, output, *out.rdbuf(), request.negate, err);
       if (console.showProgress) {
         bar.clear();
       }
-      written.emplace_back(file, output);
-      out << file << " -> " << output << '\n';
+      if (!request.toStandardOutput()) {
+        written.emplace_back(file, output);
+        out << file << " -> " << output << '\n';
+      }
     } catch (const ConversionStopped&) {
       // The driver has closed and removed the output.
       if (console.showProgress) {
@@ -323,7 +424,9 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       }
       err << programName << ": " << file << ": " << failureText(file, error, request) << '\n';
       status = exitFailed;
-      if (MainProgram_ns::fileCloseFailed()) {
+      // Standard output is no file: after a failure there (a reader that
+      // quit) the one message is enough, and the run has no more FILEs.
+      if (MainProgram_ns::fileCloseFailed() && !request.toStandardOutput()) {
         err << closeFailedNotice << '\n';
         break;
       }
@@ -332,6 +435,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   MainProgram_ns::registerProgressCallback({});
   MainProgram_ns::ignorePulseTotal(false);
   MainProgram_ns::keepEdges(false);
+  MainProgram_ns::acceptVersion1(false);
   MainProgram_ns::chooseRate(std::nullopt);
   return status;
 }
@@ -346,6 +450,20 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return *status;
   }
 
-  const int status = request.info ? report(request, out) : convertAll(request, out, err, console);
-  return checkedStatus(status, out, err);
+  if (request.info) {
+    return checkedStatus(report(request, out), out, err);
+  }
+  if (request.toStandardOutput()) {
+    if (console.outputIsTerminal) {
+      err << programName << ": refusing to write a WAV to a terminal\n"
+          << "Try '" << programName << " --help'.\n";
+      return exitUsage;
+    }
+    if (console.prepareWavOutput != nullptr) {
+      console.prepareWavOutput();
+    }
+    // Standard output holds the WAV alone, and its failure has been told.
+    return convertAll(request, out, err, console);
+  }
+  return checkedStatus(convertAll(request, out, err, console), out, err);
 }

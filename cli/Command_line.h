@@ -22,11 +22,17 @@ struct Console {
   // The error stream's width in columns, asked before each drawing; 0 (or
   // no function) when it does not tell.
   std::size_t (*columns)() = nullptr;
+  // The output stream is a terminal: no WAV goes there.
+  bool outputIsTerminal = false;
+  // Makes the output stream fit for a WAV before one goes there (binary, a
+  // reader that quits no crash); none: nothing to do.
+  void (*prepareWavOutput)() = nullptr;
 };
 
 // Runs the command-line converter on arguments (without the program name):
 // converts each FILE in turn, reports each result on out (success) or err
-// (failure), and draws a progress bar on err as console says. Returns the
+// (failure), and draws a progress bar on err as console says. With "-o -"
+// the WAV goes into out's buffer and nothing else goes to out. Returns the
 // exit status.
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    const Console& console);

@@ -139,6 +139,9 @@ std::string resultText(const TapeReport& report, bool ignoring) {
   if (report.onlyThePulseTotalIsWrong && !ignoring) {
     return report.error + " (converts with --ignore-pulse-total)";
   }
+  if (report.convertsAsVersionOne) {
+    return report.error + " (converts with --accept-v1)";
+  }
   return report.error;
 }
 
@@ -273,6 +276,11 @@ void printJsonReport(std::ostream& out, const FileReport& file) {
   if (header.sampleRate) {
     object.member("sampleRate", jsonNumber(*header.sampleRate));
   }
+  // A version 1 header has no such fields: they are told as absent.
+  const bool absentFields = header.versionOne && header.sampleRate;
+  if (absentFields) {
+    object.member("declaredPulses", "null");
+  }
   if (header.declaredPulses) {
     object.member("declaredPulses", jsonNumber(*header.declaredPulses));
   }
@@ -282,6 +290,10 @@ void printJsonReport(std::ostream& out, const FileReport& file) {
   }
   if (header.startsHigh) {
     object.member("initialPolarity", jsonString(polarityName(*header.startsHigh)));
+  }
+  if (absentFields && header.startsHigh) {
+    object.member("application", "null");
+    object.member("extensionLength", "null");
   }
   if (header.application) {
     object.member("application", jsonString(*header.application));
@@ -333,6 +345,12 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
   if (header.sampleRate) {
     line(out, "sample rate", std::to_string(*header.sampleRate) + " Hz");
   }
+  // A version 1 header has no such fields: they are told as absent.
+  constexpr const char* absent = "absent";
+  const bool absentFields = header.versionOne && header.sampleRate;
+  if (absentFields) {
+    line(out, "declared pulses", absent);
+  }
   if (header.declaredPulses) {
     line(out, "declared pulses", std::to_string(*header.declaredPulses));
   }
@@ -346,6 +364,10 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
   }
   if (header.startsHigh) {
     line(out, "initial polarity", polarityName(*header.startsHigh));
+  }
+  if (absentFields && header.startsHigh) {
+    line(out, "application", absent);
+    line(out, "header extension", absent);
   }
   if (header.application) {
     line(out, "application", "\"" + *header.application + "\"");

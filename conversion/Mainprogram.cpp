@@ -5,10 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <system_error>
 #include <utility>
 
+#include "conversion/Available_memory.h"
 #include "conversion/Tape_image.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/File_name.h"
@@ -35,10 +37,10 @@ std::optional<std::uint32_t> chosenRate;
 
 // What the synthesis takes from the last load besides its pulses.
 struct LoadedTape {
-  std::int32_t sampleRate = 0; // samples per second of the pulses
-  bool startsHigh = false;     // the first pulse is high: drawn as the positive half-wave
-  bool countHolds = true;      // the pulses are as many as the tape declares
-  bool tooLong = false;        // the tape has more samples than a WAV file holds
+  std::int32_t sampleRate = 0;  // samples per second of the pulses
+  bool startsHigh = false;      // the first pulse is high: drawn as the positive half-wave
+  std::uint32_t pulseTotal = 0; // the pulses the tape declares; the synthesis checks them
+  bool tooLong = false;         // the tape has more samples than a WAV file holds
 };
 LoadedTape loaded;
 
@@ -60,6 +62,34 @@ constexpr std::int64_t sineLengthDivisor = 220;
 constexpr std::int32_t edgeLengthDivisor = 1000;
 // The shortest half-wave that keeps an edge: a 0 and one sample off it.
 constexpr std::uint32_t shortestEdgeHalfWave = 2;
+
+// Replaces the system's figure of the memory available; empty: the system's.
+std::function<std::optional<std::uint64_t>()> memoryProbe;
+// Bytes in a mebibyte, the unit the memory refusal speaks in.
+constexpr std::uint64_t mebibyte = 1024 * 1024;
+
+std::optional<std::uint64_t> availableMemory() {
+  return memoryProbe ? memoryProbe() : systemAvailableMemory();
+}
+
+// "N pulses need X MiB, Y MiB available": the pulse list's need rounded up,
+// what is available rounded down, when that is known.
+std::string memoryFigures(std::uint64_t pulseCount, std::optional<std::uint64_t> available) {
+  const std::uint64_t need = pulseCount * sizeof(dataType::value_type);
+  std::string figures = std::to_string(pulseCount) + " pulses need " +
+                        std::to_string((need + mebibyte - 1) / mebibyte) + " MiB";
+  if (available) {
+    figures += ", " + std::to_string(*available / mebibyte) + " MiB available";
+  }
+  return figures;
+}
+
+// Throws what refusalOf says of tape, if anything.
+void refuseWhenRefused(const TapeFacts& tape) {
+  if (const std::optional<Refusal> refusal = refusalOf(tape)) {
+    throwError(refusal->code, {}, refusal->reason);
+  }
+}
 
 void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
 
@@ -92,10 +122,6 @@ void closeCswInput() {
   if (closeFailed) {
     throwError(DriverError::couldNotCloseCsw);
   }
-}
-
-void openWavOutput(const std::string& outputName) {
-  closingOnFailure([&] { wavOutput.openOutputFile(outputName); }, closeWavOutputQuietly);
 }
 
 // Whether writing outputName would replace the file inputName names: the
@@ -153,16 +179,33 @@ void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate, std::uin
 }
 
 // Loads a tape image: its events drawn at the chosen rate by the one rule.
-// No device is opened, so no close can fail.
+// No device is opened, so no close can fail. The pulse list must fit in
+// the memory available, as a CSW file's must.
 void loadTapeImage(const std::string& inputName, TapeFormat format) {
   closeFailed = false;
   const std::uint32_t rate = chosenRate.value_or(defaultTapeRate);
-  Tape_ns::PulseRenderer renderer(rate, maxWavSamples);
-  readTapeImage(inputName, format, renderer);
-  renderer.finish();
+  const std::optional<std::uint64_t> available = availableMemory();
+  const std::size_t room = available
+                               ? static_cast<std::size_t>(*available / sizeof(dataType::value_type))
+                               : std::numeric_limits<std::size_t>::max();
+  Tape_ns::PulseRenderer renderer(rate, maxWavSamples, room);
+  try {
+    readTapeImage(inputName, format, renderer);
+    renderer.finish();
+  } catch (const std::bad_alloc&) {
+    const std::size_t count = renderer.pulses().size();
+    renderer = Tape_ns::PulseRenderer(rate, maxWavSamples);
+    throwError(DriverError::notEnoughMemory, {}, memoryFigures(count, availableMemory()));
+  }
+  if (renderer.outOfRoom()) {
+    TapeFacts list;
+    list.pulses = renderer.pulses().size() + 1;
+    refuseWhenRefused(list);
+  }
   pulses = renderer.takePulses();
-  loaded =
-      LoadedTape{static_cast<std::int32_t>(rate), renderer.startsHigh(), true, renderer.tooLong()};
+  // A tape within a WAV file's samples holds fewer pulses than 2^32.
+  loaded = LoadedTape{static_cast<std::int32_t>(rate), renderer.startsHigh(),
+                      static_cast<std::uint32_t>(pulses.size()), renderer.tooLong()};
 }
 
 // Loads a CSW file through the CSW device, and redraws its pulses at the
@@ -175,21 +218,35 @@ void loadCsw(const std::string& inputName) {
         // stopped early, at a long pulse of length 0: never reserve more
         // than the pulses the scan found.
         const CswHeaderSummary header = cswInput.headerSummary();
-        pulses.reserve(std::min<std::size_t>(header.pulseTotal, header.pulsesScanned));
-        readAllPulses();
+        const std::size_t count = std::min<std::size_t>(header.pulseTotal, header.pulsesScanned);
+        // The list must fit before it is filled: a few kilobytes of Z-RLE
+        // data can hold billions of pulses.
+        TapeFacts list;
+        list.pulses = count;
+        refuseWhenRefused(list);
+        try {
+          pulses.reserve(count);
+          readAllPulses();
+        } catch (const std::bad_alloc&) {
+          dataType().swap(pulses);
+          throwError(DriverError::notEnoughMemory, {}, memoryFigures(count, availableMemory()));
+        }
       },
       closeCswInputQuietly);
   closeCswInput();
   const CswHeaderSummary header = cswInput.headerSummary();
-  loaded =
-      LoadedTape{cswInput.sampleRate, header.startsHigh, pulses.size() == header.pulseTotal, false};
+  loaded = LoadedTape{cswInput.sampleRate, header.startsHigh, header.pulseTotal, false};
   if (chosenRate) {
+    // A count that did not hold (a long pulse of length 0 ended the data)
+    // stays a count that does not: the redrawn pulses are fewer still.
+    const bool countHolds = pulses.size() == header.pulseTotal;
     Tape_ns::ResampledPulses redrawn = Tape_ns::resamplePulses(
         pulses, header.startsHigh, static_cast<std::uint32_t>(cswInput.sampleRate), *chosenRate,
         maxWavSamples);
     pulses = std::move(redrawn.pulses);
     loaded.sampleRate = static_cast<std::int32_t>(*chosenRate);
     loaded.startsHigh = redrawn.startsHigh;
+    loaded.pulseTotal = countHolds ? static_cast<std::uint32_t>(pulses.size()) : header.pulseTotal;
     loaded.tooLong = redrawn.tooLong;
   }
 }
@@ -207,22 +264,65 @@ void loadPulses(std::string inputName) {
   }
 }
 
-void createOutput(std::string inputName) {
-  const std::string outputName = outputFileName(inputName);
-  if (namesTheSameFile(inputName, outputName)) {
-    throwError(DriverError::outputWouldReplaceInput);
-  }
+void createOutput(std::string inputName) { createOutputAs(inputName, outputFileName(inputName)); }
+
+namespace {
+
+// The refusals of createOutput, then the output opened by openOutput and its
+// header written for the loaded pulses.
+template <class OpenOutput>
+void createOutputWith(const std::string& inputName, const std::optional<std::string>& outputName,
+                      OpenOutput&& openOutput) {
   const std::uint64_t sampleCount = renderedSamples(pulses, loaded.sampleRate, keepingEdges);
-  if (loaded.tooLong || sampleCount > maxWavSamples) {
+  TapeFacts output;
+  output.inputName = inputName;
+  output.outputName = outputName;
+  output.samples = sampleCount;
+  refuseWhenRefused(output);
+  if (loaded.tooLong) {
     throwError(DriverError::tooManySamples);
   }
-  openWavOutput(outputName);
+  closingOnFailure(openOutput, closeWavOutputQuietly);
   // The header takes the count as a signed 32-bit value; its bits are
   // written unchanged, so counts above 2^31 - 1 come out right.
   const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount));
   closingOnFailure([count] { wavOutput.writeHeader(loaded.sampleRate, count); },
                    closeWavOutputQuietly);
   outputKeepsEdges = keepingEdges;
+}
+
+} // namespace
+
+void createOutputAs(const std::string& inputName, const std::string& outputName) {
+  createOutputWith(inputName, outputName, [&] { wavOutput.openOutputFile(outputName); });
+}
+
+void createOutputOn(std::streambuf& stream, const std::string& shownName) {
+  createOutputWith({}, std::nullopt, [&] { wavOutput.openOutputStream(stream, shownName); });
+}
+
+std::optional<Refusal> refusalOf(const TapeFacts& tape) {
+  if (tape.pulses > 0) {
+    const std::optional<std::uint64_t> available = availableMemory();
+    if (available && tape.pulses * sizeof(dataType::value_type) > *available) {
+      return Refusal{DriverError::notEnoughMemory, memoryFigures(tape.pulses, available)};
+    }
+  }
+  if (tape.outputName && namesTheSameFile(tape.inputName, *tape.outputName)) {
+    return Refusal{DriverError::outputWouldReplaceInput, {}};
+  }
+  if (tape.samples > maxWavSamples) {
+    return Refusal{DriverError::tooManySamples, {}};
+  }
+  // An empty list is drawn without a check.
+  if (tape.pulsesDrawn != 0 && tape.pulsesDrawn != tape.pulseTotal) {
+    return Refusal{DriverError::samplesIncorrect, {}};
+  }
+  return std::nullopt;
+}
+
+void setAvailableMemoryProbe(std::function<std::optional<std::uint64_t>()> probe) {
+  memoryProbe = std::move(probe);
 }
 
 void synthesiseSineWaves(bool negate) {
@@ -250,9 +350,10 @@ void synthesiseSineWaves(bool negate) {
         if (outputKeepsEdges && !drawnAsSilence(pulses.back(), rate)) {
           drawHalfWave(edgeLength, positive);
         }
-        if (!loaded.countHolds) {
-          throwError(DriverError::samplesIncorrect);
-        }
+        TapeFacts drawn;
+        drawn.pulsesDrawn = pulsesDone;
+        drawn.pulseTotal = loaded.pulseTotal;
+        refuseWhenRefused(drawn);
       },
       closeWavOutputQuietly);
 }
@@ -271,6 +372,8 @@ std::int32_t loadedSampleRate() { return loaded.sampleRate; }
 void chooseRate(std::optional<std::uint32_t> rate) { chosenRate = rate; }
 
 void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
+
+void acceptVersion1(bool accept) { cswInput.acceptVersion1 = accept; }
 
 std::optional<PulseTotalMismatch> ignoredPulseTotal() {
   const CswHeaderSummary header = cswInput.headerSummary();

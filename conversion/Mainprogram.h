@@ -12,9 +12,11 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "conversion/Mainprogram_errors.h"
 #include "wav/Wave_format.h"
 
 namespace MainProgram_ns {
@@ -55,6 +57,14 @@ void chooseRate(std::optional<std::uint32_t> rate);
 // rendering keepEdges chose (see renderedSamples).
 void createOutput(std::string inputName);
 
+// createOutput with the WAV file named outputName instead.
+void createOutputAs(const std::string& inputName, const std::string& outputName);
+
+// createOutput into stream, which the caller owns (standard output),
+// instead of a file; messages call it shownName. Nothing is ever sought
+// back: the header goes first, then the samples.
+void createOutputOn(std::streambuf& stream, const std::string& shownName);
+
 // Writes one sine half-wave per loaded pulse to the open WAV file; negate
 // swaps the side of the first half-wave. It draws in the rendering the
 // header of createOutput was written for.
@@ -78,9 +88,41 @@ bool fileCloseFailed();
 // replacing any earlier one; an empty function calls nothing.
 void registerProgressCallback(std::function<void()> callback);
 
+// What the driver's refusals once a CSW file is read look at.
+struct TapeFacts {
+  std::string inputName;                 // the CSW file
+  std::optional<std::string> outputName; // the WAV file; none when written to a stream
+  std::uint64_t pulses = 0;              // pulses the list has to hold
+  std::uint64_t samples = 0;             // samples the conversion writes
+  std::uint64_t pulsesDrawn = 0;         // pulses the synthesis draws
+  std::uint32_t pulseTotal = 0;          // the total it checks them against
+};
+
+// A refusal: the driver's error and what it says beyond its text.
+struct Refusal {
+  DriverError code;   // the error
+  std::string reason; // the figures behind it; empty when there are none
+};
+
+// The one place that decides what the driver refuses once a CSW file is
+// read, in the order the driver meets it: a pulse list too large for the
+// memory available (loadPulses), an output that would replace the input and
+// more samples than a WAV header holds (createOutput), other pulses drawn
+// than the total (the synthesis). The first that applies to tape, or none.
+// Each step asks with the facts it has; the report on a file asks with all.
+std::optional<Refusal> refusalOf(const TapeFacts& tape);
+
+// Replaces the figure of the memory available to the pulse list (tests: a
+// small machine); an empty function gives the system's figure again.
+void setAvailableMemoryProbe(std::function<std::optional<std::uint64_t>()> probe);
+
 // Whether loadPulses takes a CSW file's pulse total from its data when the
 // header declares another; off until set, and the window never sets it.
 void ignorePulseTotal(bool ignore);
+
+// Whether loadPulses reads CSW files of major version 1 instead of refusing
+// them; off until set, and the window never sets it.
+void acceptVersion1(bool accept);
 
 // After a loadPulses that ignored a header's pulse total: the declared and
 // the found total; nothing when they agreed or the total was not ignored.

@@ -14,6 +14,7 @@ namespace MainProgram_ns {
 
 // The driver's own errors, in the order of the steps that raise them.
 enum class DriverError : std::uint8_t {
+  notEnoughMemory,         // the pulse list does not fit the memory available
   couldNotCloseCsw,        // the CSW file's close left its stream in error
   outputWouldReplaceInput, // the derived output name names the input file itself
   tooManySamples,          // the pulses add up to more samples than a WAV header holds
@@ -23,6 +24,8 @@ enum class DriverError : std::uint8_t {
 
 // Every error of the driver with its text, in the order of the enum.
 inline constexpr std::array driverErrors{
+    ErrorEntry<DriverError>{DriverError::notEnoughMemory,
+                            "Not enough memory for the pulses of this file"},
     ErrorEntry<DriverError>{DriverError::couldNotCloseCsw, "Could not close CSW file"},
     ErrorEntry<DriverError>{DriverError::outputWouldReplaceInput,
                             "The WAV file would replace the CSW file"},

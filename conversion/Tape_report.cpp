@@ -40,7 +40,8 @@ TapeHeaderReport headerOf(const CswHeaderSummary& summary, std::int32_t sampleRa
   if (reached(CswReadStage::sampleRate)) {
     header.sampleRate = static_cast<std::uint32_t>(sampleRate);
   }
-  if (reached(CswReadStage::pulseTotal)) {
+  header.versionOne = summary.versionOne;
+  if (reached(CswReadStage::pulseTotal) && !summary.versionOne) {
     header.declaredPulses = summary.declaredPulseTotal;
   }
   if (reached(CswReadStage::compression)) {
@@ -49,7 +50,7 @@ TapeHeaderReport headerOf(const CswHeaderSummary& summary, std::int32_t sampleRa
   if (reached(CswReadStage::flags)) {
     header.startsHigh = summary.startsHigh;
   }
-  if (reached(CswReadStage::application)) {
+  if (reached(CswReadStage::application) && !summary.versionOne) {
     header.application = printableText(summary.encodingApplication);
     header.extensionLength = summary.extensionLength;
   }
@@ -143,10 +144,19 @@ TapePulseReport pulsesOf(CSWSound& csw, bool keepEdges, std::optional<std::uint3
   return data;
 }
 
+// The output name a report's settings give, or none for a stream.
+std::optional<std::string> reportedOutput(const std::string& name, const ReportSettings& settings) {
+  if (settings.outputIsStream) {
+    return std::nullopt;
+  }
+  return settings.outputName.empty() ? MainProgram_ns::outputFileName(name) : settings.outputName;
+}
+
 // The report on a tape image: its blocks and stops as its reader plays
 // them, and its pulses at the rate.
 TapeReport describeTapeImage(const std::string& name, MainProgram_ns::TapeFormat format,
-                             bool keepEdges, std::uint32_t rate) {
+                             const ReportSettings& settings) {
+  const std::uint32_t rate = settings.rate.value_or(MainProgram_ns::defaultTapeRate);
   TapeReport report;
   report.drawnRate = rate;
   TapeImageReport image;
@@ -159,36 +169,55 @@ TapeReport describeTapeImage(const std::string& name, MainProgram_ns::TapeFormat
     image.stops = renderer.stops();
     image.tStates = renderer.time();
     report.header.startsHigh = renderer.startsHigh();
-    report.data = pulsesOf(renderer.pulses(), static_cast<std::int32_t>(rate), keepEdges);
-    if (renderer.tooLong()) {
-      setError(report, MainProgram_ns::DriverError::tooManySamples);
-    }
+    report.data =
+        pulsesOf(renderer.pulses(), static_cast<std::int32_t>(rate), settings.keepEdges);
   } catch (const ErrorFamily& error) {
     report.error = error.what();
     report.errorCode = reportCodeOf(error);
   }
   report.image = std::move(image);
-  if (report.error.empty() && report.data->samples > MainProgram_ns::maxWavSamples) {
-    setError(report, MainProgram_ns::DriverError::tooManySamples);
+  if (report.error.empty()) {
+    // What the driver refuses after the load: its own decision.
+    MainProgram_ns::TapeFacts tape;
+    tape.inputName = name;
+    tape.outputName = reportedOutput(name, settings);
+    tape.pulses = report.data->pulses;
+    tape.samples =
+        renderer.tooLong() ? MainProgram_ns::maxWavSamples + 1 : report.data->samples;
+    if (const auto refusal = MainProgram_ns::refusalOf(tape)) {
+      setError(report, refusal->code);
+      if (!refusal->reason.empty()) {
+        report.error += " (" + refusal->reason + ")";
+      }
+    }
   }
   return report;
 }
 
 } // namespace
 
-TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges,
-                        std::optional<std::uint32_t> rate) {
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges) {
+  ReportSettings settings;
+  settings.ignorePulseTotal = ignorePulseTotal;
+  settings.keepEdges = keepEdges;
+  return describeTape(name, settings);
+}
+
+TapeReport describeTape(const std::string& name, const ReportSettings& settings) {
   const MainProgram_ns::TapeFormat format = MainProgram_ns::tapeFormatOf(name);
   if (format != MainProgram_ns::TapeFormat::csw) {
-    return describeTapeImage(name, format, keepEdges,
-                             rate.value_or(MainProgram_ns::defaultTapeRate));
+    return describeTapeImage(name, format, settings);
   }
+  const bool ignorePulseTotal = settings.ignorePulseTotal;
+  const bool keepEdges = settings.keepEdges;
+  const std::optional<std::uint32_t> rate = settings.rate;
   TapeReport report;
   CSWSound csw;
   bool tooLong = false;
-  // The file is always read past a wrong total, so that its data can be
-  // reported; whether that total is an error is decided below.
+  // The file is always read past a wrong total and as version 1, so that
+  // its data can be reported; whether those are errors is decided below.
   csw.ignorePulseTotal = true;
+  csw.acceptVersion1 = true;
   try {
     csw.openInputFile(name);
     report.data = pulsesOf(csw, keepEdges, rate, tooLong);
@@ -207,14 +236,22 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool kee
   }
   csw.closeFiles();
 
-  // What the driver refuses after the load, in its order, with the total
-  // taken from the data.
+  // What the driver refuses after the load, with the total taken from the
+  // data: the driver's own decision.
   if (report.error.empty() && report.data) {
-    if (tooLong || report.data->samples > MainProgram_ns::maxWavSamples) {
-      setError(report, MainProgram_ns::DriverError::tooManySamples);
-    } else if (report.data->pulses != summary.pulseTotal) {
-      // A pulse of length 0 ended the data early.
-      setError(report, MainProgram_ns::DriverError::samplesIncorrect);
+    MainProgram_ns::TapeFacts tape;
+    tape.inputName = name;
+    tape.outputName = reportedOutput(name, settings);
+    tape.pulses = std::min<std::uint64_t>(summary.pulseTotal, summary.pulsesScanned);
+    tape.samples = tooLong ? MainProgram_ns::maxWavSamples + 1 : report.data->samples;
+    // A pulse of length 0 may end the data before the total.
+    tape.pulsesDrawn = report.data->pulses;
+    tape.pulseTotal = summary.pulseTotal;
+    if (const auto refusal = MainProgram_ns::refusalOf(tape)) {
+      setError(report, refusal->code);
+      if (!refusal->reason.empty()) {
+        report.error += " (" + refusal->reason + ")";
+      }
     }
   }
   // A total that disagrees is met before anything that follows it in the
@@ -224,6 +261,11 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool kee
   if (totalDisagrees && !ignorePulseTotal) {
     setError(report, CswError::wrongPulseTotal,
              CSWSound::pulseTotalDifference(summary.declaredPulseTotal, summary.pulseTotal));
+  }
+  // A version 1 file is refused before anything else is read.
+  if (summary.versionOne && !settings.acceptVersion1) {
+    report.convertsAsVersionOne = report.error.empty();
+    setError(report, CswError::unsupportedVersion);
   }
   return report;
 }

@@ -32,6 +32,7 @@ struct TapeHeaderReport {
   std::optional<std::string> application;        // encoding application, printable only
   std::optional<std::uint8_t> extensionLength;   // header-extension length in bytes
   std::vector<std::uint8_t> extensionEntryTypes; // types of the entries met, in order
+  bool versionOne = false; // a version 1 file: no pulse total, application or extension
 };
 
 // The pulse data of a CSW file, as a conversion would draw it; set only when
@@ -73,15 +74,29 @@ struct TapeReport {
   // wrong: the file converts when the total is ignored (whether or not the
   // report was asked to ignore it).
   bool onlyThePulseTotalIsWrong = false;
+  // A version 1 file refused for its version alone: it converts when
+  // version 1 files are accepted.
+  bool convertsAsVersionOne = false;
 };
 
-// Reads the tape file name and reports on it; with ignorePulseTotal, a CSW
-// pulse total that disagrees with the data is no error; keepEdges reports
-// the samples of the rendering that keeps every edge; rate is the rate
-// chosen for the conversion (none: a tape image's default, a CSW file's
-// own). Never throws the system's errors: they become the report's error.
-TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges = false,
-                        std::optional<std::uint32_t> rate = std::nullopt);
+// How a report reads a file: as a conversion with these settings would.
+struct ReportSettings {
+  bool ignorePulseTotal = false; // a pulse total that disagrees with the data is no error
+  bool keepEdges = false;        // the samples are those of the rendering that keeps every edge
+  bool acceptVersion1 = false;   // files of major version 1 convert
+  bool outputIsStream = false;   // the WAV goes to a stream: there is no output file
+  std::string outputName;        // the WAV file's name; empty: beside the input
+  std::optional<std::uint32_t> rate; // the rate chosen; none: a tape image's default, a
+                                     // CSW file's own
+};
+
+// Reads the tape file name (CSW, TZX, TAP, PZX) and reports on it as a
+// conversion with settings would go; its error is the first that conversion meets. Never throws the
+// system's errors: they become the report's error.
+TapeReport describeTape(const std::string& name, const ReportSettings& settings);
+
+// describeTape with the output beside the input.
+TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool keepEdges = false);
 
 // Playing time of samples at sampleRate, in seconds; 0 for a rate of 0.
 double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate);

@@ -65,6 +65,7 @@ CswHeaderSummary CSWSound::headerSummary() const {
   summary.extensionEntryTypes = extensionEntryTypes;
   summary.pulsesScanned = pulsesScanned;
   summary.pulsesRead = pulsesRead;
+  summary.versionOne = readAsVersionOne;
   return summary;
 }
 
@@ -84,6 +85,7 @@ void CSWSound::clearHeaderState() {
   sawExtensionEntry1 = false;
   extensionEntryData.assign(1, 0);
   extensionEntryTypes.clear();
+  readAsVersionOne = false;
 }
 
 void CSWSound::failureTest() const { throwIfReadFailed(inputFile); }
@@ -138,6 +140,10 @@ void CSWSound::readHeader() {
   versionMajor = toByteField(inputFile.readByte());
   versionMinor = toByteField(inputFile.readByte());
   readStage = CswReadStage::version;
+  if (versionMajor == versionOneMajor && acceptVersion1) {
+    readVersionOneHeader();
+    return;
+  }
   if (versionMajor != supportedMajorVersion) {
     throwError(CswError::unsupportedVersion);
   }
@@ -151,16 +157,12 @@ void CSWSound::readHeader() {
     throwError(CswError::sampleRateZero);
   }
 
-  compressionType = toByteField(inputFile.readByte());
-  failureTest();
-  readStage = CswReadStage::compression;
+  readCompressionType();
   if (compressionType != compressionRle && compressionType != compressionZrle) {
     throwError(CswError::unsupportedCompression);
   }
 
-  const std::uint8_t flags = toByteField(inputFile.readByte());
-  failureTest();
-  initialPolarity = (flags & flagInitialPolarity) != 0 ? polarityBitSet : polarityBitClear;
+  const std::uint8_t flags = readFlags();
   if ((flags & flagsReservedInV200) != 0) {
     if (versionMinor == 0) {
       throwError(CswError::reservedFlags);
@@ -184,6 +186,44 @@ void CSWSound::readHeader() {
   // consumed. A skip that ran past the end of the file makes this seek fail;
   // a data start of -1 would make every later read fail, so it is an error.
   inputFile.seekTo(headerSizeV2 + extensionLength);
+  failureTest();
+  readStage = CswReadStage::extension;
+}
+
+void CSWSound::readCompressionType() {
+  compressionType = toByteField(inputFile.readByte());
+  failureTest();
+  readStage = CswReadStage::compression;
+}
+
+std::uint8_t CSWSound::readFlags() {
+  const std::uint8_t flags = toByteField(inputFile.readByte());
+  failureTest();
+  initialPolarity = (flags & flagInitialPolarity) != 0 ? polarityBitSet : polarityBitClear;
+  return flags;
+}
+
+void CSWSound::readVersionOneHeader() {
+  if (versionMinor > versionOneLastMinor) {
+    throwError(CswError::unsupportedVersion);
+  }
+  readAsVersionOne = true;
+  sampleRate = readTestedUInt16(inputFile);
+  readStage = CswReadStage::sampleRate;
+  if (sampleRate == 0) {
+    throwError(CswError::sampleRateZero);
+  }
+  // The stages of the version 2 fields a version 1 header lacks pass empty.
+  readCompressionType();
+  if (compressionType != compressionRle) {
+    throwError(CswError::unsupportedCompression);
+  }
+  if ((readFlags() & flagsReservedInV200) != 0) {
+    throwError(CswError::reservedFlags);
+  }
+  readStage = CswReadStage::flags;
+  std::array<char, versionOneReservedSize> reserved{};
+  inputFile.readBlock(reserved.data(), versionOneReservedSize);
   failureTest();
   readStage = CswReadStage::extension;
 }
@@ -422,6 +462,12 @@ void CSWSound::onDataExhausted() {
 }
 
 void CSWSound::checkPulseTotal() {
+  if (readAsVersionOne) {
+    // No total is declared: the pulses found are the total.
+    totalPulses = pulsesRead;
+    declaredPulseTotal = pulsesRead;
+    return;
+  }
   if (totalPulses == pulsesRead) {
     return;
   }

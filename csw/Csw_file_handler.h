@@ -47,6 +47,8 @@ struct CswHeaderSummary {
   std::uint32_t pulsesScanned = 0;               // pulses of length > 0 the open's scan found
   std::uint32_t pulsesRead = 0; // pulses handed out since the last rewind (by the scan,
                                 // when the open failed in it)
+  bool versionOne = false;      // read as a version 1 file: no pulse total, application
+                                // or extension
 };
 
 // The sound device that reads CSW tape images: it validates the header and
@@ -116,6 +118,9 @@ public:
   // When set, a pulse total that disagrees with the data is replaced by the
   // number of pulses found instead of being refused; off by default.
   bool ignorePulseTotal = false;
+  // When set, a file of major version 1 is read (and its total taken from
+  // the pulses found) instead of being refused; off by default.
+  bool acceptVersion1 = false;
   // The pulse total as the header declares it; totalPulses differs from it
   // only after ignorePulseTotal replaced it.
   std::uint32_t declaredPulseTotal = 0;
@@ -150,6 +155,13 @@ private:
   void clearHeaderState();
   // Reads and checks the header, leaving the file at the pulse data.
   void readHeader();
+  // Reads and checks the rest of a version 1 header, after the version.
+  void readVersionOneHeader();
+  // Reads the compression type byte; "File reading error" when it is missing.
+  void readCompressionType();
+  // Reads the flags byte and sets initialPolarity from bit 0; returns the
+  // flags. "File reading error" when the byte is missing.
+  std::uint8_t readFlags();
   // Walks and checks the header extension.
   void readExtension();
   // Throws "File reading error" when the input stream is in error.
@@ -161,6 +173,8 @@ private:
   bool inflationActive = false;
   // inflate reported the end of the zlib stream; later bytes are ignored.
   bool zlibStreamEnded = false;
+  // The open file is read as version 1: its total is the pulses found.
+  bool readAsVersionOne = false;
 };
 
 #endif

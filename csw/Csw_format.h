@@ -19,6 +19,20 @@
 //   0x34   HDR    header extension: entry count, then entries of
 //                 type (1 byte), data length L (1 byte), L data bytes
 //   0x34+HDR      pulse data to the end of the file
+//
+// Major version 1 (minor 0 or 1), read only when asked for, has a shorter
+// header and no pulse total: the total is the pulses found.
+//
+//   offset  size  field
+//   0x00    22    signature, as above
+//   0x16     1    terminator 0x1A
+//   0x17     1    major version 1
+//   0x18     1    minor version 0 or 1
+//   0x19     2    sample rate in samples per second, not 0
+//   0x1B     1    compression type: 1 RLE only
+//   0x1C     1    flags: bit 0 initial polarity; bits 1-7 0
+//   0x1D     3    reserved
+//   0x20          RLE pulse data to the end of the file
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +52,14 @@ namespace csw_format {
 // Number of bytes in the signature.
 inline constexpr std::int32_t signatureSize = 22;
 static_assert(cswSignature.size() == signatureSize);
-// The only major version read.
+// The only major version read by default.
 inline constexpr std::uint8_t supportedMajorVersion = 2;
+// The older major version, read when asked for.
+inline constexpr std::uint8_t versionOneMajor = 1;
+// The highest minor version of major version 1.
+inline constexpr std::uint8_t versionOneLastMinor = 1;
+// Bytes of a version 1 header's reserved field.
+inline constexpr std::int32_t versionOneReservedSize = 3;
 // Compression type of run-length pulse data.
 inline constexpr std::uint8_t compressionRle = 1;
 // Compression type of zlib-compressed run-length pulse data.

@@ -62,6 +62,15 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size);
 // framing check.
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size);
 
+// The TZX reader: the bytes opened in memory; a refusal must be an error of
+// its table with its exact text, naming a block whose ID stands at the
+// offset given, and must leave no blocks. A tape that opened must have
+// blocks that tile the file, open the same from a file, and play twice
+// alike (up to maxTzxEvents events) without an error: every event states
+// its level, lasts unless it is a stop, belongs to an announced block and
+// comes before the end of its block.
+Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size);
+
 // Limits of the harnesses, not of the program. Each keeps every input well
 // inside the fuzzers' one second per input in the instrumented build, where
 // a pulse read costs about 150 ns and a synthesised sample about 110 ns.
@@ -78,6 +87,10 @@ inline constexpr std::uint64_t maxSynthesisedSamples = 1'000'000;
 // Events above which the tape harnesses skip an input: four bytes of PULS
 // play 32,767 pulses, so 4 KB can ask for tens of millions of events.
 inline constexpr std::size_t maxTapeEvents = 1'000'000;
+
+// Events after which the TZX harness stops a play: loops and calls make a
+// few bytes play for hours, and the reader lets its consumer stop it.
+inline constexpr std::size_t maxTzxEvents = 200'000;
 
 } // namespace fuzz_harness
 

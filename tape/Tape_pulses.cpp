@@ -30,8 +30,9 @@ std::uint64_t edgeSample(std::uint64_t time, std::uint64_t clockRate, std::uint6
   return whole * rate + (2 * part * rate + clockRate) / (2 * clockRate);
 }
 
-PulseBuilder::PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples)
-    : clock(clockRate), sampleRate(rate), limit(maxSamples) {}
+PulseBuilder::PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples,
+                           std::size_t maxPulses)
+    : clock(clockRate), sampleRate(rate), limit(maxSamples), room(maxPulses) {}
 
 void PulseBuilder::add(std::uint64_t duration, bool high) {
   if (duration == 0) {
@@ -75,6 +76,11 @@ void PulseBuilder::closeRun() {
     list.back() += samples;
     return;
   }
+  if (list.size() == room) {
+    full = true;
+    overflowed = true;
+    return;
+  }
   list.push_back(samples);
   lastPulseHigh = runHigh;
 }
@@ -92,8 +98,8 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
   return ResampledPulses{builder.takePulses(), builder.startsHigh(), builder.tooLong()};
 }
 
-PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples)
-    : builder(tStatesPerSecond, rate, maxSamples) {}
+PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples, std::size_t maxPulses)
+    : builder(tStatesPerSecond, rate, maxSamples, maxPulses) {}
 
 void PulseRenderer::blockStart(const TapeBlock& block) {
   const std::uint64_t now = builder.time();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -24,6 +25,7 @@
 
 #include "cli/Command_line.h"
 #include "conversion/Mainprogram.h"
+#include "csw/Csw_errors.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Program_run.h"
 #include "tests/support/Test_support.h"
@@ -97,10 +99,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
 
 TEST_F(CommandLineTest, HelpAndVersionExitWithZero) {
   EXPECT_EQ(run({"--help"}), exitConverted);
-  EXPECT_EQ(
-      out.str().rfind(
-          "Usage: sinuvane-cli [--negate] [--keep-edges] [--rate HZ] [--ignore-pulse-total]\n", 0),
-      0U);
+  EXPECT_EQ(out.str().rfind("Usage: sinuvane-cli [OPTION...] FILE...\n", 0), 0U);
   const std::string help = out.str();
   EXPECT_EQ(run({"-h"}), exitConverted);
   EXPECT_EQ(out.str(), help);
@@ -424,6 +423,224 @@ TEST_F(CommandLineTest, TheProgramTakesAUnicodeFileName) {
   EXPECT_EQ(test_support::runProgram(program), exitConverted);
   EXPECT_EQ(textOfFile(dir.file("stdout.txt")), input + " -> " + output + "\n");
   EXPECT_EQ(test_support::readBytes(output).size(), wavHeaderSize + 4);
+}
+
+// The labels of a text report, in order, without the file-name line.
+std::vector<std::string> labelsOf(const std::string& report);
+// The value on the line of label in a text report; empty when none.
+std::string valueOf(const std::string& report, const std::string& label);
+
+// ------------------------------------------------------------- where the output goes
+
+TEST_F(CommandLineTest, OutputOptionsAndTheirUsageErrors) {
+  fs::create_directory(dir.file("tapes"));
+  fs::create_directory(dir.file("out"));
+  const std::string game = dir.write("tapes/game.CSW", test_support::buildCsw({}, {2, 2}));
+  const std::string dotted = dir.write("tapes/b.tar.csw", test_support::buildCsw({}, {2, 2}));
+  const std::string bare = dir.write("tapes/noext", test_support::buildCsw({}, {2, 2}));
+  const std::string outFolder = dir.file("out");
+  const std::string missing = dir.file("none");
+  // name in folder, as the system joins them.
+  const auto inFolder = [](const std::string& folder, const std::string& name) {
+    return (fs::path(folder) / name).string();
+  };
+
+  struct Usage {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<Usage> usages{
+      {{"-o"}, "-o needs a FILE"},
+      {{game, "-o"}, "-o needs a FILE"},
+      {{"--output=", game}, "-o needs a FILE"},
+      {{"--output-dir"}, "--output-dir needs a DIR"},
+      {{"-o", "a.wav", game, dotted}, "-o names the output of a single FILE"},
+      {{"-o", "a.wav", "--output-dir", outFolder, game}, "-o and --output-dir exclude each other"},
+      {{"-o", "a.wav", "--output", "b.wav", game}, "--output is given twice"},
+      {{"--output-dir", missing, game}, "--output-dir: no folder '" + missing + "'"},
+      {{"--output-dir", game, game}, "--output-dir: no folder '" + game + "'"},
+  };
+  for (const Usage& c : usages) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(run(c.arguments), exitUsage);
+    EXPECT_EQ(err.str(), "sinuvane-cli: " + c.error + "\nTry 'sinuvane-cli --help'.\n");
+  }
+  EXPECT_EQ(dir.listing(),
+            (test_support::Listing{"out/", "tapes/", "tapes/b.tar.csw", "tapes/game.CSW",
+                                   "tapes/noext"}));
+
+  struct Naming {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> written; // input and output, in order
+  };
+  const std::vector<Naming> namings{
+      {"-o", {"-o", dir.file("out/mine.wav"), game}, {{game, dir.file("out/mine.wav")}}},
+      {"--output=", {"--output=" + dir.file("out/mine.wav"), game},
+       {{game, dir.file("out/mine.wav")}}},
+      {"-o without the extension", {"-o", dir.file("out/mine"), game},
+       {{game, dir.file("out/mine")}}},
+      {"--output-dir",
+       {"--output-dir", outFolder, game, dotted, bare},
+       {{game, inFolder(outFolder, "game.wav")},
+        {dotted, inFolder(outFolder, "b.tar.wav")},
+        {bare, inFolder(outFolder, "noext.wav")}}},
+      {"--output-dir=",
+       {"--output-dir=" + outFolder + "/", game},
+       {{game, inFolder(outFolder + "/", "game.wav")}}},
+  };
+  for (const Naming& c : namings) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(outFolder);
+    fs::create_directory(outFolder);
+    EXPECT_EQ(run(c.arguments), exitConverted) << err.str();
+    std::string lines;
+    for (const auto& [input, output] : c.written) {
+      lines += input + " -> " + output + "\n";
+      EXPECT_EQ(test_support::readBytes(output).size(), wavHeaderSize + 4)
+          << "the samples of the named tape";
+    }
+    EXPECT_EQ(out.str(), lines);
+    EXPECT_EQ(fs::directory_iterator(dir.file("tapes"))->path().extension(), ".csw")
+        << "nothing beside the inputs";
+  }
+}
+
+// The refusals of the output apply to the name actually used, and --info
+// judges as the conversion does.
+TEST_F(CommandLineTest, TheOutputsRefusalsFollowTheNameUsed) {
+  fs::create_directory(dir.file("a"));
+  fs::create_directory(dir.file("b"));
+  fs::create_directory(dir.file("out"));
+  const std::string first = dir.write("a/game.csw", test_support::buildCsw({}, {2}));
+  const std::string second = dir.write("b/game.csw", test_support::buildCsw({}, {4}));
+  EXPECT_EQ(run({"--output-dir", dir.file("out"), first, second}), exitFailed);
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + second + ": " +
+                           (fs::path(dir.file("out")) / "game.wav").string() +
+                           " was already written from " + first + " in this run\n");
+
+  EXPECT_EQ(run({"-o", first, first}), exitFailed);
+  EXPECT_EQ(err.str(),
+            "sinuvane-cli: " + first + ": The WAV file would replace the CSW file\n");
+  EXPECT_EQ(run({"--info", "-o", first, first}), exitFailed);
+  EXPECT_EQ(valueOf(out.str(), "error"), "The WAV file would replace the CSW file");
+  EXPECT_EQ(run({"--info", "-o", dir.file("other.wav"), first}), exitConverted);
+
+  // A CSW file named as a WAV file is its own output.
+  const std::string misnamed = dir.write("game.wav", test_support::buildCsw({}, {2}));
+  EXPECT_EQ(run({"--info", misnamed}), exitFailed);
+  EXPECT_EQ(valueOf(out.str(), "error"), "The WAV file would replace the CSW file");
+  EXPECT_EQ(run({misnamed}), exitFailed);
+  EXPECT_EQ(run({"--info", "--output-dir", dir.file("out"), misnamed}), exitConverted);
+}
+
+// "-o -": the WAV goes to standard output and nothing else does; never onto
+// a terminal.
+TEST_F(CommandLineTest, TheWavGoesToStandardOutput) {
+  std::vector<std::uint32_t> pulses(1000, 3);
+  pulses.push_back(300);
+  const std::string input = tape("tape.csw", pulses);
+  ASSERT_EQ(run({input}), exitConverted);
+  const Bytes file = test_support::readBytes(dir.file("tape.wav"));
+  fs::remove(dir.file("tape.wav"));
+
+  EXPECT_EQ(run({"-o", "-", input}, true), exitConverted);
+  EXPECT_EQ(test_support::bytesOf(out.str()), file);
+  EXPECT_EQ(dir.listing(), test_support::Listing{"tape.csw"});
+  EXPECT_NE(err.str().find("] 100%"), std::string::npos) << "the bar stays on standard error";
+
+  EXPECT_EQ(run({"-o", "-", input, input}), exitUsage);
+  out.str("");
+  err.str("");
+  Console terminal;
+  terminal.outputIsTerminal = true;
+  EXPECT_EQ(runCommandLine({"-o", "-", input}, out, err, terminal), exitUsage);
+  EXPECT_EQ(err.str(), "sinuvane-cli: refusing to write a WAV to a terminal\n"
+                       "Try 'sinuvane-cli --help'.\n");
+  EXPECT_TRUE(out.str().empty());
+}
+
+// Through a real pipe: the reader gets the file's bytes exactly, and a
+// reader that quits early ends the run with one message and status 1.
+TEST_F(CommandLineTest, TheProgramWritesTheWavIntoAPipe) {
+#ifdef _WIN32
+  SKIP_WITHOUT_POSIX("bash and its pipes");
+#else
+  CswHeader header;
+  header.compression = cswZrle;
+  // Five minutes of pulses: far more than a pipe holds.
+  const std::string input =
+      dir.write("tape.csw", test_support::buildCsw(header, std::vector<std::uint32_t>(66150, 200)));
+  ASSERT_EQ(run({input}), exitConverted);
+  const std::string program = SINUVANE_CLI_PATH;
+  const auto shell = [](const std::string& command) {
+    const std::string quoted = "bash -c '" + command + "'";
+    const int result = std::system(quoted.c_str());
+    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  };
+  EXPECT_EQ(shell(program + " -o - " + input + " 2>" + dir.file("err.txt") + " | cat >" +
+                  dir.file("piped.wav") + "; exit ${PIPESTATUS[0]}"),
+            exitConverted);
+  EXPECT_EQ(test_support::readBytes(dir.file("piped.wav")),
+            test_support::readBytes(dir.file("tape.wav")));
+  EXPECT_TRUE(test_support::readBytes(dir.file("err.txt")).empty());
+
+  EXPECT_EQ(shell(program + " -o - " + input + " 2>" + dir.file("err.txt") +
+                  " | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}"),
+            exitFailed);
+  EXPECT_EQ(test_support::readBytes(dir.file("err.txt")),
+            test_support::bytesOf("sinuvane-cli: " + input +
+                                  ": File writing error (standard output: Broken pipe)\n"));
+#endif
+}
+
+// ------------------------------------------------------------- version 1 files
+
+TEST_F(CommandLineTest, VersionOneFilesConvertWhenAccepted) {
+  const std::vector<std::uint32_t> pulses{4, 4, 2, 70000, 10};
+  test_support::CswVersionOneHeader oldHeader;
+  oldHeader.flags = 0x01;
+  const std::string old =
+      dir.write("old.csw", test_support::buildCswVersionOne(oldHeader, test_support::encodeRle(pulses)));
+  CswHeader newHeader;
+  newHeader.flags = 0x01;
+  const std::string current = dir.write("new.csw", test_support::buildCsw(newHeader, pulses));
+
+  EXPECT_EQ(run({old}), exitFailed);
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + old +
+                           ": Not a supported version of CSW file format (converts with "
+                           "--accept-v1)\n");
+  EXPECT_FALSE(fs::exists(dir.file("old.wav")));
+  ASSERT_EQ(run({"--accept-v1", old, current}), exitConverted);
+  EXPECT_EQ(test_support::readBytes(dir.file("old.wav")),
+            test_support::readBytes(dir.file("new.wav")));
+  EXPECT_EQ(run({old}), exitFailed) << "the option lasts one run";
+
+  EXPECT_EQ(run({"--info", old}), exitFailed);
+  EXPECT_EQ(labelsOf(out.str()),
+            (std::vector<std::string>{"format version", "sample rate", "declared pulses",
+                                      "compression", "initial polarity", "application",
+                                      "header extension", "pulses in the data", "samples",
+                                      "playing time", "longest pulse", "silent pulses",
+                                      "edges lost", "error"}));
+  EXPECT_EQ(valueOf(out.str(), "format version"), "1.01");
+  EXPECT_EQ(valueOf(out.str(), "declared pulses"), "absent");
+  EXPECT_EQ(valueOf(out.str(), "application"), "absent");
+  EXPECT_EQ(valueOf(out.str(), "header extension"), "absent");
+  EXPECT_EQ(valueOf(out.str(), "initial polarity"), "high");
+  EXPECT_EQ(valueOf(out.str(), "pulses in the data"), "5");
+  EXPECT_EQ(valueOf(out.str(), "error"),
+            "Not a supported version of CSW file format (converts with --accept-v1)");
+  EXPECT_EQ(run({"--info", "--accept-v1", old}), exitConverted);
+  EXPECT_EQ(valueOf(out.str(), "result"), "converts");
+  EXPECT_EQ(run({"--info", "--json", "--accept-v1", old}), exitConverted);
+  EXPECT_NE(out.str().find("\"version\": \"1.01\", \"sampleRate\": 44100, \"declaredPulses\": null"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("\"application\": null, \"extensionLength\": null"), std::string::npos);
+
+  // The window's driver, which never accepts them, refuses them.
+  EXPECT_THROW_CODE(driver::loadPulses(old), CswError::unsupportedVersion);
 }
 
 // ------------------------------------------------------------- the report

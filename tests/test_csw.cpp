@@ -30,6 +30,7 @@ using test_support::encodeRle;
 using test_support::TempDir;
 using test_support::truncated;
 using test_support::zlibCompress;
+using test_support::operator+;
 using Pulses = std::vector<std::uint32_t>;
 
 // The pulses 5, 10000 and 255: RLE bytes 05 00 10 27 00 00 FF.
@@ -687,6 +688,109 @@ TEST_F(CswTest, DestroyingAnOpenZrleDeviceReleasesEverything) {
   CSWSound device;
   device.openInputFile(path);
   EXPECT_NE(device.readPulse(), 0U);
+}
+
+// ---------------------------------------------------------------- version 1
+
+// Version 1 files, read only when asked for: RLE data after a 32-byte
+// header, and the pulses found as the total.
+TEST_F(CswTest, VersionOneFilesAreReadWhenAccepted) {
+  using test_support::buildCswVersionOne;
+  using test_support::CswVersionOneHeader;
+  // A short pulse, a long one in the long form, the longest short one, a
+  // long form holding a short length.
+  const Pulses pulses{5, 70000, 255, 1};
+  const Bytes data = encodeRle(pulses) + Bytes{0x00, 0x07, 0x00, 0x00, 0x00};
+  Pulses withLast = pulses;
+  withLast.push_back(7);
+  struct Case {
+    const char* name;
+    CswVersionOneHeader header;
+    std::uint8_t polarity; // initialPolarity
+  };
+  const std::array cases{
+      Case{"1.01, starts low", {1, 22050, test_support::cswRle, 0x00}, 1},
+      Case{"1.01, starts high", {1, 22050, test_support::cswRle, 0x01}, 2},
+      Case{"1.00, the largest rate", {0, 65535, test_support::cswRle, 0x00}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = buildCswVersionOne(c.header, data);
+    csw.acceptVersion1 = false;
+    EXPECT_THROW_CODE(open(file), CswError::unsupportedVersion);
+    EXPECT_FALSE(csw.closeFiles());
+    csw.acceptVersion1 = true;
+    ASSERT_NO_THROW(open(file));
+    EXPECT_EQ(csw.sampleRate, c.header.sampleRate);
+    EXPECT_EQ(csw.initialPolarity, c.polarity);
+    EXPECT_EQ(csw.dataStart, 32);
+    EXPECT_EQ(readAll(), withLast);
+    const CswHeaderSummary summary = csw.headerSummary();
+    EXPECT_TRUE(summary.versionOne);
+    EXPECT_EQ(summary.pulseTotal, withLast.size()) << "the total is the pulses found";
+    EXPECT_EQ(summary.declaredPulseTotal, summary.pulseTotal);
+    csw.rewind();
+    EXPECT_EQ(readAll(), withLast) << "after a rewind";
+    EXPECT_FALSE(csw.closeFiles());
+  }
+  // The setting does not touch version 2 files.
+  expectPulses(buildCsw(CswHeader{}, pulses), pulses);
+}
+
+TEST_F(CswTest, VersionOneFilesAreRefusedForWhatVersionTwoIsRefusedFor) {
+  using test_support::buildCswVersionOne;
+  using test_support::CswVersionOneHeader;
+  csw.acceptVersion1 = true;
+  const Bytes pulse{0x05};
+  const auto with = [](auto change) {
+    CswVersionOneHeader header;
+    change(header);
+    return header;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    test_support::ErrorCode code;
+  };
+  const std::vector<Case> cases{
+      {"minor version 2", buildCswVersionOne(with([](auto& h) { h.minor = 2; }), pulse),
+       CswError::unsupportedVersion},
+      {"Z-RLE, which version 1 does not have",
+       buildCswVersionOne(with([](auto& h) { h.compression = test_support::cswZrle; }), pulse),
+       CswError::unsupportedCompression},
+      {"compression type 0", buildCswVersionOne(with([](auto& h) { h.compression = 0; }), pulse),
+       CswError::unsupportedCompression},
+      {"flags bit 1", buildCswVersionOne(with([](auto& h) { h.flags = 0x02; }), pulse),
+       CswError::reservedFlags},
+      {"flags bit 7 with bit 0", buildCswVersionOne(with([](auto& h) { h.flags = 0x81; }), pulse),
+       CswError::reservedFlags},
+      {"sample rate 0", buildCswVersionOne(with([](auto& h) { h.sampleRate = 0; }), pulse),
+       CswError::sampleRateZero},
+      // A long pulse cut after two of its four length bytes.
+      {"long pulse cut short", buildCswVersionOne({}, {0x05, 0x00, 0x10, 0x27}),
+       SoundFileError::fileReadingError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW_CODE(open(c.file), c.code);
+    EXPECT_FALSE(csw.closeFiles());
+  }
+
+  // A file cut at every byte of its header.
+  const Bytes file = buildCswVersionOne({}, pulse);
+  for (std::size_t size = 23; size < test_support::cswVersionOneHeaderSize; ++size) {
+    SCOPED_TRACE("cut after " + std::to_string(size) + " bytes");
+    // The version bytes read at the end of the file are 255: no version 1.
+    const test_support::ErrorCode code =
+        size <= 24 ? test_support::ErrorCode{CswError::unsupportedVersion}
+                   : test_support::ErrorCode{SoundFileError::fileReadingError};
+    EXPECT_THROW_CODE(open(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size))),
+                      code);
+    EXPECT_FALSE(csw.closeFiles());
+  }
+  ASSERT_NO_THROW(open(truncated(file, pulse.size())));
+  EXPECT_EQ(readAll(), Pulses{});
+  EXPECT_FALSE(csw.closeFiles());
 }
 
 } // namespace

@@ -17,17 +17,21 @@
 #include <ios>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_report.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
@@ -117,6 +121,19 @@ public:
   }
 };
 #endif
+
+// While it lives, the driver sees `bytes` of memory available, as on a
+// small machine.
+class AvailableMemory {
+public:
+  explicit AvailableMemory(std::uint64_t bytes) {
+    driver::setAvailableMemoryProbe([bytes] { return std::optional<std::uint64_t>(bytes); });
+  }
+  AvailableMemory(const AvailableMemory&) = delete;
+  AvailableMemory& operator=(const AvailableMemory&) = delete;
+  // The system's figure again; never throws.
+  ~AvailableMemory() { driver::setAvailableMemoryProbe({}); }
+};
 
 // What a conversion through the driver's four steps came to.
 struct Outcome {
@@ -805,6 +822,13 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        }},
 
       // The driver's own texts.
+      {"driver", "pulse 1, no memory available", driver::DriverError::notEnoughMemory,
+       "Not enough memory for the pulses of this file",
+       [=] {
+         const std::string input = file("memory.csw", onePulse);
+         const AvailableMemory none(0);
+         driver::loadPulses(input);
+       }},
       {"driver", "pulse 1, a disk with no room left", driver::DriverError::couldNotCloseWav,
        wavNotClosed,
        [=] {
@@ -974,6 +998,95 @@ TEST(ErrorTextTest, EveryErrorOfTheTablesHasItsRow) {
       EXPECT_EQ(std::string(test_support::textOf(code)), unreachable->text);
     }
   }
+}
+
+// ---------------------------------------------------------------- memory
+
+// A Z-RLE file in folder of count pulses of one sample, which it declares:
+// a few kilobytes for millions of pulses. Returns its path.
+std::string writeBomb(const TempDir& folder, std::uint32_t count) {
+  CswHeader header;
+  header.compression = cswZrle;
+  header.totalPulses = count;
+  return folder.write("bomb.csw", test_support::buildCswWithData(
+                                      header, test_support::zlibOfRepeatedByte(1, count)));
+}
+
+// A few kilobytes of Z-RLE data holding 4 Mi pulses, whose list takes
+// 16 MiB: refused before the list is filled, with the figures, when less is
+// available; converted when enough is. The report says what the conversion
+// says.
+TEST_F(DriverFaultTest, APulseListLargerThanTheMemoryAvailableIsRefusedFirst) {
+  constexpr std::uint64_t mebibyte = 1024 * 1024;
+  constexpr std::uint32_t pulseCount = 4 * mebibyte;
+  TempDir folder;
+  const std::string input = writeBomb(folder, pulseCount);
+  const std::string refusal =
+      "Not enough memory for the pulses of this file (4194304 pulses need 16 MiB, 15 MiB "
+      "available)";
+  {
+    const AvailableMemory small(16 * mebibyte - 1);
+    const bool measured = test_support::resetPeakResident();
+    const std::uint64_t before = test_support::peakResidentBytes();
+    EXPECT_EQ(convert(input), (Outcome{"loadPulses", refusal}));
+    EXPECT_EQ(driver::loadedPulses().capacity(), 0U);
+    if (measured) {
+      EXPECT_LT(test_support::peakResidentBytes() - before, 8 * mebibyte)
+          << "the list was filled before the refusal";
+    }
+    EXPECT_EQ(describeTape(input, false).error, refusal);
+  }
+  EXPECT_FALSE(driver::fileCloseFailed());
+  EXPECT_EQ(folder.listing(), Listing{"bomb.csw"});
+  {
+    const AvailableMemory enough(16 * mebibyte);
+    ASSERT_NO_THROW(driver::loadPulses(input));
+    EXPECT_EQ(driver::loadedPulses().size(), pulseCount);
+    EXPECT_EQ(describeTape(input, false).error, "");
+  }
+  driver::loadPulses(folder.write("tiny.csw", tapeOf(1)));
+}
+
+// When the system gives less than it said, the failed allocation gives the
+// same kind of message. In a child process under an address-space limit;
+// the sanitizers reserve more address space than any such limit allows.
+TEST(MemoryFaultTest, AFailedAllocationOfThePulseListIsTheSameRefusal) {
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+  GTEST_SKIP() << "needs an address-space limit, which the address sanitizer and Windows lack";
+#else
+  constexpr std::uint64_t mebibyte = 1024 * 1024;
+  constexpr std::uint32_t pulseCount = 16 * mebibyte;
+  TempDir folder;
+  const std::string input = writeBomb(folder, pulseCount);
+  const pid_t child = fork();
+  if (child == 0) {
+    // 32 MiB more than the process holds now: the 64 MiB list cannot fit.
+    std::ifstream status("/proc/self/statm");
+    std::uint64_t pages = 0;
+    status >> pages;
+    const auto pageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = pages * pageSize + 32 * mebibyte;
+    setrlimit(RLIMIT_AS, &limit);
+    const AvailableMemory plenty(std::uint64_t{1} << 40);
+    int result = 1;
+    try {
+      driver::loadPulses(input);
+    } catch (const SoundError& error) {
+      result = error.message() == "Not enough memory for the pulses of this file" &&
+                       error.reason().rfind("16777216 pulses need 64 MiB", 0) == 0 &&
+                       driver::loadedPulses().capacity() == 0
+                   ? 0
+                   : 2;
+    }
+    _exit(result);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: nothing was refused, 2: another message";
+#endif
 }
 
 // ---------------------------------------------------------------- zip bomb

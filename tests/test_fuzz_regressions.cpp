@@ -77,6 +77,10 @@ TEST(FuzzRegressionTest, Conversion) {
          {"fuzz_csw", "fuzz_conversion"});
 }
 
+TEST(FuzzRegressionTest, TzxReader) {
+  replay(fuzz_harness::fuzzTzxReader, test_support::tzxFuzzSeeds(), {"fuzz_tzx"});
+}
+
 TEST(FuzzRegressionTest, WavDevice) {
   replay(fuzz_harness::fuzzWavDevice, test_support::wavFuzzSeeds(), {"fuzz_wav"});
 }

@@ -59,13 +59,14 @@ TEST_F(TapeCommandLineTest, TheRateMustBeANumberFrom8000To192000) {
                                              {"--rate", "192001", tap},
                                              {"--rate", "44.1", tap},
                                              {"--rate", "-5", tap},
-                                             {"--rate=", tap},
-                                             {tap, "--rate"}}) {
+                                             {"--rate=", tap}}) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1]);
     EXPECT_EQ(run(arguments), exitUsage);
     EXPECT_EQ(err.str(), "sinuvane-cli: --rate needs a number of samples per second from 8000 "
                          "to 192000\nTry 'sinuvane-cli --help'.\n");
   }
+  EXPECT_EQ(run({tap, "--rate"}), exitUsage);
+  EXPECT_EQ(err.str(), "sinuvane-cli: --rate needs a HZ\nTry 'sinuvane-cli --help'.\n");
   EXPECT_EQ(dir.listing(), test_support::Listing{"game.tap"});
   for (const char* rate : {"8000", "192000"}) {
     EXPECT_EQ(run({"--rate", rate, tap}), exitConverted);

@@ -106,6 +106,25 @@ TzxGeneralized smallGeneralized() {
   return block;
 }
 
+// The header block of the format's examples: a 6912-byte screen "JPSP".
+Bytes exampleHeader() { return test_support::romHeaderBytes(3, "JPSP", 6912, 16384, 32768); }
+
+// The format's own example of generalized data: the ROM block bytes as
+// pilot, syncs and bits of two symbols each.
+TzxGeneralized generalizedRomBlock(const Bytes& bytes) {
+  TzxGeneralized block;
+  block.pauseMs = 1000;
+  block.pilotAlphabet = {symbol(0, {2168}), symbol(0, {667, 735})};
+  block.pilotStream = {{0, 8063}, {1, 1}};
+  block.dataAlphabet = {symbol(0, {855, 855}), symbol(0, {1710, 1710})};
+  for (const std::uint8_t byte : bytes) {
+    for (int bit = 7; bit >= 0; --bit) {
+      block.dataStream.push_back(static_cast<std::uint16_t>((byte >> bit) & 1));
+    }
+  }
+  return block;
+}
+
 // One hand-built tape and the events it must yield.
 struct PlayCase {
   const char* name;     // what the row shows
@@ -246,17 +265,8 @@ TEST(TzxPlayTest, StandardSpeedBlockPlaysTheRomPattern) {
 // The format's own example: a ROM header written as generalized data plays
 // exactly as the same bytes in a standard speed block.
 TEST(TzxPlayTest, GeneralizedRomHeaderPlaysLikeTheStandardBlock) {
-  const Bytes header = test_support::romHeaderBytes(3, "JPSP", 6912, 16384, 32768);
-  TzxGeneralized block;
-  block.pauseMs = 1000;
-  block.pilotAlphabet = {symbol(0, {2168}), symbol(0, {667, 735})};
-  block.pilotStream = {{0, 8063}, {1, 1}};
-  block.dataAlphabet = {symbol(0, {855, 855}), symbol(0, {1710, 1710})};
-  for (const std::uint8_t byte : header) {
-    for (int bit = 7; bit >= 0; --bit) {
-      block.dataStream.push_back(static_cast<std::uint16_t>((byte >> bit) & 1));
-    }
-  }
+  const Bytes header = exampleHeader();
+  const TzxGeneralized block = generalizedRomBlock(header);
   const Bytes generalized = TzxBuilder().generalized(block).bytes();
   // The length field after the ID is the example's: 59.
   constexpr std::uint8_t exampleLength = 59;
@@ -267,7 +277,7 @@ TEST(TzxPlayTest, GeneralizedRomHeaderPlaysLikeTheStandardBlock) {
 }
 
 TEST(TzxPlayTest, BlocksAreAnnouncedInPlayingOrderWithTheirReport) {
-  const Bytes header = test_support::romHeaderBytes(3, "JPSP", 6912, 16384, 32768);
+  const Bytes header = exampleHeader();
   Bytes badChecksum = test_support::romBlockBytes(0xFF, {1, 2, 3});
   badChecksum.back() ^= 1;
   const Recorder played = play(TzxBuilder()
@@ -522,17 +532,18 @@ TEST(TzxPlayTest, TheSinkCanStopTheTape) {
   EXPECT_EQ(second.count, first.count);
 }
 
-// Repetitions of blocks that make no sound cost nothing: a loop of silent
-// data blocks and tones of 0 T, and a stream of silent symbols, finish at
-// once and leave only the level they set.
-TEST(TzxPlayTest, SilentRepetitionsFinishAtOnce) {
+// Repetitions of blocks that take many steps for few events cost what they
+// yield: loops of silent data blocks, tones of 0 T and streams of silent
+// symbols finish at once and leave only the level they set, and a data
+// block whose bits are almost all of 0 T yields its few pulses per visit.
+TEST(TzxPlayTest, RepetitionsCostWhatTheyYield) {
   TzxGeneralized silent;
   silent.dataAlphabet = {symbol(1, {})};
   silent.dataSymbolCount = 0xFFFFFFFF;
-  const Bytes zeros(100000, 0xFF);
+  const Bytes ones(100000, 0xFF);
   const Recorder played = play(TzxBuilder()
                                    .loopStart(65535)
-                                   .pureData(zeros, 0, 0)
+                                   .pureData(ones, 0, 0)
                                    .pureTone(0, 65535)
                                    .generalized(silent)
                                    .loopEnd()
@@ -541,6 +552,13 @@ TEST(TzxPlayTest, SilentRepetitionsFinishAtOnce) {
   // 0x19 inverts 2^32-1 times, an odd number, each visit, and each tone of
   // 65535 pulses of 0 T inverts once: the level comes back low.
   EXPECT_EQ(render(played.events), "L5 H3500|");
+
+  Bytes sparse(100000, 0x00);
+  sparse.back() = 0x01;
+  const Recorder repeated =
+      play(TzxBuilder().loopStart(65535).pureData(sparse, 0, 5).loopEnd().bytes());
+  ASSERT_EQ(repeated.events.size(), 2U * 65535 + 1);
+  EXPECT_EQ(render({repeated.events.begin(), repeated.events.begin() + 4}), "L5 H5| L5 H5|");
 }
 
 // The tape2pulses cross-check (tests/support/Tape_to_pulses.h). Its line
@@ -569,6 +587,8 @@ TEST(TzxCrossCheckTest, PulsesAgreeWithTapeToPulses) {
                          .standard(header)
                          .standard(test_support::romBlockBytes(0xFF, {1, 2, 3, 4}))
                          .bytes());
+  tapes.emplace_back("the format's example of generalized data",
+                     TzxBuilder().generalized(generalizedRomBlock(exampleHeader())).bytes());
   for (const auto& [name, tape] : tapes) {
     SCOPED_TRACE(name);
     EXPECT_EQ(test_support::readerEdges(play(tape).events), theirEdges(tape));

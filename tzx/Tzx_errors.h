@@ -82,9 +82,7 @@ inline constexpr std::array tzxErrors{
 static_assert(inCodeOrder(tzxErrors));
 
 // The text of a TZX reader's error, without the block in front of it.
-constexpr const char* errorText(TzxError code) {
-  return tzxErrors[static_cast<std::size_t>(code)].text;
-}
+constexpr const char* errorText(TzxError code) { return textInTable(tzxErrors, code); }
 
 // A refusal of the TZX reader.
 using TzxException = CodedError<TzxError>;

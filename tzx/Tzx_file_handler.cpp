@@ -10,9 +10,10 @@
 
 #include <zlib.h>
 
-#include "sound/Raw_file_handler.h"
-#include "sound/Sound_file_errors.h"
 #include "tape/Rom_block.h"
+#include "tape/Tape_file.h"
+#include "tape/Tape_place.h"
+#include "tape/Tape_player.h"
 #include "tzx/Tzx_format.h"
 
 namespace Tape_ns {
@@ -30,8 +31,10 @@ constexpr unsigned bitsPerByte = 8;
 constexpr unsigned topBit = 0x80;
 // The lowest bit of a byte.
 constexpr unsigned lowBit = 0x01;
-// Bytes read from the file at a time.
-constexpr std::size_t readChunk = 64 * 1024;
+// Events of one block visit that are kept for later visits, at most.
+constexpr std::size_t memoLimit = 4096;
+// Steps per event above which a block visit is kept for later visits.
+constexpr std::uint64_t memoWorkPerEvent = 64;
 // Bytes of inflated 0x18 data decoded at a time.
 constexpr std::size_t inflateChunk = 4096;
 // The line-end character of TZX texts.
@@ -269,12 +272,8 @@ private:
 // file offset: "TZX block 7 (0x13) at offset 0x1F4 " and the error's text.
 TzxException blockErrorAt(TzxError error, std::size_t number, std::uint8_t id,
                           std::uint64_t offset) {
-  // "TZX block ", the number, " (0x", two digits, ") at offset 0x", the offset.
-  constexpr std::size_t prefixRoom = 80;
-  char prefix[prefixRoom];
-  std::snprintf(prefix, sizeof prefix, "TZX block %zu (0x%02X) at offset 0x%llX ", number,
-                static_cast<unsigned>(id), static_cast<unsigned long long>(offset));
-  return TzxException(error, prefix + std::string(errorText(error)));
+  return TzxException(error,
+                      blockPlace("TZX", number, hexByte(id), offset) + " " + errorText(error));
 }
 
 // The entries of a 0x28 or 0x32 block: count entries from offset first,
@@ -300,37 +299,45 @@ std::vector<ListEntry> listEntries(const std::uint8_t* body, std::size_t bodySiz
 
 } // namespace
 
-// Plays blocks into a sink under the level model.
+// Plays blocks into a sink under the level model of the shared tape
+// player, and keeps visits that cost much for later ones.
 class TZXTape::Player {
 public:
   Player(const TZXTape& played, TapeEventSink& receiver)
-      : tape(played), sink(receiver), silentResult(played.table.size()) {}
+      : tape(played), out(receiver), infos(played.table.size()), memos(played.table.size()) {}
 
   // Announces the block of the given index and plays it.
   void playBlock(std::size_t index);
   // Ends the tape on a pause and hands out the last event.
-  void finish();
+  void finish() { out.endTape(); }
 
 private:
-  // The cached level after a silent visit of a block, for each level before.
-  using SilentResult = std::array<std::optional<bool>, 2>;
+  // What one visit of a block yielded, to be yielded again on later visits
+  // from the same level: a block's sound depends on that level alone.
+  struct Memo {
+    std::vector<std::pair<std::uint64_t, Level>> stretches; // its pulses of some time
+    Level levelBeforePause = Level::low; // the current pulse level before its pause
+    std::uint64_t pauseMs = 0;           // its pause
+  };
+  // A block's memos, for a low and a high level before it.
+  using Memos = std::array<std::optional<Memo>, 2>;
 
+  // Plays a sound block, or yields its memo again.
+  void playSoundOnce(std::size_t index);
   // Yields the block's sound; the level is its current pulse level.
   void playSound(std::size_t index);
-  // A stretch of duration T at level high (true) or low.
-  void stretch(std::uint64_t duration, bool levelHigh);
   // A pulse at the current pulse level, which inverts after it.
   void pulse(std::uint64_t duration);
   // count pulses of one duration.
   void pulses(std::uint64_t duration, std::uint32_t count);
+  // A pulse of some time at a stated level.
+  void stretch(std::uint64_t duration, Level level);
   // The bytes as bits, most significant first, two pulses each; only the
   // first usedBits bits of the last byte.
   void bits(const std::uint8_t* data, std::size_t size, unsigned usedBits, std::uint64_t zero,
             std::uint64_t one);
-  // A pause of ms milliseconds under the pause rule.
+  // The pause after a block, the last of its sound.
   void pause(std::uint64_t ms);
-  // A stop of the tape.
-  void stop();
   // The 0x15 samples.
   void directRecording(const std::uint8_t* body);
   // The 0x18 pulses.
@@ -339,52 +346,50 @@ private:
   void generalizedData(const std::uint8_t* body);
   // Plays one 0x19 symbol count times.
   void symbol(const std::uint8_t* definition, std::size_t slots, std::uint64_t count);
-  // Hands the held event to the sink.
-  void flush();
+  // Keeps a pulse of this visit for its memo.
+  void record(std::uint64_t duration, Level level);
 
-  const TZXTape& tape;                    // the tape played
-  TapeEventSink& sink;                    // receives the events
-  std::vector<SilentResult> silentResult; // per block, from blocks that made no event
-  std::optional<TapeEvent> held;          // the latest event, until the next is known
-  std::uint64_t eventCount = 0;           // events yielded and held so far
-  bool high = false;                      // the current pulse level: the next pulse's
-  bool endedOnPause = false;              // the latest sound was a pause or a stop
+  const TZXTape& tape;                         // the tape played
+  TapePlayer out;                              // the level model, into the sink
+  std::vector<std::optional<TapeBlock>> infos; // per block, its report once made
+  std::vector<Memos> memos;                    // per block, of visits that cost much
+  std::uint64_t work = 0;                      // pulses, samples and symbols played so far
+  Memo recorded;                               // what this visit yielded so far
+  bool recording = false;                      // this visit goes into recorded
 };
 
-void TZXTape::Player::flush() {
-  if (held) {
-    const TapeEvent event = *held;
-    held.reset();
-    sink.event(event);
+void TZXTape::Player::record(std::uint64_t duration, Level level) {
+  if (recording) {
+    if (recorded.stretches.size() < memoLimit) {
+      recorded.stretches.emplace_back(duration, level);
+    } else {
+      recording = false;
+    }
   }
-}
-
-void TZXTape::Player::stretch(std::uint64_t duration, bool levelHigh) {
-  flush();
-  TapeEvent event;
-  event.duration = duration;
-  event.level = levelHigh ? Level::high : Level::low;
-  held = event;
-  ++eventCount;
-  endedOnPause = false;
 }
 
 void TZXTape::Player::pulse(std::uint64_t duration) {
+  ++work;
   if (duration > 0) {
-    stretch(duration, high);
+    record(duration, out.currentLevel());
   }
-  high = !high;
+  out.pulse(duration);
 }
 
 void TZXTape::Player::pulses(std::uint64_t duration, std::uint32_t count) {
   if (duration == 0) {
-    // Pulses of 0 T only invert the level, count times.
-    high = high != ((count & lowBit) != 0);
+    ++work;
+    out.pulses(0, count);
     return;
   }
   for (std::uint32_t index = 0; index < count; ++index) {
     pulse(duration);
   }
+}
+
+void TZXTape::Player::stretch(std::uint64_t duration, Level level) {
+  record(duration, level);
+  out.stretch(duration, level);
 }
 
 void TZXTape::Player::bits(const std::uint8_t* data, std::size_t size, unsigned usedBits,
@@ -400,27 +405,9 @@ void TZXTape::Player::bits(const std::uint8_t* data, std::size_t size, unsigned 
 }
 
 void TZXTape::Player::pause(std::uint64_t ms) {
-  if (ms == 0) {
-    return;
-  }
-  std::uint64_t lowPart = ms * tStatesPerMs;
-  if (high) {
-    // The first millisecond finishes the last pulse.
-    stretch(tStatesPerMs, true);
-    lowPart -= tStatesPerMs;
-  }
-  if (lowPart > 0) {
-    stretch(lowPart, false);
-  }
-  high = false;
-  endedOnPause = true;
-}
-
-void TZXTape::Player::stop() {
-  stretch(0, high);
-  held->stop = true;
-  high = false;
-  endedOnPause = true;
+  recorded.levelBeforePause = out.currentLevel();
+  recorded.pauseMs = ms;
+  out.pause(ms);
 }
 
 void TZXTape::Player::directRecording(const std::uint8_t* body) {
@@ -431,14 +418,16 @@ void TZXTape::Player::directRecording(const std::uint8_t* body) {
   if (size > 0) {
     const std::uint64_t samples = (size - 1) * std::uint64_t{bitsPerByte} + body[d::usedBits];
     bool runHigh = (data[0] & topBit) != 0;
+    const auto level = [](bool isHigh) { return isHigh ? Level::high : Level::low; };
     std::uint64_t run = 0;
     for (std::uint64_t sample = 0; sample < samples; ++sample) {
+      ++work;
       const bool sampleHigh =
           ((static_cast<unsigned>(data[sample / bitsPerByte]) << (sample % bitsPerByte)) &
            topBit) != 0;
       if (sampleHigh != runHigh) {
         if (period > 0) {
-          stretch(run * period, runHigh);
+          stretch(run * period, level(runHigh));
         }
         runHigh = sampleHigh;
         run = 0;
@@ -446,9 +435,9 @@ void TZXTape::Player::directRecording(const std::uint8_t* body) {
       ++run;
     }
     if (period > 0) {
-      stretch(run * period, runHigh);
+      stretch(run * period, level(runHigh));
     }
-    high = runHigh;
+    out.setLevel(level(runHigh));
   }
   pause(u16At(body + d::pause));
 }
@@ -464,7 +453,7 @@ void TZXTape::Player::cswRecording(std::size_t index) {
     return (2 * samples * tStatesPerSecond + rate) / (2 * rate);
   };
   bool any = false;
-  bool lastHigh = high;
+  Level last = out.currentLevel();
   auto onPulse = [&](std::uint32_t samples) {
     const std::uint64_t sum = remainder + samples;
     const std::uint64_t wholeSeconds = sum / rate;
@@ -472,13 +461,13 @@ void TZXTape::Player::cswRecording(std::size_t index) {
     const std::uint64_t duration =
         wholeSeconds * tStatesPerSecond + roundedT(left) - roundedT(remainder);
     remainder = left;
-    lastHigh = high;
+    last = out.currentLevel();
     any = true;
     pulse(duration);
   };
   tape.decodeCsw(index, onPulse);
   if (any) {
-    high = lastHigh;
+    out.setLevel(last);
   }
   pause(u16At(body + fmt::csw::pause));
 }
@@ -490,24 +479,25 @@ void TZXTape::Player::symbol(const std::uint8_t* definition, std::size_t slots,
   const std::uint8_t* lengths = definition + g::symbolFlagsSize;
   const bool silent = slots == 0 || u16At(lengths) == 0;
   for (std::uint64_t time = 0; time < count; ++time) {
+    ++work;
     switch (flags) {
     case g::flagEdge:
       break;
     case g::flagNoEdge:
-      high = !high;
+      out.setLevel(opposite(out.currentLevel()));
       break;
     case g::flagLow:
-      high = false;
+      out.setLevel(Level::low);
       break;
     default:
-      high = true;
+      out.setLevel(Level::high);
       break;
     }
     if (silent) {
       // Only the flags act: once more is the same as once, or for an
       // inversion, the same as once for an odd count.
       if (flags == g::flagNoEdge && (count - time) % 2 == 0) {
-        high = !high;
+        out.setLevel(opposite(out.currentLevel()));
       }
       return;
     }
@@ -600,80 +590,66 @@ void TZXTape::Player::playSound(std::size_t index) {
   }
 }
 
+void TZXTape::Player::playSoundOnce(std::size_t index) {
+  std::optional<Memo>& memo = memos[index][out.currentLevel() == Level::high ? 1 : 0];
+  if (memo) {
+    for (const auto& [duration, level] : memo->stretches) {
+      out.stretch(duration, level);
+    }
+    out.setLevel(memo->levelBeforePause);
+    out.pause(memo->pauseMs);
+    return;
+  }
+  recorded = Memo{{}, out.currentLevel(), 0};
+  recording = true;
+  const std::uint64_t workBefore = work;
+  playSound(index);
+  if (recorded.pauseMs == 0) {
+    recorded.levelBeforePause = out.currentLevel();
+  }
+  // A visit that took many more steps than it yielded events (bits or
+  // symbols of 0 T, silent blocks) is kept, so that loops and calls of it
+  // cost no more than its events.
+  if (recording && work - workBefore >= memoWorkPerEvent * (recorded.stretches.size() + 1)) {
+    memo = recorded;
+  }
+  recording = false;
+}
+
 void TZXTape::Player::playBlock(std::size_t index) {
-  // The last event of the block before is known to be its last.
-  flush();
-  sink.blockStart(tape.blockInfo(index));
+  // A block's report is made once: a loop of a long block would otherwise
+  // sum its checksum on every visit.
+  std::optional<TapeBlock>& info = infos[index];
+  if (!info) {
+    info = tape.blockInfo(index);
+  }
+  out.block(*info);
   const std::uint8_t* body = tape.body(index);
   switch (tape.table[index].id) {
   case ids::pause: {
     const std::uint32_t ms = u16At(body + fmt::pause::duration);
     if (ms == 0) {
-      stop();
+      out.stop();
     } else {
-      pause(ms);
+      out.pause(ms);
     }
     break;
   }
   case ids::stopIf48k:
-    stop();
+    out.stop();
     break;
   case ids::setLevel:
-    high = body[fmt::extension::rest] != 0;
+    out.setLevel(body[fmt::extension::rest] != 0 ? Level::high : Level::low);
     break;
-  default: {
-    // A block that made no event once makes none again from the same level,
-    // and leaves the same level: a loop of silent blocks costs nothing more.
-    SilentResult& cached = silentResult[index];
-    const std::size_t before = high ? 1 : 0;
-    if (cached[before]) {
-      high = *cached[before];
-      break;
-    }
-    const std::uint64_t eventsBefore = eventCount;
-    playSound(index);
-    if (eventCount == eventsBefore) {
-      cached[before] = high;
-    }
+  default:
+    playSoundOnce(index);
     break;
   }
-  }
-  if (held) {
-    held->blockEnd = true;
-  }
-}
-
-void TZXTape::Player::finish() {
-  if (eventCount > 0 && !endedOnPause) {
-    if (held) {
-      held->blockEnd = false;
-    }
-    pause(1);
-    held->blockEnd = true;
-  }
-  flush();
 }
 
 // The tape.
 
-void TZXTape::openInputFile(const std::string& name) {
-  SoundInputFile input;
-  input.open(name);
-  std::vector<std::uint8_t> bytes;
-  std::array<std::uint8_t, readChunk> chunk{};
-  for (;;) {
-    const std::int32_t got = input.readBlock(chunk.data(), static_cast<std::int32_t>(readChunk));
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    if (got < static_cast<std::int32_t>(readChunk)) {
-      break;
-    }
-  }
-  if (input.isBad()) {
-    throwError(SoundFileError::fileReadingError);
-  }
-  input.close();
-  open(std::move(bytes));
-}
+void TZXTape::openInputFile(const std::string& name) { open(readTapeFile(name)); }
 
 void TZXTape::open(std::vector<std::uint8_t> bytes) {
   file = std::move(bytes);
@@ -810,6 +786,7 @@ void TZXTape::buildTable() {
       break;
     default:
       // 0x18, 0x19, 0x2A, 0x2B and every unknown ID: a u32 length first.
+      // (Glue blocks, above, count in the table like every other block.)
       need(fmt::extension::rest);
       size = fmt::extension::rest + std::uint64_t{u32At(p + fmt::extension::length)};
       break;

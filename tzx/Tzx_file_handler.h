@@ -18,22 +18,16 @@ namespace Tape_ns {
 // flow of jumps, loops, calls and returns, so that every refusal comes
 // before anything is played. play then yields the tape in playing order.
 //
-// Levels follow the format's level model: the line starts low; the pulses
-// of blocks 0x10-0x14 and 0x19 take the current pulse level, which inverts
-// after each; 0x15 and 0x18 leave it at the level they played last; 0x2B
-// sets it. A pause first finishes the last pulse: when the current pulse
-// level is high, its first millisecond is high and the rest low (the 1 ms
-// counts inside the stated pause); otherwise all of it is low. After a pause
-// the level is low. A tape that does not end on a pause gets 1 ms of pause
-// under the same rule.
-//
-// Every event states its level (low or high, never toggle) and lasts at
-// least 1 T: a pulse of 0 T only inverts the current pulse level and yields
-// nothing. The exception is a stop of the tape (0x20 with 0 ms, 0x2A): an
-// event of 0 T with stop set, whose level is the level a pause there would
-// begin with. The tape does not really stop in a WAV file, so the common
-// tape layer draws a stop as 2000 ms of pause; the reader takes it as a
-// pause, and the next pulse after a stop is low.
+// Levels follow the level model of the tape player (tape/Tape_player.h):
+// the line starts low; the pulses of blocks 0x10-0x14 and 0x19 take the
+// current pulse level, which inverts after each; 0x15 and 0x18 leave it at
+// the level they played last; 0x2B sets it. A pause first finishes the last
+// pulse with 1 ms high when the current pulse level is high (inside the
+// stated pause) and leaves the level low. A tape that does not end on a
+// pause gets 1 ms of pause. Every event states its level, and only a stop
+// (0x20 with 0 ms, 0x2A) lasts 0 T: the tape does not really stop in a WAV
+// file, so the pulse rule draws it as 2000 ms of pause, beginning at the
+// stop's level.
 //
 // Every block played is announced to the sink with blockStart, each time
 // the flow reaches it; a block that makes no sound (texts, jumps, groups)
@@ -43,9 +37,12 @@ namespace Tape_ns {
 //
 // Bounds: the flow may visit at most maxBlockVisits blocks, and jumps that
 // come back to the same place in the same state of loops and calls are
-// refused. Loops and calls can still make a short file play for hours: the
-// sink counts what it receives and may throw to stop; the reader holds
-// nothing that such an exception would leave in a bad state.
+// refused. A block visit that takes many steps for few events (bits of 0 T,
+// silent symbols) is kept and yielded again on later visits from the same
+// level, so repetitions cost what they yield. Loops and calls can still
+// make a short file play for hours: the sink counts what it receives and
+// may throw to stop; the reader holds nothing that such an exception would
+// leave in a bad state.
 class TZXTape {
 public:
   // The most block visits a tape may make, loops and calls counted.

@@ -149,6 +149,24 @@ Bytes cswHeaderBytes(const CswHeader& header, std::uint32_t realPulseCount) {
   return out;
 }
 
+Bytes buildCswVersionOne(const CswVersionOneHeader& header, const Bytes& data) {
+  constexpr std::uint8_t versionOne = 1;
+  constexpr std::size_t reservedSize = 3;
+  constexpr unsigned bitsPerByte = 8;
+  Bytes out;
+  appendField(out, CswHeader{}.signature, signatureSize);
+  out.push_back(CswHeader{}.terminator);
+  out.push_back(versionOne);
+  out.push_back(header.minor);
+  out.push_back(static_cast<std::uint8_t>(header.sampleRate));
+  out.push_back(static_cast<std::uint8_t>(header.sampleRate >> bitsPerByte));
+  out.push_back(header.compression);
+  out.push_back(header.flags);
+  out.insert(out.end(), reservedSize, 0);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 Bytes buildCsw(const CswHeader& header, const std::vector<std::uint32_t>& pulses) {
   const Bytes rle = encodeRle(pulses);
   return buildCswWithData(header, header.compression == cswZrle ? zlibCompress(rle) : rle,

@@ -93,6 +93,21 @@ Bytes zlibCompress(const Bytes& data, int level = zlibDefaultLevel);
 // realPulseCount.
 Bytes cswHeaderBytes(const CswHeader& header, std::uint32_t realPulseCount);
 
+// Size of a version 1 header, after which its RLE data begin.
+inline constexpr std::size_t cswVersionOneHeaderSize = 32;
+
+// Every field of a version 1 header, each of which a test may set to a
+// value a reader must refuse.
+struct CswVersionOneHeader {
+  std::uint8_t minor = 1;           // minor version: 0 or 1
+  std::uint16_t sampleRate = 44100; // samples per second
+  std::uint8_t compression = cswRle; // compression type: RLE only
+  std::uint8_t flags = 0;           // bit 0 initial polarity, the others 0
+};
+
+// A version 1 file: its 32-byte header (reserved bytes 0), then data.
+Bytes buildCswVersionOne(const CswVersionOneHeader& header, const Bytes& data);
+
 // The zlib stream of count copies of byte, compressed piece by piece so that
 // the inflated bytes are never held in memory: with a large count, a small
 // stream that inflates to a huge one (a zip bomb).

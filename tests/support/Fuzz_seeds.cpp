@@ -189,6 +189,75 @@ std::vector<FuzzSeed> cswFuzzSeeds() {
   return seeds;
 }
 
+std::vector<FuzzSeed> tzxFuzzSeeds() {
+  std::vector<FuzzSeed> seeds;
+  const auto add = [&seeds](std::string name, const TzxBuilder& tape) {
+    seeds.push_back({std::move(name) + ".tzx", tape.bytes()});
+  };
+  const Bytes header = romHeaderBytes(3, "seed", 4, 32768, 32768);
+  const Bytes data = romBlockBytes(dataBlockFlag, {0x00, 0x55, 0xAA, 0xFF});
+  add("rom-header-and-data", TzxBuilder().standard(header).standard(data, shortPause));
+  {
+    TzxTurbo turbo;
+    turbo.pilotCount = shortPilot;
+    turbo.usedBits = 5;
+    add("turbo-and-pure-data", TzxBuilder().turbo(data, turbo).pureData(data, 600, 1200, 3, 2));
+  }
+  add("tone-sequence-pause-stop", TzxBuilder()
+                                      .pureTone(2168, shortPilot)
+                                      .pulseSequence({667, 0, 735})
+                                      .pause(3)
+                                      .pureTone(0, 3)
+                                      .pause(0)
+                                      .stopIf48k()
+                                      .setLevel(1)
+                                      .pureTone(100, 2));
+  add("direct-recording", TzxBuilder().directRecording({0xF0, 0x0F, 0xAA, 0xE0}, 79, 3, 2));
+  add("csw-rle-and-zrle", TzxBuilder()
+                              .cswRecording(threePulses, cdRate, cswRle, 1)
+                              .cswRecording({1, 0, 2, 300}, halfCdRate, cswZrle));
+  {
+    // The format's own example: a ROM header as generalized data.
+    TzxGeneralized rom;
+    rom.pauseMs = shortPause;
+    rom.pilotAlphabet = {TzxSymbol{0, {2168}}, TzxSymbol{0, {667, 735}}};
+    rom.pilotStream = {{0, shortPilot}, {1, 1}};
+    rom.dataAlphabet = {TzxSymbol{0, {855, 855}}, TzxSymbol{0, {1710, 1710}}};
+    for (const std::uint8_t byte : header) {
+      for (int bit = 7; bit >= 0; --bit) {
+        rom.dataStream.push_back(static_cast<std::uint16_t>((byte >> bit) & 1));
+      }
+    }
+    add("generalized-rom-header", TzxBuilder().generalized(rom));
+    TzxGeneralized flags;
+    flags.dataAlphabet = {TzxSymbol{0, {5}}, TzxSymbol{1, {6}}, TzxSymbol{2, {7, 0}},
+                          TzxSymbol{3, {8, 9}}, TzxSymbol{1, {}}};
+    flags.dataStream = {3, 1, 0, 2, 4, 2, 0, 1};
+    add("generalized-flags", TzxBuilder().generalized(flags));
+  }
+  add("loops-calls-jumps", TzxBuilder()
+                               .loopStart(3)
+                               .call({3, 5})
+                               .loopEnd()
+                               .jump(5)
+                               .pureTone(500, 3)
+                               .returnFromCall()
+                               .pureTone(700, 2)
+                               .returnFromCall()
+                               .pureTone(900, 1));
+  add("information-blocks", TzxBuilder()
+                                .text("Side A")
+                                .groupStart("Loader")
+                                .archiveInfo({{0, "Seed"}, {0xFF, "Line\rtwo"}})
+                                .select({{2, "Play"}, {3, "Skip"}})
+                                .message(5, "Start the tape")
+                                .groupEnd()
+                                .glue()
+                                .extension(0x4B, {1, 2, 3})
+                                .pureTone(5, 1));
+  return seeds;
+}
+
 std::vector<FuzzSeed> wavFuzzSeeds() {
   std::vector<FuzzSeed> seeds;
   const auto add = [&seeds](std::string name, Bytes bytes) {

@@ -27,6 +27,9 @@ inline constexpr std::size_t largestFuzzSeed = 4096;
 // CSW files, for the CSW device's and the whole conversion's targets.
 std::vector<FuzzSeed> cswFuzzSeeds();
 
+// TZX files, for the TZX reader's target: every kind of block.
+std::vector<FuzzSeed> tzxFuzzSeeds();
+
 // WAV files, for the WAV device's target.
 std::vector<FuzzSeed> wavFuzzSeeds();
 

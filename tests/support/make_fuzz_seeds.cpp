@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets: make_fuzz_seeds OUTDIR
 // fills OUTDIR/fuzz_csw, OUTDIR/fuzz_wav, OUTDIR/fuzz_conversion,
-// OUTDIR/fuzz_tap and OUTDIR/fuzz_pzx.
+// OUTDIR/fuzz_tap, OUTDIR/fuzz_pzx and OUTDIR/fuzz_tzx.
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
                        writeSeeds(root / "fuzz_conversion", csw) &&
                        writeSeeds(root / "fuzz_wav", test_support::wavFuzzSeeds()) &&
                        writeSeeds(root / "fuzz_tap", test_support::tapFuzzSeeds()) &&
-                       writeSeeds(root / "fuzz_pzx", test_support::pzxFuzzSeeds());
+                       writeSeeds(root / "fuzz_pzx", test_support::pzxFuzzSeeds()) &&
+                       writeSeeds(root / "fuzz_tzx", test_support::tzxFuzzSeeds());
   if (!written) {
     std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds under %s\n", argv[1]);
     return 1;

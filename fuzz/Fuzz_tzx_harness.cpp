@@ -1,0 +1,190 @@
+// The TZX reader's harness (fuzzTzxReader): the bytes opened in memory and
+// as a file, and played twice under the event model's promises.
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/Fuzz_harness.h"
+#include "fuzz/Fuzz_plumbing.h"
+#include "tape/Tape_events.h"
+#include "tests/support/Test_plumbing.h"
+#include "tzx/Tzx_file_handler.h"
+
+namespace fuzz_harness {
+
+namespace {
+
+using Tape_ns::Level;
+using Tape_ns::TapeBlock;
+using Tape_ns::TapeEvent;
+using Tape_ns::TzxError;
+using Tape_ns::TzxException;
+using Tape_ns::TZXTape;
+
+// Bytes of the file header; the first block follows.
+constexpr std::size_t headerSize = 10;
+// The first error of the table and one past the last.
+constexpr auto firstError = static_cast<std::size_t>(TzxError::notTzx);
+constexpr std::size_t errorCount = Tape_ns::tzxErrors.size();
+
+// Ends a play that reached the harness's limit of events.
+struct EnoughEvents {};
+
+// Checks what a play yields against the event model's promises and keeps a
+// digest of it, up to maxTzxEvents events.
+class CheckingSink : public Tape_ns::TapeEventSink {
+public:
+  explicit CheckingSink(const TZXTape& played) : tape(played) {}
+
+  void blockStart(const TapeBlock& block) override {
+    const auto& blocks = tape.blocks();
+    if (block.number == 0 || block.number > blocks.size()) {
+      note("a block numbered " + std::to_string(block.number) + " was announced");
+    } else if (block.offset != blocks[block.number - 1].offset || block.kind.empty()) {
+      note("block " + std::to_string(block.number) + " was announced at another offset");
+    }
+    announced = true;
+    blockEnded = false;
+    mix(block.number);
+  }
+
+  void event(const TapeEvent& tapeEvent) override {
+    if (!announced) {
+      note("an event came before any block");
+    }
+    if (blockEnded) {
+      note("an event came after its block's end");
+    }
+    if (tapeEvent.level == Level::toggle) {
+      note("an event of the TZX reader did not state its level");
+    }
+    if ((tapeEvent.duration == 0) != tapeEvent.stop) {
+      note("an event of 0 T that is no stop, or a stop that lasts");
+    }
+    blockEnded = tapeEvent.blockEnd;
+    mix(tapeEvent.duration);
+    mix(static_cast<std::uint64_t>(tapeEvent.level) | (tapeEvent.blockEnd ? 4U : 0U) |
+        (tapeEvent.stop ? 8U : 0U));
+    if (++events >= maxTzxEvents) {
+      throw EnoughEvents{};
+    }
+  }
+
+  std::string fault;        // the first broken promise, or empty
+  std::uint64_t digest = 0; // of everything yielded
+  std::size_t events = 0;   // events yielded
+
+private:
+  // Keeps the first broken promise.
+  void note(const std::string& text) {
+    if (fault.empty()) {
+      fault = text;
+    }
+  }
+  // Mixes value into the digest.
+  void mix(std::uint64_t value) {
+    constexpr std::uint64_t multiplier = 0x100000001B3ULL;
+    digest = (digest ^ value) * multiplier;
+  }
+
+  const TZXTape& tape;     // the tape played
+  bool announced = false;  // a block was announced
+  bool blockEnded = false; // the latest event ended its block
+};
+
+// A refusal at open must be an error of the table with its exact text,
+// naming a block whose ID byte stands at the offset it gives.
+Verdict judgeTzxRefusal(const TzxException& error, const std::uint8_t* data, std::size_t size) {
+  const auto code = static_cast<std::size_t>(error.code());
+  if (code < firstError || code >= errorCount) {
+    return fault("a refusal outside the TZX reader's table");
+  }
+  const std::string text = errorText(error.code());
+  const std::string what = error.what();
+  if (what == text) {
+    return {};
+  }
+  std::size_t number = 0;
+  unsigned id = 0;
+  unsigned long long offset = 0;
+  int consumed = 0;
+  if (std::sscanf(what.c_str(), "TZX block %zu (0x%2X) at offset 0x%llX %n", &number, &id, &offset,
+                  &consumed) != 3 ||
+      what.substr(static_cast<std::size_t>(consumed)) != text) {
+    return fault("a refusal whose text is not its table's: " + what);
+  }
+  if (number == 0 || offset < headerSize || offset >= size || data[offset] != id) {
+    return fault("a refusal naming a block that is not there: " + what);
+  }
+  return {};
+}
+
+// Plays the tape into a checking sink.
+Verdict playChecked(const TZXTape& tape, CheckingSink& sink) {
+  try {
+    tape.play(sink);
+  } catch (const EnoughEvents&) {
+  } catch (const std::exception& error) {
+    return fault(std::string("a tape that opened failed to play: ") + error.what());
+  }
+  if (!sink.fault.empty()) {
+    return fault(sink.fault);
+  }
+  return {};
+}
+
+} // namespace
+
+Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size) {
+  TZXTape tape;
+  try {
+    tape.open(std::vector<std::uint8_t>(data, data + size));
+  } catch (const TzxException& error) {
+    if (!tape.blocks().empty()) {
+      return fault("a refused tape kept its blocks");
+    }
+    return judgeTzxRefusal(error, data, size);
+  } catch (const std::exception& error) {
+    return fault(std::string("the open failed with no refusal of its own: ") + error.what());
+  }
+  // The blocks tile the file from the header to its end.
+  std::size_t next = headerSize;
+  for (const TZXTape::Block& block : tape.blocks()) {
+    if (block.offset != next || data[block.offset] != block.id) {
+      return fault("the blocks do not tile the file at offset " + std::to_string(next));
+    }
+    next = block.offset + 1 + block.bodySize;
+  }
+  if (next != size) {
+    return fault("the blocks do not end at the end of the file");
+  }
+  // The same bytes as a file give the same blocks.
+  const std::filesystem::path input = workFolder() / "input.tzx";
+  if (!test_support::writeFile(input, data, size)) {
+    return fault("cannot write the input file " + input.string());
+  }
+  TZXTape fromFile;
+  fromFile.openInputFile(input.string());
+  if (fromFile.blocks().size() != tape.blocks().size()) {
+    return fault("the file gave other blocks than its bytes");
+  }
+  // Two plays yield the same.
+  CheckingSink first(tape);
+  if (Verdict verdict = playChecked(tape, first); !verdict.ok()) {
+    return verdict;
+  }
+  CheckingSink second(fromFile);
+  if (Verdict verdict = playChecked(fromFile, second); !verdict.ok()) {
+    return verdict;
+  }
+  if (first.digest != second.digest || first.events != second.events) {
+    return fault("a second play yielded something else");
+  }
+  return {};
+}
+
+} // namespace fuzz_harness

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The .deb of a build folder, made afresh: it holds both programs, their
+# manual pages and the licence where Debian looks for it, and its fields
+# name a maintainer and describe the package.
+# Usage: debian_package.sh BUILD_FOLDER
+set -euo pipefail
+build="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
+package=("$work"/sinuvane_*.deb)
+[ -f "${package[0]}" ] || fail "no .deb made"
+contents="$(dpkg-deb -c "${package[0]}" | awk '{print $6}')"
+for file in usr/bin/sinuvane usr/bin/sinuvane-cli usr/share/man/man1/sinuvane.1.gz \
+  usr/share/man/man1/sinuvane-cli.1.gz usr/share/doc/sinuvane/copyright; do
+  grep -qx "./$file" <<<"$contents" || fail "the .deb lacks $file"
+done
+dpkg-deb --fsys-tarfile "${package[0]}" | tar -xO ./usr/share/doc/sinuvane/copyright |
+  grep -q "Copyright: 2026 the Sinuvane authors" || fail "the copyright file names no authors"
+for page in sinuvane sinuvane-cli; do
+  dpkg-deb --fsys-tarfile "${package[0]}" | tar -xO "./usr/share/man/man1/$page.1.gz" |
+    gzip -dc | grep -q "^\.TH ${page^^} 1" || fail "$page.1.gz is no manual page"
+done
+maintainer="$(dpkg-deb -f "${package[0]}" Maintainer)"
+[[ "$maintainer" == *"<"*"@"*">" && "$maintainer" != *localhost* ]] ||
+  fail "the maintainer is '$maintainer'"
+description_lines="$(dpkg-deb -f "${package[0]}" Description | wc -l)"
+[ "$description_lines" -gt 2 ] || fail "the description is its summary alone"
+echo "the .deb holds the programs, their manual pages and the copyright file"
