@@ -28,6 +28,8 @@ namespace driver = MainProgram_ns;
 using driver::TapeFormat;
 
 constexpr std::size_t wavHeaderSize = 44;
+// The memory of 1000 pulses.
+constexpr std::uint64_t roomFor1000Pulses = 4000;
 
 // A header and a data block of ROM bytes.
 const Bytes header = test_support::romHeaderBytes(3, "images", 2, 32768, 32768);
@@ -48,6 +50,7 @@ Bytes pzxTape() {
 class TapeImageTest : public ::testing::Test {
 protected:
   void TearDown() override {
+    driver::setAvailableMemoryProbe({});
     driver::chooseRate(std::nullopt);
     driver::keepEdges(false);
   }
@@ -184,6 +187,20 @@ TEST_F(TapeImageTest, ATapeTooLongForAWavFileIsRefused) {
   driver::loadPulses(input);
   EXPECT_THROW_MSG(driver::createOutput(input), SoundError, "Too many samples for a WAV file");
   EXPECT_EQ(dir.listing(), test_support::Listing{"long.pzx"});
+}
+
+// The pulse list of a tape image meets the memory check of a CSW file's: on
+// a machine with room for 1000 pulses, a tape of more is refused with the
+// figures, and nothing is written.
+TEST_F(TapeImageTest, APulseListTooLargeForTheMemoryIsRefused) {
+  driver::setAvailableMemoryProbe([] { return std::optional<std::uint64_t>(roomFor1000Pulses); });
+  const std::string input = dir.write("game.tap", tapTape());
+  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError,
+                   "Not enough memory for the pulses of this file (1001 pulses need 1 MiB, 0 MiB "
+                   "available)");
+  driver::setAvailableMemoryProbe({});
+  EXPECT_EQ(dir.listing(), test_support::Listing{"game.tap"});
+  EXPECT_NO_THROW(driver::loadPulses(input));
 }
 
 } // namespace
