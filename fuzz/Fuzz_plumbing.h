@@ -47,7 +47,7 @@ inline const ErrorCode wrongTotal = CswError::wrongPulseTotal;
 inline const ErrorCode tooManySamples = MainProgram_ns::DriverError::tooManySamples;
 inline const ErrorCode samplesIncorrect = MainProgram_ns::DriverError::samplesIncorrect;
 
-// A verdict of the broken promise text.
+// The verdict of a run that broke the promise text tells.
 Verdict fault(std::string text);
 
 // This process's own folder for the harnesses' files, removed when the

@@ -32,9 +32,7 @@ inline constexpr std::array pzxErrors{
 static_assert(inCodeOrder(pzxErrors));
 
 // The text of a PZX reader's error.
-constexpr const char* errorText(PzxError code) {
-  return pzxErrors[static_cast<std::size_t>(code)].text;
-}
+constexpr const char* errorText(PzxError code) { return textInTable(pzxErrors, code); }
 
 // What the PZX reader throws.
 using PzxReadError = CodedError<PzxError>;

@@ -30,9 +30,7 @@ inline constexpr std::array tapErrors{
 static_assert(inCodeOrder(tapErrors));
 
 // The text of a TAP reader's error.
-constexpr const char* errorText(TapError code) {
-  return tapErrors[static_cast<std::size_t>(code)].text;
-}
+constexpr const char* errorText(TapError code) { return textInTable(tapErrors, code); }
 
 // What the TAP reader throws.
 using TapReadError = CodedError<TapError>;

@@ -410,9 +410,7 @@ TEST_F(CswTest, RleAndZrleGiveTheSamePulses) {
   for (const Case& c : cases) {
     for (const std::uint8_t type : {test_support::cswRle, cswZrle}) {
       SCOPED_TRACE(std::string(c.name) + (type == cswZrle ? ", Z-RLE" : ", RLE"));
-      CswHeader header;
-      header.compression = type;
-      expectPulses(buildCsw(header, c.pulses), c.pulses);
+      expectPulses(buildCsw(CswHeader().withCompression(type), c.pulses), c.pulses);
     }
   }
 }
@@ -582,9 +580,7 @@ TEST_F(CswTest, StreamErrorsWhileReadingPulses) {
   const Pulses pulses = mixedPulses(20'000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CswHeader header;
-    header.compression = c.compression;
-    open(buildCsw(header, pulses));
+    open(buildCsw(CswHeader().withCompression(c.compression), pulses));
     csw.inputFile.fileStream.setstate(c.state);
     EXPECT_THROW_CODE(readAll(), c.code);
     EXPECT_FALSE(csw.closeFiles());
@@ -602,9 +598,7 @@ TEST_F(CswTest, RewindRestartsFromTheFirstPulse) {
   const Pulses pulses = mixedPulses(20'000);
   for (const std::uint8_t type : {test_support::cswRle, cswZrle}) {
     SCOPED_TRACE(type == cswZrle ? "Z-RLE" : "RLE");
-    CswHeader header;
-    header.compression = type;
-    open(buildCsw(header, pulses));
+    open(buildCsw(CswHeader().withCompression(type), pulses));
     for (std::size_t index = 0; index < 9000; ++index) {
       ASSERT_EQ(csw.readPulse(), pulses[index]);
     }
@@ -622,9 +616,7 @@ TEST_F(CswTest, RewindRestartsFromTheFirstPulse) {
 }
 
 TEST_F(CswTest, ResetReadStateKeepsTheFilePosition) {
-  CswHeader header;
-  header.totalPulses = 4;
-  open(buildCsw(header, {5, 10000, 255, 7}));
+  open(buildCsw(CswHeader().declaring(4), {5, 10000, 255, 7}));
   EXPECT_EQ(csw.readPulse(), 5U);
   EXPECT_EQ(csw.readPulse(), 10000U);
   csw.endFlag = true;

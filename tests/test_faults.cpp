@@ -518,10 +518,8 @@ TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
   // Version 2.01 with flags bit 2, so that an extension entry of type 2 is
   // admitted: count 2, an entry of type 2 holding 'x', an entry of type 1
   // holding two bytes that are skipped.
-  CswHeader header;
-  header.minor = 1;
-  header.flags = 0x05;
-  header.extension = {2, 2, 1, 'x', 1, 2, 9, 9};
+  const CswHeader header =
+      CswHeader().withVersion(2, 1).withFlags(0x05).withExtension({2, 2, 1, 'x', 1, 2, 9, 9});
   const std::size_t headerSize = test_support::cswHeaderSize + header.extension.size();
   const std::string version = "Not a supported version of CSW file format";
 
@@ -558,8 +556,7 @@ TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
     ASSERT_EQ(cuts[row].first, cuts[row - 1].last + 1) << "the rows leave out a cut";
   }
   for (const std::uint8_t compression : {test_support::cswRle, cswZrle}) {
-    header.compression = compression;
-    const Bytes file = test_support::buildCsw(header, {5, 10000, 255});
+    const Bytes file = test_support::buildCsw(header.withCompression(compression), {5, 10000, 255});
     for (const Cut& cut : cuts) {
       for (std::size_t size = cut.first; size <= cut.last; ++size) {
         SCOPED_TRACE(std::string(compression == cswZrle ? "Z-RLE" : "RLE") + ", ends in " +

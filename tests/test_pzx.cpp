@@ -11,8 +11,8 @@
 #include "pzx/Pzx_reader.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_to_pulses.h"
-#include "tests/support/Test_support.h"
 #include "tests/support/Test_plumbing.h"
+#include "tests/support/Test_support.h"
 
 namespace {
 
@@ -188,6 +188,7 @@ TEST(PzxReader, RefusesEveryBrokenBlock) {
     EXPECT_TRUE(recorder.events().empty());
     EXPECT_TRUE(recorder.blocks().empty());
   }
+  test_support::expectEveryErrorHasARow(Pzx_ns::pzxErrors, rows, &Row::error);
 }
 
 } // namespace

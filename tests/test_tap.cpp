@@ -10,10 +10,10 @@
 #include "tap/Tap_reader.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
-#include "tests/support/Tzx_builder.h"
 #include "tests/support/Tape_to_pulses.h"
-#include "tests/support/Test_support.h"
 #include "tests/support/Test_plumbing.h"
+#include "tests/support/Test_support.h"
+#include "tests/support/Tzx_builder.h"
 
 namespace {
 
@@ -150,6 +150,7 @@ TEST(TapReader, RefusesEveryFileItsBlocksDoNotFrame) {
     EXPECT_TRUE(recorder.events().empty());
     EXPECT_TRUE(recorder.blocks().empty());
   }
+  test_support::expectEveryErrorHasARow(Tap_ns::tapErrors, rows, &Row::error);
 }
 
 } // namespace

@@ -495,6 +495,7 @@ TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
     // A refused file leaves nothing to play.
     EXPECT_TRUE(reader.blocks().empty());
   }
+  test_support::expectEveryErrorHasARow(Tape_ns::tzxErrors, refusalCases(), &RefusalCase::code);
 }
 
 TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {

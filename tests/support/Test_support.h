@@ -1,6 +1,9 @@
 #ifndef SINUVANE_TESTS_SUPPORT_TEST_SUPPORT_H
 #define SINUVANE_TESTS_SUPPORT_TEST_SUPPORT_H
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -66,6 +69,19 @@ private:
 // what() the code's text followed by detail.
 void expectError(const std::function<void()>& statement, const ErrorCode& code,
                  const std::string& detail = {});
+
+// Checks that every error of a unit's table is the error of one row at least
+// of a test's table of refusals, whose rows hold their error in the member
+// error: a new error without a row fails.
+template <class Code, std::size_t N, class Row>
+void expectEveryErrorHasARow(const std::array<ErrorEntry<Code>, N>& table,
+                             const std::vector<Row>& rows, Code Row::*error) {
+  for (const ErrorEntry<Code>& entry : table) {
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [&](const Row& row) { return row.*error == entry.code; }))
+        << "no row raises \"" << entry.text << "\"";
+  }
+}
 
 } // namespace test_support
 
