@@ -6,7 +6,6 @@
 //   bench_tape_formats [RUNS]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "bench/Conversion_timing.h"
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_signal.h"
@@ -57,19 +57,9 @@ test_support::Bytes tenMinuteTzx() {
   return tzx.bytes();
 }
 
-// Converts input runs times and returns the median seconds.
+// The median seconds of runs conversions of input.
 double medianSeconds(const std::string& input, int runs) {
-  std::vector<double> seconds;
-  for (int run = 0; run < runs; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    MainProgram_ns::loadPulses(input);
-    MainProgram_ns::createOutput(input);
-    MainProgram_ns::synthesiseSineWaves(false);
-    MainProgram_ns::closeOutput();
-    seconds.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(seconds.begin(), seconds.end());
+  const std::vector<double> seconds = conversionSeconds(input, runs);
   return seconds[seconds.size() / 2];
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/Tape_image.h"
 #include "conversion/Tape_report.h"
 #include "csw/Csw_file_handler.h"
 #include "fuzz/Fuzz_harness.h"
@@ -139,8 +140,13 @@ Verdict useCswDevice(CSWSound& csw, const std::string& path, Outcome& outcome) {
 
 // What the report says of a file a device opened with outcome: the same
 // refusal, or for a file that opened its pulses and at most a refusal of
-// the driver.
+// the driver. A file with the signature of a tape image goes to its own
+// reader there (and to its own fuzz target); the report then tells nothing
+// of the CSW device.
 Verdict checkReport(const std::string& path, bool ignorePulseTotal, const Outcome& outcome) {
+  if (MainProgram_ns::tapeFormatOf(path) != MainProgram_ns::TapeFormat::csw) {
+    return {};
+  }
   const TapeReport report = describeTape(path, ignorePulseTotal);
   std::optional<ErrorCode> reported;
   if (report.errorCode) {

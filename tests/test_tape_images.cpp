@@ -84,6 +84,8 @@ TEST_F(TapeImageTest, TheFormatComesFromTheSignatureAndTapFromItsName) {
       {"TAPE.TAP", tapTape(), TapeFormat::tap},
       {"broken.tap", {0x13}, TapeFormat::tap},
       {"tap-named.csw", tapTape(), TapeFormat::csw},
+      {"pzx-before-a-csw-header.csw",
+       test_support::bytesOf("PZXT") + test_support::buildCsw({}, {5}), TapeFormat::pzx},
       {"tape.tzx.bak", tzxTape(), TapeFormat::tzx},
       {"no-signature.tzx", {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0}, TapeFormat::csw},
   };
