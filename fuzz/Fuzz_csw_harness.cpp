@@ -198,6 +198,57 @@ Verdict checkIgnoringTheTotal(const std::uint8_t* data, std::size_t size, const 
   return checkReport(path, true, ignoring);
 }
 
+// The file opened again with version 1 files accepted, and its report: a
+// file of another version gives the outcome it gave before; a version 1
+// file that opens holds exactly the RLE pulses after its 32-byte header
+// (up to a pulse of length 0) and is never refused for its total.
+Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
+                                 const std::string& path, const Outcome& strict) {
+  constexpr std::size_t majorVersionOffset = 0x17;
+  CSWSound csw;
+  csw.acceptVersion1 = true;
+  Outcome accepting;
+  if (Verdict verdict = useCswDevice(csw, path, accepting); !verdict.ok()) {
+    return verdict;
+  }
+  ReportSettings settings;
+  settings.acceptVersion1 = true;
+  const TapeReport report = describeTape(path, settings);
+  if (!accepting.refusal.empty() && report.error != accepting.refusal) {
+    return fault("the report says \"" + report.error + "\" of a version 1 file refused with \"" +
+                 accepting.refusal + "\"");
+  }
+  const bool versionOne = size > majorVersionOffset && data[majorVersionOffset] == 1;
+  if (!versionOne) {
+    return accepting == strict ? Verdict{}
+                               : fault("accepting version 1 changed the outcome of another version");
+  }
+  if (isWrongTotal(accepting)) {
+    return fault("a version 1 file, which declares no total, was refused for its total");
+  }
+  if (!accepting.refusal.empty()) {
+    return {};
+  }
+  if (size < test_support::cswVersionOneHeaderSize) {
+    return fault("a file shorter than a version 1 header opened");
+  }
+  // The same RLE data behind a version 2 header, for the independent decoder.
+  const Bytes rle(data + test_support::cswVersionOneHeaderSize, data + size);
+  const Bytes asVersionTwo = test_support::buildCswWithData(test_support::CswHeader{}, rle);
+  const DecodedPulses decoded = decodePulses(asVersionTwo.data(), asVersionTwo.size());
+  if (decoded.cut) {
+    return fault("a version 1 file whose last long pulse is cut opened");
+  }
+  if (accepting.pulses != decoded.pulses) {
+    return fault("the pulses read of a version 1 file are not those of its data");
+  }
+  if (!report.data || report.data->pulses != accepting.pulses.size() ||
+      report.header.declaredPulses) {
+    return fault("the report of a version 1 file does not show its pulses, or shows a total");
+  }
+  return {};
+}
+
 } // namespace
 
 Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
@@ -220,6 +271,10 @@ Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
     return fault("the device gave another outcome when it opened the file again");
   }
   if (Verdict verdict = checkIgnoringTheTotal(data, size, input.string(), outcomes[0]);
+      !verdict.ok()) {
+    return verdict;
+  }
+  if (Verdict verdict = checkAcceptingVersionOne(data, size, input.string(), outcomes[0]);
       !verdict.ok()) {
     return verdict;
   }

@@ -66,9 +66,10 @@ Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size);
 // its table with its exact text, naming a block whose ID stands at the
 // offset given, and must leave no blocks. A tape that opened must have
 // blocks that tile the file, open the same from a file, and play twice
-// alike (up to maxTzxEvents events) without an error: every event states
+// alike (up to maxTzxEvents events and blocks) without an error: every event states
 // its level, lasts unless it is a stop, belongs to an announced block and
-// comes before the end of its block.
+// comes before the end of its block, and the pulse list the rule draws at
+// 44100 Hz adds up to the tape's end.
 Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size);
 
 // Limits of the harnesses, not of the program. Each keeps every input well
@@ -88,8 +89,9 @@ inline constexpr std::uint64_t maxSynthesisedSamples = 1'000'000;
 // play 32,767 pulses, so 4 KB can ask for tens of millions of events.
 inline constexpr std::size_t maxTapeEvents = 1'000'000;
 
-// Events after which the TZX harness stops a play: loops and calls make a
-// few bytes play for hours, and the reader lets its consumer stop it.
+// Events and block announcements after which the TZX harness stops a play:
+// loops and calls make a few bytes play for hours, and the reader lets its
+// consumer stop it.
 inline constexpr std::size_t maxTzxEvents = 200'000;
 
 } // namespace fuzz_harness

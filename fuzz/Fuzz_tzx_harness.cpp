@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "conversion/Mainprogram.h"
 #include "fuzz/Fuzz_harness.h"
 #include "fuzz/Fuzz_plumbing.h"
 #include "tape/Tape_events.h"
+#include "tape/Tape_pulses.h"
 #include "tests/support/Test_plumbing.h"
 #include "tzx/Tzx_file_handler.h"
 
@@ -25,6 +27,10 @@ using Tape_ns::TzxError;
 using Tape_ns::TzxException;
 using Tape_ns::TZXTape;
 
+// The rate the pulse rule draws at.
+constexpr std::uint32_t cdRate = 44100;
+// T-states per second of the tape clock.
+constexpr std::uint64_t tStatesPerSecond = Tape_ns::tStatesPerSecond;
 // Bytes of the file header; the first block follows.
 constexpr std::size_t headerSize = 10;
 // The first error of the table and one past the last.
@@ -34,11 +40,13 @@ constexpr std::size_t errorCount = Tape_ns::tzxErrors.size();
 // Ends a play that reached the harness's limit of events.
 struct EnoughEvents {};
 
-// Checks what a play yields against the event model's promises and keeps a
-// digest of it, up to maxTzxEvents events.
+// Checks what a play yields against the event model's promises, draws it
+// by the pulse rule and keeps a digest of it, up to maxTzxEvents events
+// and announcements.
 class CheckingSink : public Tape_ns::TapeEventSink {
 public:
-  explicit CheckingSink(const TZXTape& played) : tape(played) {}
+  explicit CheckingSink(const TZXTape& played)
+      : tape(played), renderer(cdRate, MainProgram_ns::maxWavSamples) {}
 
   void blockStart(const TapeBlock& block) override {
     const auto& blocks = tape.blocks();
@@ -47,9 +55,12 @@ public:
     } else if (block.offset != blocks[block.number - 1].offset || block.kind.empty()) {
       note("block " + std::to_string(block.number) + " was announced at another offset");
     }
+    // The rule keeps every block announced: announcements count as events.
+    spend();
     announced = true;
     blockEnded = false;
     mix(block.number);
+    renderer.blockStart(block);
   }
 
   void event(const TapeEvent& tapeEvent) override {
@@ -66,11 +77,31 @@ public:
       note("an event of 0 T that is no stop, or a stop that lasts");
     }
     blockEnded = tapeEvent.blockEnd;
+    renderer.event(tapeEvent);
     mix(tapeEvent.duration);
     mix(static_cast<std::uint64_t>(tapeEvent.level) | (tapeEvent.blockEnd ? 4U : 0U) |
         (tapeEvent.stop ? 8U : 0U));
-    if (++events >= maxTzxEvents) {
-      throw EnoughEvents{};
+    ++events;
+    spend();
+  }
+
+  // The checks of a play that ended: the pulse list adds up to the tape's
+  // time, its last edge at the sample of the tape's end.
+  void finish() {
+    renderer.finish();
+    std::uint64_t sum = 0;
+    for (const std::uint32_t pulse : renderer.pulses()) {
+      if (pulse == 0) {
+        note("the pulse list holds a pulse of no samples");
+      }
+      sum += pulse;
+    }
+    if (sum != renderer.samples()) {
+      note("the pulse list does not add up to its samples");
+    }
+    if (!renderer.tooLong() &&
+        sum != Tape_ns::edgeSample(renderer.time(), tStatesPerSecond, cdRate)) {
+      note("the last edge is not the sample of the tape's end");
     }
   }
 
@@ -79,6 +110,12 @@ public:
   std::size_t events = 0;   // events yielded
 
 private:
+  // Counts one announcement or event; stops the play at the limit.
+  void spend() {
+    if (++spent >= maxTzxEvents) {
+      throw EnoughEvents{};
+    }
+  }
   // Keeps the first broken promise.
   void note(const std::string& text) {
     if (fault.empty()) {
@@ -91,9 +128,11 @@ private:
     digest = (digest ^ value) * multiplier;
   }
 
-  const TZXTape& tape;     // the tape played
-  bool announced = false;  // a block was announced
-  bool blockEnded = false; // the latest event ended its block
+  const TZXTape& tape;             // the tape played
+  Tape_ns::PulseRenderer renderer; // the pulse rule at 44100 Hz
+  std::size_t spent = 0;           // announcements and events so far
+  bool announced = false;          // a block was announced
+  bool blockEnded = false;         // the latest event ended its block
 };
 
 // A refusal at open must be an error of the table with its exact text,
@@ -127,6 +166,7 @@ Verdict judgeTzxRefusal(const TzxException& error, const std::uint8_t* data, std
 Verdict playChecked(const TZXTape& tape, CheckingSink& sink) {
   try {
     tape.play(sink);
+    sink.finish();
   } catch (const EnoughEvents&) {
   } catch (const std::exception& error) {
     return fault(std::string("a tape that opened failed to play: ") + error.what());

@@ -300,8 +300,8 @@ TEST(TzxPlayTest, BlocksAreAnnouncedInPlayingOrderWithTheirReport) {
                                             "5 84 Loop end", "4 60 Standard speed data",
                                             "5 84 Loop end", "6 85 Standard speed data",
                                             "7 95 Stop the tape", "8 98 Unknown block 0x4B"}));
-  EXPECT_EQ(played.blocks[0].text, "Title: Game\nAuthor: Me\xC3\xA9\nComment: Line\ntwo");
-  EXPECT_EQ(played.blocks[1].text, "Choice 1: Side A (block 4)\nChoice 2: Side B (block 5)");
+  EXPECT_EQ(played.blocks[0].text, "Title: Game; Author: Me\xC3\xA9; Comment: Line\ntwo");
+  EXPECT_EQ(played.blocks[1].text, "Choice 1: Side A (block 4); Choice 2: Side B (block 5)");
   ASSERT_TRUE(played.blocks[3].rom.has_value());
   const Tape_ns::RomBlockInfo& rom = *played.blocks[3].rom;
   EXPECT_EQ(rom.flag, 0x00);
@@ -560,6 +560,21 @@ TEST(TzxPlayTest, RepetitionsCostWhatTheyYield) {
       play(TzxBuilder().loopStart(65535).pureData(sparse, 0, 5).loopEnd().bytes());
   ASSERT_EQ(repeated.events.size(), 2U * 65535 + 1);
   EXPECT_EQ(render({repeated.events.begin(), repeated.events.begin() + 4}), "L5 H5| L5 H5|");
+
+  // Visits yielded again give what the blocks would give played one by one,
+  // pauses and the levels they start from included.
+  Bytes mixed(4000, 0x00);
+  mixed[1000] = 0x80;
+  mixed.back() = 0x03;
+  TzxBuilder loop;
+  loop.loopStart(3).pureData(mixed, 0, 7, 8, 2).pureData(sparse, 0, 5).loopEnd();
+  TzxBuilder copies;
+  for (int copy = 0; copy < 3; ++copy) {
+    copies.pureData(mixed, 0, 7, 8, 2).pureData(sparse, 0, 5);
+  }
+  loop.pause(5);
+  copies.pause(5);
+  EXPECT_EQ(render(play(loop.bytes()).events), render(play(copies.bytes()).events));
 }
 
 // The tape2pulses cross-check (tests/support/Tape_to_pulses.h). Its line

@@ -155,6 +155,7 @@ inline constexpr std::uint8_t flagNoEdge = 0x01;  // the first pulse continues t
 inline constexpr std::uint8_t flagLow = 0x02;     // the first pulse is low
 inline constexpr std::uint8_t flagHigh = 0x03;    // the first pulse is high
 inline constexpr std::size_t prleSize = 3;        // PRLE: u8 symbol, u16 repetitions
+inline constexpr std::size_t prleRepetitions = 1; // offset of a PRLE's repetitions
 } // namespace generalized
 
 // 0x20 Pause or stop the tape.

@@ -139,6 +139,13 @@ std::vector<FuzzSeed> cswFuzzSeeds() {
     header.extension = {0x02, 0x02, 0x03, 'a', 'b', 'c', 0x07, 0x00};
     add("zrle-v201-extension-type-2", buildCsw(header, threePulses));
   }
+  add("v101-three-pulses", buildCswVersionOne({}, encodeRle(threePulses)));
+  {
+    CswVersionOneHeader header;
+    header.minor = 0;
+    header.flags = 0x01;
+    add("v100-high-long-pulse", buildCswVersionOne(header, encodeRle({2, hugePulse, 3})));
+  }
   add("rle-huge-pulse", buildCsw(CswHeader{}, {2, hugePulse, 3}));
   add("rle-too-many-samples", buildCsw(CswHeader{}, {hugerPulse, hugerPulse}));
   {
