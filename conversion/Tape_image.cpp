@@ -13,6 +13,7 @@
 #include "pzx/Pzx_reader.h"
 #include "tap/Tap_format.h"
 #include "tap/Tap_reader.h"
+#include "sound/File_name.h"
 #include "tape/Tape_file.h"
 #include "tzx/Tzx_file_handler.h"
 #include "tzx/Tzx_format.h"
@@ -45,7 +46,7 @@ bool hasExtension(const std::string& name, std::string_view extension) {
 
 TapeFormat tapeFormatOf(const std::string& name) {
   std::array<char, longestSignature> first{};
-  std::ifstream file(name, std::ios::binary);
+  std::ifstream file(pathOfFileName(name), std::ios::binary);
   file.read(first.data(), static_cast<std::streamsize>(first.size()));
   const std::string_view bytes(first.data(), static_cast<std::size_t>(file.gcount()));
   const std::string tzxSignature =

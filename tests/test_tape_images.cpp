@@ -77,6 +77,7 @@ TEST_F(TapeImageTest, TheFormatComesFromTheSignatureAndTapFromItsName) {
       {"tape.csw", test_support::buildCsw({}, {5}), TapeFormat::csw},
       {"csw-named.tap", test_support::buildCsw({}, {5}), TapeFormat::csw},
       {"tape.tzx", tzxTape(), TapeFormat::tzx},
+      {"t\u00e2pe-\u65e5\u672c.tzx", tzxTape(), TapeFormat::tzx},
       {"tzx-named.csw", tzxTape(), TapeFormat::tzx},
       {"tape.pzx", pzxTape(), TapeFormat::pzx},
       {"pzx-named.tap", pzxTape(), TapeFormat::pzx},

@@ -8,6 +8,7 @@
 
 #include "cli/Command_arguments.h"
 #include "conversion/Mainprogram.h"
+#include "sound/File_name.h"
 #include "sound/Sound_error.h"
 
 using namespace toolkit;
@@ -92,8 +93,9 @@ std::string writtenText(const std::string& fileName, bool keepsEdges) {
   const std::uint64_t samples =
       MainProgram_ns::renderedSamples(MainProgram_ns::loadedPulses(), sampleRate, keepsEdges);
   const std::filesystem::path written =
-      std::filesystem::absolute(MainProgram_ns::outputFileName(fileName)).lexically_normal();
-  return "Wrote " + written.string() + ": " + playingTime(samples, sampleRate);
+      std::filesystem::absolute(pathOfFileName(MainProgram_ns::outputFileName(fileName)))
+          .lexically_normal();
+  return "Wrote " + fileNameOfPath(written) + ": " + playingTime(samples, sampleRate);
 }
 
 template <class Control> void place(Control* control, const char* name, Bounds bounds) {
@@ -235,7 +237,7 @@ void TuserInterface::resetProgressDisplay() {
 
 void TuserInterface::endConversionDisplay() {
   resetProgressDisplay();
-  MessageBeep(MB_OK);
+  MessageBeep(mbOk);
   setEnabled(true);
 }
 
