@@ -6,7 +6,6 @@
 //   bench_conversion [RUNS]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "bench/Conversion_timing.h"
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_signal.h"
@@ -83,19 +83,9 @@ int main(int argc, char** argv) {
   test_support::resetPeakResident();
   const std::uint64_t residentBefore = test_support::residentBytes();
   for (const bool keepEdges : {false, true}) {
-    std::vector<double> seconds;
     MainProgram_ns::keepEdges(keepEdges);
-    for (int run = 0; run < runs; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      MainProgram_ns::loadPulses(input);
-      MainProgram_ns::createOutput(input);
-      MainProgram_ns::synthesiseSineWaves(false);
-      MainProgram_ns::closeOutput();
-      seconds.push_back(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    const std::vector<double> seconds = conversionSeconds(input, runs);
     const std::uint64_t written = std::filesystem::file_size(folder / "ten-minutes.wav");
-    std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
     std::printf("%s: best %.3f s, median %.3f s of %d runs; %zu bytes written\n",
                 keepEdges ? "keeping edges" : "default", seconds.front(), median, runs,

@@ -184,7 +184,9 @@ TEST_F(WindowTest, TheDialogAsksForExistingCswFiles) {
   clickWith(std::nullopt);
   ASSERT_EQ(dialogs.requests.size(), 1U);
   EXPECT_EQ(qtNameFilters(dialogs.requests[0].filters),
-            std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
+            (std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])",
+                                      "Tape images (*.[cC][sS][wW] *.[tT][zZ][xX] *.[tT][aA][pP] "
+                                      "*.[pP][zZ][xX])"}));
   EXPECT_TRUE(dialogs.requests[0].fileMustExist);
 }
 

@@ -117,7 +117,9 @@ TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
   setFont(TFont{formFontName, formFontHeight, false, clWindowText});
 
   cSWFileOpenDialog = new TOpenDialog(this);
-  cSWFileOpenDialog->setFilter("CSW Audio|*.csw");
+  // "CSW Audio" stays first and chosen; the second entry lists every tape
+  // image the converter reads.
+  cSWFileOpenDialog->setFilter("CSW Audio|*.csw|Tape images|*.csw;*.tzx;*.tap;*.pzx");
   cSWFileOpenDialog->setOptions(
       {ofReadOnly, ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
 
