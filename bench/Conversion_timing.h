@@ -1,14 +1,32 @@
 #ifndef SINUVANE_BENCH_CONVERSION_TIMING_H
 #define SINUVANE_BENCH_CONVERSION_TIMING_H
 
-// The benchmarks' timing of whole conversions through the driver's steps.
+// What the conversion benchmarks share: their runs, their folder and the
+// timing of whole conversions through the driver's steps.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "conversion/Mainprogram.h"
+
+// The runs the first argument asks for, at least 1; fallback without one.
+inline int benchmarkRuns(int argc, char** argv, int fallback) {
+  return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback;
+}
+
+// A folder of this process's own under the temporary folder, made afresh.
+inline std::filesystem::path benchmarkFolder() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("sinuvane-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
 
 // Converts input runs times, each through the same steps as the window, in
 // the rendering set in the driver; the seconds of each run, fastest first.

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench/Conversion_timing.h"
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
@@ -53,10 +51,8 @@ std::vector<std::uint32_t> tenMinuteTape() {
 } // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRuns;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("sinuvane-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const int runs = benchmarkRuns(argc, argv, defaultRuns);
+  const std::filesystem::path folder = benchmarkFolder();
   const std::string input = (folder / "ten-minutes.csw").string();
 
   std::uint64_t samples = 0;

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench/Conversion_timing.h"
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
@@ -66,10 +64,8 @@ double medianSeconds(const std::string& input, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRuns;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("sinuvane-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const int runs = benchmarkRuns(argc, argv, defaultRuns);
+  const std::filesystem::path folder = benchmarkFolder();
   const std::string tzx = (folder / "ten-minutes.tzx").string();
   const std::string csw = (folder / "ten-minutes.csw").string();
 

@@ -181,6 +181,18 @@ TEST_F(TapeImageTest, EveryBadTapeIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A tape image named like its output is refused as a CSW file is, and
+// stays as it was.
+TEST_F(TapeImageTest, ATapeImageIsNeverReplacedByItsWav) {
+  const Bytes tape = pzxTape();
+  const std::string input = dir.write("tape.wav", tape);
+  driver::loadPulses(input);
+  EXPECT_THROW_MSG(driver::createOutput(input), SoundError,
+                   "The WAV file would replace the CSW file");
+  EXPECT_EQ(test_support::readBytes(input), tape);
+  EXPECT_EQ(dir.listing(), test_support::Listing{"tape.wav"});
+}
+
 // A tape of more samples than a WAV file holds is refused before the
 // output is made: one PULS entry of 32,767 pulses of 0x7FFFFFFF T lasts
 // about 230 days.
