@@ -6,7 +6,6 @@
 //   bench_conversion [RUNS]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/Conversion_timing.h"
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_signal.h"
@@ -53,10 +51,8 @@ std::vector<std::uint32_t> tenMinuteTape() {
 } // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRuns;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("sinuvane-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const int runs = benchmarkRuns(argc, argv, defaultRuns);
+  const std::filesystem::path folder = benchmarkFolder();
   const std::string input = (folder / "ten-minutes.csw").string();
 
   std::uint64_t samples = 0;
@@ -83,19 +79,9 @@ int main(int argc, char** argv) {
   test_support::resetPeakResident();
   const std::uint64_t residentBefore = test_support::residentBytes();
   for (const bool keepEdges : {false, true}) {
-    std::vector<double> seconds;
     MainProgram_ns::keepEdges(keepEdges);
-    for (int run = 0; run < runs; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      MainProgram_ns::loadPulses(input);
-      MainProgram_ns::createOutput(input);
-      MainProgram_ns::synthesiseSineWaves(false);
-      MainProgram_ns::closeOutput();
-      seconds.push_back(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    const std::vector<double> seconds = conversionSeconds(input, runs);
     const std::uint64_t written = std::filesystem::file_size(folder / "ten-minutes.wav");
-    std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
     std::printf("%s: best %.3f s, median %.3f s of %d runs; %zu bytes written\n",
                 keepEdges ? "keeping edges" : "default", seconds.front(), median, runs,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -27,8 +28,9 @@ constexpr std::string_view stdoutFailure = "cannot write to standard output";
 constexpr std::string_view usageText =
     "Usage: sinuvane-cli [OPTION...] FILE...\n"
     "       sinuvane-cli --info [--json] [OPTION...] FILE...\n"
-    "Converts each CSW tape image FILE into an 8-bit mono WAV file of sine\n"
-    "half-waves, written beside it under the same name with the extension \"wav\".\n"
+    "Converts each tape image FILE (CSW, TZX, TAP or PZX) into an 8-bit mono WAV\n"
+    "file of sine half-waves, written beside it under the same name with the\n"
+    "extension \"wav\".\n"
     "\n"
     "  -o, --output FILE     write the WAV file of the one FILE as FILE; \"-\" writes\n"
     "                        it to standard output (for a player: | aplay)\n"
@@ -39,6 +41,9 @@ constexpr std::string_view usageText =
     "                        a sine half-wave starts with a short one, and a tape\n"
     "                        ending on a half-wave gets one more, so that every\n"
     "                        edge crosses the zero line\n"
+    "  --rate HZ             write the WAV file at HZ samples per second, 8000 to\n"
+    "                        192000; without it a TZX, TAP or PZX file gets 44100\n"
+    "                        and a CSW file keeps its own rate\n"
     "  --ignore-pulse-total  take the pulse total from the data when the header\n"
     "                        declares another, with a warning naming both; every\n"
     "                        other check still applies\n"
@@ -143,6 +148,8 @@ struct Request {
   bool json = false;
   std::optional<std::string> output;    // -o: the output of the one FILE; "-" standard output
   std::optional<std::string> outputDir; // --output-dir: the folder of every output
+  std::optional<std::string> rateText;  // --rate: the rate as given
+  std::optional<std::uint32_t> rate;    // the rate, once checked
   CommandArguments command; // --help, --version, the FILEs and a usage error
 
   // Whether the WAV goes to standard output.
@@ -159,7 +166,23 @@ constexpr std::array valueOptions{
     ValueOption{"-o", "FILE", &Request::output},
     ValueOption{"--output", "FILE", &Request::output},
     ValueOption{"--output-dir", "DIR", &Request::outputDir},
+    ValueOption{"--rate", "HZ", &Request::rateText},
 };
+
+// What --rate says when its value is no rate that can be chosen.
+constexpr std::string_view rateUsage =
+    "--rate needs a number of samples per second from 8000 to 192000";
+
+// The rate of a --rate value; nothing when it is no rate that can be chosen.
+std::optional<std::uint32_t> rateOf(std::string_view digits) {
+  std::uint32_t rate = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rate);
+  if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty() ||
+      rate < MainProgram_ns::lowestRate || rate > MainProgram_ns::highestRate) {
+    return std::nullopt;
+  }
+  return rate;
+}
 
 Request parse(const std::vector<std::string>& arguments) {
   Request request;
@@ -209,6 +232,12 @@ Request parse(const std::vector<std::string>& arguments) {
       },
       valueNames, takeValue);
   const std::vector<std::string>& files = request.command.files;
+  if (request.rateText) {
+    request.rate = rateOf(*request.rateText);
+    if (!request.rate) {
+      refuse(std::string(rateUsage));
+    }
+  }
   if (request.json && !request.info) {
     refuse("--json needs --info");
   }
@@ -262,6 +291,7 @@ ReportSettings reportSettings(const Request& request, const std::string& file) {
   settings.acceptVersion1 = request.acceptVersion1;
   settings.outputIsStream = request.toStandardOutput();
   settings.outputName = outputNameFor(request, file);
+  settings.rate = request.rate;
   return settings;
 }
 
@@ -359,6 +389,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
   MainProgram_ns::keepEdges(request.keepEdges);
   MainProgram_ns::acceptVersion1(request.acceptVersion1);
+  MainProgram_ns::chooseRate(request.rate);
   // A stop from outside removes the output being written.
   const InterruptCleanup cleanup;
 
@@ -409,6 +440,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   MainProgram_ns::ignorePulseTotal(false);
   MainProgram_ns::keepEdges(false);
   MainProgram_ns::acceptVersion1(false);
+  MainProgram_ns::chooseRate(std::nullopt);
   return status;
 }
 

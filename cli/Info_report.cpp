@@ -1,5 +1,6 @@
 #include "cli/Info_report.h"
 
+#include <array>
 #include <iomanip>
 #include <locale>
 #include <ostream>
@@ -7,6 +8,8 @@
 #include <string_view>
 
 #include "csw/Csw_format.h"
+#include "tape/Rom_block.h"
+#include "tape/Tape_place.h"
 
 namespace {
 
@@ -68,6 +71,61 @@ std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
     const std::uint64_t whole = samples / sampleRate;
     text += " (" + std::to_string(whole / secondsPerMinute) + ":" +
             twoDigits(whole % secondsPerMinute) + ")";
+  }
+  return text;
+}
+
+// Seconds of a stretch of T-states, with three decimals.
+std::string tStateSeconds(std::uint64_t tStates) {
+  constexpr double tStatesPerSecond = 3500000.0;
+  return decimals(static_cast<double>(tStates) / tStatesPerSecond, 3) + " s";
+}
+
+// The text of a tape's name or other field with every byte that is not
+// printable ASCII as '?'.
+std::string printable(const std::string& text) {
+  constexpr char firstPrintable = 0x20;
+  constexpr char lastPrintable = 0x7E;
+  std::string shown;
+  for (const char c : text) {
+    shown.push_back(c >= firstPrintable && c <= lastPrintable ? c : '?');
+  }
+  return shown;
+}
+
+// The name of a ROM header's type byte.
+std::string headerTypeName(std::uint8_t type) {
+  constexpr std::array<const char*, 4> names{"program", "number array", "character array", "bytes"};
+  return type < names.size() ? names[type] : "type " + std::to_string(type);
+}
+
+// What a ROM block holds, in words: "ROM header: bytes "name", 6912 bytes
+// follow, checksum ok" or "ROM data, flag 0xFF, checksum bad".
+std::string romText(const Tape_ns::RomBlockInfo& rom) {
+  std::string text;
+  if (rom.headerType) {
+    text = "ROM header: " + headerTypeName(*rom.headerType) + " \"" + printable(rom.name) + "\", " +
+           std::to_string(rom.dataLength.value_or(0)) + " bytes follow";
+  } else {
+    text = "ROM " + std::string(rom.flag < Tape_ns::rom_encoding::dataFlag ? "header" : "data") +
+           ", flag " + Tape_ns::hexNumber(rom.flag);
+  }
+  return text + ", checksum " + (rom.checksumOk ? "ok" : "bad");
+}
+
+// One block of a tape image on one line.
+std::string blockText(const Tape_ns::TimedBlock& timed) {
+  const Tape_ns::TapeBlock& block = timed.block;
+  std::string text = Tape_ns::hexNumber(block.offset) + " " + printable(block.kind) + ", " +
+                     tStateSeconds(timed.duration);
+  if (block.rom) {
+    text += "; " + romText(*block.rom);
+  }
+  if (!block.text.empty()) {
+    text += "; \"" + printable(block.text) + "\"";
+  }
+  if (timed.stops > 0) {
+    text += "; the tape stops";
   }
   return text;
 }
@@ -160,6 +218,53 @@ std::string jsonBool(bool value) { return value ? "true" : "false"; }
 
 template <class Number> std::string jsonNumber(Number value) { return std::to_string(value); }
 
+// The fields of a tape image: its format, rate, blocks and stops.
+void printJsonImage(JsonObject& object, const TapeImageReport& image, std::uint32_t rate) {
+  constexpr double tStatesPerSecond = 3500000.0;
+  const auto seconds = [](std::uint64_t tStates) {
+    return decimals(static_cast<double>(tStates) / tStatesPerSecond, 6);
+  };
+  object.member("format", jsonString(image.format));
+  object.member("outputRate", jsonNumber(rate));
+  std::ostringstream blocks;
+  blocks << '[';
+  for (std::size_t i = 0; i < image.blocks.size(); ++i) {
+    const Tape_ns::TimedBlock& timed = image.blocks[i];
+    blocks << (i == 0 ? "" : ", ");
+    JsonObject block(blocks);
+    block.member("number", jsonNumber(timed.block.number));
+    block.member("offset", jsonNumber(timed.block.offset));
+    block.member("kind", jsonString(timed.block.kind));
+    block.member("seconds", seconds(timed.duration));
+    block.member("stops", jsonNumber(timed.stops));
+    if (!timed.block.text.empty()) {
+      block.member("text", jsonString(timed.block.text));
+    }
+    if (const auto& rom = timed.block.rom) {
+      std::ostringstream romJson;
+      {
+        JsonObject romObject(romJson);
+        romObject.member("flag", jsonNumber(unsigned{rom->flag}));
+        if (rom->headerType) {
+          romObject.member("headerType", jsonNumber(unsigned{*rom->headerType}));
+          romObject.member("name", jsonString(rom->name));
+          romObject.member("dataLength", jsonNumber(unsigned{rom->dataLength.value_or(0)}));
+        }
+        romObject.member("checksumOk", jsonBool(rom->checksumOk));
+      }
+      block.member("rom", romJson.str());
+    }
+  }
+  blocks << ']';
+  object.member("blocks", blocks.str());
+  std::string stops;
+  for (const std::uint64_t stop : image.stops) {
+    stops += (stops.empty() ? "" : ", ") + seconds(stop);
+  }
+  object.member("stopsAtSeconds", "[" + stops + "]");
+  object.member("tapeSeconds", seconds(image.tStates));
+}
+
 void printJsonReport(std::ostream& out, const FileReport& file) {
   const TapeReport& report = file.report;
   const TapeHeaderReport& header = report.header;
@@ -197,14 +302,18 @@ void printJsonReport(std::ostream& out, const FileReport& file) {
     object.member("extensionLength", jsonNumber(unsigned{*header.extensionLength}));
     object.member("extensionEntryTypes", "[" + typeList(header.extensionEntryTypes) + "]");
   }
+  if (report.image) {
+    printJsonImage(object, *report.image, report.drawnRate);
+  } else if (report.header.sampleRate && report.drawnRate != *report.header.sampleRate) {
+    object.member("outputRate", jsonNumber(report.drawnRate));
+  }
   if (report.data) {
     const TapePulseReport& data = *report.data;
     object.member("dataComplete", jsonBool(data.complete));
     object.member("pulses", jsonNumber(data.pulses));
     if (data.complete) {
       object.member("samples", jsonNumber(data.samples));
-      object.member("seconds",
-                    decimals(playingSeconds(data.samples, header.sampleRate.value_or(0)), 6));
+      object.member("seconds", decimals(playingSeconds(data.samples, report.drawnRate), 6));
       object.member("longestPulse", jsonNumber(data.longestPulse));
       object.member("silentPulses", jsonNumber(data.silentPulses));
       object.member("lostEdges", jsonNumber(data.lostEdges));
@@ -226,6 +335,10 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
   const TapeReport& report = file.report;
   const TapeHeaderReport& header = report.header;
   out << file.file << '\n';
+  if (report.image) {
+    line(out, "format", report.image->format);
+    line(out, "output rate", std::to_string(report.drawnRate) + " Hz");
+  }
   if (header.versionMajor) {
     line(out, "format version", versionText(header));
   }
@@ -266,9 +379,24 @@ void printTextReport(std::ostream& out, const FileReport& file, bool ignoring) {
     }
     line(out, "header extension", extension);
   }
+  if (report.image) {
+    const TapeImageReport& image = *report.image;
+    for (const Tape_ns::TimedBlock& timed : image.blocks) {
+      line(out, "block " + std::to_string(timed.block.number), blockText(timed));
+    }
+    if (!image.stops.empty()) {
+      std::string stops;
+      for (const std::uint64_t stop : image.stops) {
+        stops += (stops.empty() ? "at " : ", ") + tStateSeconds(stop);
+      }
+      line(out, "stops", stops);
+    }
+  } else if (header.sampleRate && report.drawnRate != *header.sampleRate) {
+    line(out, "output rate", std::to_string(report.drawnRate) + " Hz");
+  }
   if (report.data) {
     const TapePulseReport& data = *report.data;
-    const std::uint32_t rate = header.sampleRate.value_or(0);
+    const std::uint32_t rate = report.drawnRate;
     if (!data.complete) {
       line(out, "pulses read", std::to_string(data.pulses) + " before the error");
     } else {

@@ -1,18 +1,11 @@
 #ifndef SINUVANE_CLI_TERMINAL_H
 #define SINUVANE_CLI_TERMINAL_H
 
-// What the command-line converter asks of the system about its arguments
-// and its standard streams. The system's calls are in Terminal_posix.cpp and
+// What the command-line converter asks of the system about its standard
+// streams. The system's calls are in Terminal_posix.cpp and
 // Terminal_windows.cpp.
 
 #include <cstddef>
-#include <string>
-#include <vector>
-
-// The arguments after the program name, as UTF-8 text. On Windows they come
-// from the UTF-16 command line, so that any file name survives; elsewhere
-// they are argv's bytes.
-std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Whether standard output is a terminal.
 bool standardOutputIsTerminal();

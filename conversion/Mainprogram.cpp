@@ -11,9 +11,11 @@
 #include <utility>
 
 #include "conversion/Available_memory.h"
+#include "conversion/Tape_image.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
+#include "tape/Tape_pulses.h"
 #include "wav/Wave_file_handler.h"
 
 namespace MainProgram_ns {
@@ -29,6 +31,19 @@ dataType pulses;
 bool closeFailed = false;
 // The window's progress step.
 std::function<void()> progressCallback;
+// The rate of the next loads: a tape image's, and a CSW file's instead of
+// its own; none for a tape image at defaultTapeRate and a CSW file at its own.
+std::optional<std::uint32_t> chosenRate;
+
+// What the synthesis takes from the last load besides its pulses.
+struct LoadedTape {
+  std::int32_t sampleRate = 0;  // samples per second of the pulses
+  bool startsHigh = false;      // the first pulse is high: drawn as the positive half-wave
+  std::uint32_t pulseTotal = 0; // the pulses the tape declares; the synthesis checks them
+  bool tooLong = false;         // the tape has more samples than a WAV file holds
+};
+LoadedTape loaded;
+
 // The rendering the next createOutput chooses: whether it keeps every edge.
 bool keepingEdges = false;
 // The rendering the header of the open output counts, for the synthesis.
@@ -163,10 +178,39 @@ void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate, std::uin
   drawSilence(n - edge);
 }
 
-} // namespace
+// Loads a tape image: its events drawn at the chosen rate by the one rule.
+// No device is opened, so no close can fail. The pulse list must fit in
+// the memory available, as a CSW file's must.
+void loadTapeImage(const std::string& inputName, TapeFormat format) {
+  closeFailed = false;
+  const std::uint32_t rate = chosenRate.value_or(defaultTapeRate);
+  const std::optional<std::uint64_t> available = availableMemory();
+  const std::size_t room = available
+                               ? static_cast<std::size_t>(*available / sizeof(dataType::value_type))
+                               : std::numeric_limits<std::size_t>::max();
+  Tape_ns::PulseRenderer renderer(rate, maxWavSamples, room);
+  try {
+    readTapeImage(inputName, format, renderer);
+    renderer.finish();
+  } catch (const std::bad_alloc&) {
+    const std::size_t count = renderer.pulses().size();
+    renderer = Tape_ns::PulseRenderer(rate, maxWavSamples);
+    throwError(DriverError::notEnoughMemory, {}, memoryFigures(count, availableMemory()));
+  }
+  if (renderer.outOfRoom()) {
+    TapeFacts list;
+    list.pulses = renderer.pulses().size() + 1;
+    refuseWhenRefused(list);
+  }
+  pulses = renderer.takePulses();
+  // A tape within a WAV file's samples holds fewer pulses than 2^32.
+  loaded = LoadedTape{static_cast<std::int32_t>(rate), renderer.startsHigh(),
+                      static_cast<std::uint32_t>(pulses.size()), renderer.tooLong()};
+}
 
-void loadPulses(std::string inputName) {
-  dataType().swap(pulses);
+// Loads a CSW file through the CSW device, and redraws its pulses at the
+// chosen rate when there is one.
+void loadCsw(const std::string& inputName) {
   openCswInput(inputName);
   closingOnFailure(
       [] {
@@ -190,6 +234,34 @@ void loadPulses(std::string inputName) {
       },
       closeCswInputQuietly);
   closeCswInput();
+  const CswHeaderSummary header = cswInput.headerSummary();
+  loaded = LoadedTape{cswInput.sampleRate, header.startsHigh, header.pulseTotal, false};
+  if (chosenRate) {
+    // A count that did not hold (a long pulse of length 0 ended the data)
+    // stays a count that does not: the redrawn pulses are fewer still.
+    const bool countHolds = pulses.size() == header.pulseTotal;
+    Tape_ns::ResampledPulses redrawn = Tape_ns::resamplePulses(
+        pulses, header.startsHigh, static_cast<std::uint32_t>(cswInput.sampleRate), *chosenRate,
+        maxWavSamples);
+    pulses = std::move(redrawn.pulses);
+    loaded.sampleRate = static_cast<std::int32_t>(*chosenRate);
+    loaded.startsHigh = redrawn.startsHigh;
+    loaded.pulseTotal = countHolds ? static_cast<std::uint32_t>(pulses.size()) : header.pulseTotal;
+    loaded.tooLong = redrawn.tooLong;
+  }
+}
+
+} // namespace
+
+void loadPulses(std::string inputName) {
+  dataType().swap(pulses);
+  loaded = LoadedTape{};
+  const TapeFormat format = tapeFormatOf(inputName);
+  if (format == TapeFormat::csw) {
+    loadCsw(inputName);
+  } else {
+    loadTapeImage(inputName, format);
+  }
 }
 
 void createOutput(std::string inputName) { createOutputAs(inputName, outputFileName(inputName)); }
@@ -201,17 +273,20 @@ namespace {
 template <class OpenOutput>
 void createOutputWith(const std::string& inputName, const std::optional<std::string>& outputName,
                       OpenOutput&& openOutput) {
-  const std::uint64_t sampleCount = renderedSamples(pulses, cswInput.sampleRate, keepingEdges);
+  const std::uint64_t sampleCount = renderedSamples(pulses, loaded.sampleRate, keepingEdges);
   TapeFacts output;
   output.inputName = inputName;
   output.outputName = outputName;
   output.samples = sampleCount;
   refuseWhenRefused(output);
+  if (loaded.tooLong) {
+    throwError(DriverError::tooManySamples);
+  }
   closingOnFailure(openOutput, closeWavOutputQuietly);
   // The header takes the count as a signed 32-bit value; its bits are
   // written unchanged, so counts above 2^31 - 1 come out right.
   const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount));
-  closingOnFailure([count] { wavOutput.writeHeader(cswInput.sampleRate, count); },
+  closingOnFailure([count] { wavOutput.writeHeader(loaded.sampleRate, count); },
                    closeWavOutputQuietly);
   outputKeepsEdges = keepingEdges;
 }
@@ -256,11 +331,10 @@ void synthesiseSineWaves(bool negate) {
   }
   closingOnFailure(
       [negate] {
-        const CswHeaderSummary header = cswInput.headerSummary();
-        const std::int32_t rate = cswInput.sampleRate;
+        const std::int32_t rate = loaded.sampleRate;
         // The default rendering draws silence from a silent pulse's start.
         const std::uint32_t edgeLength = outputKeepsEdges ? edgeHalfWaveLength(rate) : 0;
-        bool positive = header.startsHigh != negate;
+        bool positive = loaded.startsHigh != negate;
         ProgressSchedule schedule(pulses.size());
         std::size_t pulsesDone = 0;
         for (const std::uint32_t n : pulses) {
@@ -278,7 +352,7 @@ void synthesiseSineWaves(bool negate) {
         }
         TapeFacts drawn;
         drawn.pulsesDrawn = pulsesDone;
-        drawn.pulseTotal = header.pulseTotal;
+        drawn.pulseTotal = loaded.pulseTotal;
         refuseWhenRefused(drawn);
       },
       closeWavOutputQuietly);
@@ -293,7 +367,9 @@ void closeOutput() {
 
 const dataType& loadedPulses() { return pulses; }
 
-std::int32_t loadedSampleRate() { return cswInput.sampleRate; }
+std::int32_t loadedSampleRate() { return loaded.sampleRate; }
+
+void chooseRate(std::optional<std::uint32_t> rate) { chosenRate = rate; }
 
 void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
 

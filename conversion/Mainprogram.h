@@ -35,11 +35,25 @@ struct PulseTotalMismatch {
   std::uint32_t found;    // the pulses found in the data
 };
 
-// Opens, validates and reads the CSW file, keeps its pulses and closes it.
+// Samples per second of a tape image's output unless another rate is chosen.
+inline constexpr std::uint32_t defaultTapeRate = 44100;
+// The rates that can be chosen, in samples per second.
+inline constexpr std::uint32_t lowestRate = 8000;
+inline constexpr std::uint32_t highestRate = 192000;
+
+// Reads the input and keeps its pulses. A CSW file is opened, validated,
+// read and closed by the CSW device; a tape image (TAP, TZX, PZX, told by
+// Tape_image.h) is read whole by its reader and drawn at the chosen rate.
+// A CSW file keeps its own rate unless one is chosen, and its pulses are
+// then redrawn at that rate by the same rule.
 void loadPulses(std::string inputName);
 
+// Sets the rate of the next loads (lowestRate to highestRate); none, the
+// default, draws tape images at defaultTapeRate and CSW files at their own.
+void chooseRate(std::optional<std::uint32_t> rate);
+
 // Creates the WAV file beside the input and writes its header for the
-// samples of the loaded pulses at the CSW file's sample rate, in the
+// samples of the loaded pulses at their sample rate, in the
 // rendering keepEdges chose (see renderedSamples).
 void createOutput(std::string inputName);
 

@@ -1,9 +1,10 @@
 #ifndef SINUVANE_CONVERSION_TAPE_REPORT_H
 #define SINUVANE_CONVERSION_TAPE_REPORT_H
 
-// What a CSW file holds and what converting it would give, gathered
-// without writing anything: the header fields the reader got to, the pulse
-// statistics of its data, and the error a conversion would stop with.
+// What a tape file holds and what converting it would give, gathered
+// without writing anything: for a CSW file the header fields the reader got
+// to, for a tape image (TAP, TZX, PZX) its blocks, then the pulse statistics
+// of its data and the error a conversion would stop with.
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,11 @@
 
 #include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_errors.h"
+#include "pzx/Pzx_errors.h"
 #include "sound/Sound_file_errors.h"
+#include "tap/Tap_errors.h"
+#include "tape/Tape_pulses.h"
+#include "tzx/Tzx_errors.h"
 
 // The header fields of a CSW file; each is set only when the reader got to
 // it before the file failed.
@@ -45,11 +50,22 @@ struct TapePulseReport {
 
 // Which error of which table stopped a report: a file holder's, the CSW
 // device's or the driver's.
-using TapeErrorCode = std::variant<SoundFileError, CswError, MainProgram_ns::DriverError>;
+using TapeErrorCode = std::variant<SoundFileError, CswError, MainProgram_ns::DriverError,
+                                   Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError>;
 
-// Everything known of one CSW file.
+// What a tape image (TAP, TZX, PZX) plays, as its reader played it.
+struct TapeImageReport {
+  std::string format;                      // "TAP", "TZX" or "PZX"
+  std::vector<Tape_ns::TimedBlock> blocks; // every block played, in order, with its time
+  std::vector<std::uint64_t> stops;        // T-states into the tape at which it stops
+  std::uint64_t tStates = 0;               // the tape's length in T-states
+};
+
+// Everything known of one tape file.
 struct TapeReport {
-  TapeHeaderReport header;                // header fields read
+  TapeHeaderReport header;                // header fields read (CSW); startsHigh for images
+  std::optional<TapeImageReport> image;   // the blocks of a tape image
+  std::uint32_t drawnRate = 0;            // samples per second of the WAV; 0 when not known
   std::optional<TapePulseReport> data;    // the pulse data, once the header was read
   std::string error;                      // the error a conversion stops with; empty if none
   std::optional<TapeErrorCode> errorCode; // that error's code; none without an error or
@@ -70,10 +86,12 @@ struct ReportSettings {
   bool acceptVersion1 = false;   // files of major version 1 convert
   bool outputIsStream = false;   // the WAV goes to a stream: there is no output file
   std::string outputName;        // the WAV file's name; empty: beside the input
+  std::optional<std::uint32_t> rate; // the rate chosen; none: a tape image's default, a
+                                     // CSW file's own
 };
 
-// Reads the CSW file name and reports on it as a conversion with settings
-// would go; its error is the first that conversion meets. Never throws the
+// Reads the tape file name (CSW, TZX, TAP, PZX) and reports on it as a
+// conversion with settings would go; its error is the first that conversion meets. Never throws the
 // system's errors: they become the report's error.
 TapeReport describeTape(const std::string& name, const ReportSettings& settings);
 

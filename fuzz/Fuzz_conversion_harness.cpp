@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_image.h"
 #include "fuzz/Fuzz_harness.h"
 #include "fuzz/Fuzz_plumbing.h"
 #include "tests/support/Csw_builder.h"
@@ -243,6 +244,11 @@ Verdict fuzzConversion(const std::uint8_t* data, std::size_t size) {
   fs::remove(output, ignored);
   if (!test_support::writeFile(input, data, size)) {
     return fault("cannot write the input file " + input.string());
+  }
+  // A file with the signature of a tape image goes to its own reader, which
+  // its own fuzz target covers; this harness checks the CSW conversion.
+  if (MainProgram_ns::tapeFormatOf(input.string()) != MainProgram_ns::TapeFormat::csw) {
+    return {};
   }
   const Bytes bytes(data, data + size);
   Verdict verdict;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/Tape_image.h"
 #include "conversion/Tape_report.h"
 #include "csw/Csw_file_handler.h"
 #include "fuzz/Fuzz_harness.h"
@@ -137,10 +138,20 @@ Verdict useCswDevice(CSWSound& csw, const std::string& path, Outcome& outcome) {
   return verdict;
 }
 
+// Whether the report reads the file as a CSW file: one with the signature
+// of a tape image goes to that image's reader there (and to its own fuzz
+// target), and the report then tells nothing of the CSW device.
+bool reportedAsCsw(const std::string& path) {
+  return MainProgram_ns::tapeFormatOf(path) == MainProgram_ns::TapeFormat::csw;
+}
+
 // What the report says of a file a device opened with outcome: the same
 // refusal, or for a file that opened its pulses and at most a refusal of
 // the driver.
 Verdict checkReport(const std::string& path, bool ignorePulseTotal, const Outcome& outcome) {
+  if (!reportedAsCsw(path)) {
+    return {};
+  }
   const TapeReport report = describeTape(path, ignorePulseTotal);
   std::optional<ErrorCode> reported;
   if (report.errorCode) {
@@ -208,7 +219,7 @@ Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
   ReportSettings settings;
   settings.acceptVersion1 = true;
   const TapeReport report = describeTape(path, settings);
-  if (!accepting.refusal.empty() && report.error != accepting.refusal) {
+  if (reportedAsCsw(path) && !accepting.refusal.empty() && report.error != accepting.refusal) {
     return fault("the report says \"" + report.error + "\" of a version 1 file refused with \"" +
                  accepting.refusal + "\"");
   }

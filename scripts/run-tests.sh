@@ -29,7 +29,9 @@ end_wine() {
   rm -rf "$wine_folder"
 }
 trap end_wine EXIT
-ctest --preset windows -j "$jobs"
+# Wine draws the window tests' windows on a virtual display; every Wine
+# program of the run shares it, as they share the prefix.
+xvfb-run -a -s '-screen 0 1024x768x24' ctest --preset windows -j "$jobs"
 end_wine
 trap - EXIT
 

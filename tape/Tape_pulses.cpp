@@ -30,8 +30,9 @@ std::uint64_t edgeSample(std::uint64_t time, std::uint64_t clockRate, std::uint6
   return whole * rate + (2 * part * rate + clockRate) / (2 * clockRate);
 }
 
-PulseBuilder::PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples)
-    : clock(clockRate), sampleRate(rate), limit(maxSamples) {}
+PulseBuilder::PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples,
+                           std::size_t maxPulses)
+    : clock(clockRate), sampleRate(rate), limit(maxSamples), room(maxPulses) {}
 
 void PulseBuilder::add(std::uint64_t duration, bool high) {
   if (duration == 0) {
@@ -75,6 +76,11 @@ void PulseBuilder::closeRun() {
     list.back() += samples;
     return;
   }
+  if (list.size() == room) {
+    full = true;
+    overflowed = true;
+    return;
+  }
   list.push_back(samples);
   lastPulseHigh = runHigh;
 }
@@ -89,11 +95,11 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
     high = !high;
   }
   builder.finish();
-  return ResampledPulses{builder.pulses(), builder.startsHigh(), builder.tooLong()};
+  return ResampledPulses{builder.takePulses(), builder.startsHigh(), builder.tooLong()};
 }
 
-PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples)
-    : builder(tStatesPerSecond, rate, maxSamples) {}
+PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples, std::size_t maxPulses)
+    : builder(tStatesPerSecond, rate, maxSamples, maxPulses) {}
 
 void PulseRenderer::blockStart(const TapeBlock& block) {
   const std::uint64_t now = builder.time();
@@ -116,6 +122,13 @@ void PulseRenderer::event(const TapeEvent& tapeEvent) {
     break;
   }
   builder.add(tapeEvent.duration, lineHigh);
+  if (tapeEvent.stop) {
+    // Where the tape stops: before the pause that stands for the stop.
+    stopTimes.push_back(builder.time());
+    if (!timedBlocks.empty()) {
+      ++timedBlocks.back().stops;
+    }
+  }
   if (tapeEvent.stop && tapeEvent.duration == 0) {
     // The stop's pause: it finishes the last edge when it begins high.
     constexpr std::uint64_t stopPause = stopPauseMs * tStatesPerMs;
@@ -123,12 +136,6 @@ void PulseRenderer::event(const TapeEvent& tapeEvent) {
     builder.add(finish, true);
     builder.add(stopPause - finish, false);
     lineHigh = false;
-  }
-  if (tapeEvent.stop) {
-    stopTimes.push_back(builder.time());
-    if (!timedBlocks.empty()) {
-      ++timedBlocks.back().stops;
-    }
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "tape/Tape_events.h"
@@ -28,8 +30,9 @@ class PulseBuilder {
 public:
   // Pulses at rate samples per second from time on a clock of clockRate per
   // second; a tape whose edges pass maxSamples is too long, and every run
-  // after that point is ignored.
-  PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples);
+  // after that point is ignored, as is every pulse past maxPulses.
+  PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples,
+               std::size_t maxPulses = std::numeric_limits<std::size_t>::max());
 
   // A stretch of duration clock units at one level; it joins the run before
   // it when the level is the same. A stretch of no time changes nothing.
@@ -39,10 +42,14 @@ public:
 
   // The pulses so far, each at least one sample, levels alternating.
   const std::vector<std::uint32_t>& pulses() const { return list; }
+  // Hands the pulses over, leaving none.
+  std::vector<std::uint32_t> takePulses() { return std::move(list); }
   // Whether the first pulse is high; false for an empty list.
   bool startsHigh() const { return firstHigh; }
   // Whether the tape's edges passed maxSamples.
   bool tooLong() const { return overflowed; }
+  // Whether the tape has more pulses than maxPulses.
+  bool outOfRoom() const { return full; }
   // The clock units added so far.
   std::uint64_t time() const { return total; }
   // The samples of the pulses so far: the sum of the list.
@@ -55,6 +62,7 @@ private:
   std::uint64_t clock;             // clock units per second
   std::uint32_t sampleRate;        // samples per second
   std::uint64_t limit;             // the most samples the tape may reach
+  std::size_t room;                // the most pulses the list may hold
   std::uint64_t total = 0;         // clock units of every stretch added
   std::uint64_t lastEdge = 0;      // sample of the last edge placed
   bool runOpen = false;            // a run has begun and has no edge yet
@@ -62,6 +70,7 @@ private:
   bool lastPulseHigh = false;      // the level of the list's last pulse
   bool firstHigh = false;          // the level of the list's first pulse
   bool overflowed = false;         // the tape passed limit
+  bool full = false;               // the tape has more pulses than room
   std::vector<std::uint32_t> list; // the pulses in samples
 };
 
@@ -89,8 +98,9 @@ struct TimedBlock {
 class PulseRenderer : public TapeEventSink {
 public:
   // Pulses at rate samples per second; edges past maxSamples make the
-  // tape too long.
-  PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples);
+  // tape too long, and more pulses than maxPulses leave it out of room.
+  PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples,
+                std::size_t maxPulses = std::numeric_limits<std::size_t>::max());
 
   void blockStart(const TapeBlock& block) override;
   void event(const TapeEvent& tapeEvent) override;
@@ -99,17 +109,22 @@ public:
 
   // The pulse list, each pulse at least one sample.
   const std::vector<std::uint32_t>& pulses() const { return builder.pulses(); }
+  // Hands the pulse list over, leaving none.
+  std::vector<std::uint32_t> takePulses() { return builder.takePulses(); }
   // Whether the first pulse is high, drawn as the positive half-wave.
   bool startsHigh() const { return builder.startsHigh(); }
   // Whether the tape's edges passed maxSamples.
   bool tooLong() const { return builder.tooLong(); }
+  // Whether the tape has more pulses than maxPulses.
+  bool outOfRoom() const { return builder.outOfRoom(); }
   // The samples of the whole tape.
   std::uint64_t samples() const { return builder.samples(); }
   // The T-states of the whole tape.
   std::uint64_t time() const { return builder.time(); }
   // Every block, in the order played, with its place in time.
   const std::vector<TimedBlock>& blocks() const { return timedBlocks; }
-  // T-states into the tape at which it stops, in order.
+  // T-states into the tape at which it stops (where the pause that stands
+  // for a stop begins), in order.
   const std::vector<std::uint64_t>& stops() const { return stopTimes; }
 
 private:

@@ -1,5 +1,6 @@
 // The command-line converter: arguments, messages, exit status, progress.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Program_run.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Unclosable_output.h"
 
 namespace {
 
@@ -198,17 +200,14 @@ TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
 }
 
 TEST_F(CommandLineTest, AFailedCloseStopsTheRun) {
-  SKIP_WITHOUT_POSIX("a symbolic link to /dev/full");
-  if (!fs::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full here";
-  }
   const std::string first = tape("first.csw", {4, 4});
   const std::string second = tape("second.csw", {2});
-  fs::create_symlink("/dev/full", dir.file("first.wav"));
+  const test_support::UnclosableOutput output(dir.file("first.wav"));
+  ASSERT_TRUE(output.ready());
   EXPECT_EQ(run({first, second}), exitFailed);
   EXPECT_EQ(err.str(), "sinuvane-cli: " + first + ": Could not close WAV file (" +
-                           dir.file("first.wav") +
-                           ": No space left on device)\n"
+                           dir.file("first.wav") + ": " + test_support::UnclosableOutput::reason +
+                           ")\n"
                            "A file has not closed.\n");
   EXPECT_TRUE(out.str().empty());
   EXPECT_FALSE(fs::exists(dir.file("second.wav")));
@@ -563,9 +562,8 @@ TEST_F(CommandLineTest, OutputOptionsAndTheirUsageErrors) {
     EXPECT_EQ(run(c.arguments), exitUsage);
     EXPECT_EQ(err.str(), "sinuvane-cli: " + c.error + "\nTry 'sinuvane-cli --help'.\n");
   }
-  EXPECT_EQ(dir.listing(),
-            (test_support::Listing{"out/", "tapes/", "tapes/b.tar.csw", "tapes/game.CSW",
-                                   "tapes/noext"}));
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"out/", "tapes/", "tapes/b.tar.csw",
+                                                  "tapes/game.CSW", "tapes/noext"}));
 
   struct Naming {
     const char* name;
@@ -574,9 +572,11 @@ TEST_F(CommandLineTest, OutputOptionsAndTheirUsageErrors) {
   };
   const std::vector<Naming> namings{
       {"-o", {"-o", dir.file("out/mine.wav"), game}, {{game, dir.file("out/mine.wav")}}},
-      {"--output=", {"--output=" + dir.file("out/mine.wav"), game},
+      {"--output=",
+       {"--output=" + dir.file("out/mine.wav"), game},
        {{game, dir.file("out/mine.wav")}}},
-      {"-o without the extension", {"-o", dir.file("out/mine"), game},
+      {"-o without the extension",
+       {"-o", dir.file("out/mine"), game},
        {{game, dir.file("out/mine")}}},
       {"--output-dir",
        {"--output-dir", outFolder, game, dotted, bare},
@@ -618,8 +618,7 @@ TEST_F(CommandLineTest, TheOutputsRefusalsFollowTheNameUsed) {
                            " was already written from " + first + " in this run\n");
 
   EXPECT_EQ(run({"-o", first, first}), exitFailed);
-  EXPECT_EQ(err.str(),
-            "sinuvane-cli: " + first + ": The WAV file would replace the CSW file\n");
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + first + ": The WAV file would replace the CSW file\n");
   EXPECT_EQ(run({"--info", "-o", first, first}), exitFailed);
   EXPECT_EQ(valueOf(out.str(), "error"), "The WAV file would replace the CSW file");
   EXPECT_EQ(run({"--info", "-o", dir.file("other.wav"), first}), exitConverted);
@@ -656,6 +655,24 @@ TEST_F(CommandLineTest, TheWavGoesToStandardOutput) {
   EXPECT_EQ(err.str(), "sinuvane-cli: refusing to write a WAV to a terminal\n"
                        "Try 'sinuvane-cli --help'.\n");
   EXPECT_TRUE(out.str().empty());
+}
+
+// The real program: "-o -" writes the WAV's bytes unchanged, also each byte
+// 10, which a Windows stream in text mode would write as 13, 10.
+TEST_F(CommandLineTest, TheProgramWritesTheWavToStandardOutputByteForByte) {
+  constexpr std::uint8_t lineFeed = 0x0A;
+  CswHeader header;
+  // 0x0A0A samples a second: line feeds in the header's rate fields.
+  header.sampleRate = 2570;
+  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {11, 11, 300}));
+  ASSERT_EQ(run({input}), exitConverted);
+  const Bytes file = test_support::readBytes(dir.file("tape.wav"));
+  ASSERT_NE(std::find(file.begin(), file.end(), lineFeed), file.end());
+  const test_support::ProgramRun program{
+      SINUVANE_CLI_PATH, {"-o", "-", input}, dir.file("stdout.wav"), dir.file("stderr.txt")};
+  EXPECT_EQ(test_support::runProgram(program), exitConverted);
+  EXPECT_EQ(test_support::readBytes(dir.file("stdout.wav")), file);
+  EXPECT_TRUE(test_support::readBytes(dir.file("stderr.txt")).empty());
 }
 
 // Through a real pipe: the reader gets the file's bytes exactly, and a
@@ -698,8 +715,8 @@ TEST_F(CommandLineTest, VersionOneFilesConvertWhenAccepted) {
   const std::vector<std::uint32_t> pulses{4, 4, 2, 70000, 10};
   test_support::CswVersionOneHeader oldHeader;
   oldHeader.flags = 0x01;
-  const std::string old =
-      dir.write("old.csw", test_support::buildCswVersionOne(oldHeader, test_support::encodeRle(pulses)));
+  const std::string old = dir.write(
+      "old.csw", test_support::buildCswVersionOne(oldHeader, test_support::encodeRle(pulses)));
   CswHeader newHeader;
   newHeader.flags = 0x01;
   const std::string current = dir.write("new.csw", test_support::buildCsw(newHeader, pulses));
@@ -715,12 +732,12 @@ TEST_F(CommandLineTest, VersionOneFilesConvertWhenAccepted) {
   EXPECT_EQ(run({old}), exitFailed) << "the option lasts one run";
 
   EXPECT_EQ(run({"--info", old}), exitFailed);
-  EXPECT_EQ(labelsOf(out.str()),
-            (std::vector<std::string>{"format version", "sample rate", "declared pulses",
-                                      "compression", "initial polarity", "application",
-                                      "header extension", "pulses in the data", "samples",
-                                      "playing time", "longest pulse", "silent pulses",
-                                      "edges lost", "error"}));
+  EXPECT_EQ(
+      labelsOf(out.str()),
+      (std::vector<std::string>{"format version", "sample rate", "declared pulses", "compression",
+                                "initial polarity", "application", "header extension",
+                                "pulses in the data", "samples", "playing time", "longest pulse",
+                                "silent pulses", "edges lost", "error"}));
   EXPECT_EQ(valueOf(out.str(), "format version"), "1.01");
   EXPECT_EQ(valueOf(out.str(), "declared pulses"), "absent");
   EXPECT_EQ(valueOf(out.str(), "application"), "absent");
@@ -732,8 +749,9 @@ TEST_F(CommandLineTest, VersionOneFilesConvertWhenAccepted) {
   EXPECT_EQ(run({"--info", "--accept-v1", old}), exitConverted);
   EXPECT_EQ(valueOf(out.str(), "result"), "converts");
   EXPECT_EQ(run({"--info", "--json", "--accept-v1", old}), exitConverted);
-  EXPECT_NE(out.str().find("\"version\": \"1.01\", \"sampleRate\": 44100, \"declaredPulses\": null"),
-            std::string::npos)
+  EXPECT_NE(
+      out.str().find("\"version\": \"1.01\", \"sampleRate\": 44100, \"declaredPulses\": null"),
+      std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("\"application\": null, \"extensionLength\": null"), std::string::npos);
 

@@ -1,7 +1,8 @@
-// Whether the WAV files load: tapes of ROM-format blocks are converted and
-// read back by an independent decoder (audio2tape), with both its triggers,
-// both polarities and after a band-limited, noisy audio chain, and every
-// block's bytes are compared with the tape's. Each sample rate is a test of
+// Whether the WAV files load: tapes of ROM-format blocks, as CSW files and
+// as TAP, TZX and PZX files, are converted and read back by an independent
+// decoder (audio2tape), with both its triggers, both polarities and after a
+// band-limited, noisy audio chain, and every block's bytes are compared with
+// the tape's. Each sample rate is a test of
 // its own, so that ctest runs them side by side.
 
 #include <cstdint>
@@ -14,8 +15,10 @@
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Decoder_round_trip.h"
+#include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Tzx_builder.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::RomTape;
 using test_support::Trigger;
+using test_support::operator+;
 namespace driver = MainProgram_ns;
 
 constexpr std::uint8_t startsHighFlag = 0x01;
@@ -138,5 +142,95 @@ INSTANTIATE_TEST_SUITE_P(Rates, LoadingTest, ::testing::Values(22050U, 44100U, 4
                          [](const ::testing::TestParamInfo<std::uint32_t>& rate) {
                            return "Hz" + std::to_string(rate.param);
                          });
+
+// The blocks of the test tapes as TAP, TZX and PZX files, each block with
+// the ROM's timings and 1000 ms of pause, converted at the default rate.
+struct TapeImage {
+  std::string name; // its format and tape
+  std::string file; // the file
+  const RomTape* tape;
+};
+
+class TapeImageLoadingTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (test_support::findProgram(test_support::decoderProgram).empty()) {
+      GTEST_SKIP() << "audio2tape is not installed (Debian package fuse-emulator-utils): the "
+                      "decoder round trip cannot run";
+    }
+    tapes = test_support::romTestTapes(driver::defaultTapeRate);
+    for (std::size_t t = 0; t < tapes.size(); ++t) {
+      constexpr std::uint16_t romTail = 945;
+      constexpr std::uint32_t pausePerBlock = 3500000;
+      Bytes tap;
+      test_support::TzxBuilder tzx;
+      Bytes pzx = test_support::pzxHeader();
+      for (const Bytes& block : tapes[t].blocks) {
+        tap = tap + test_support::tapBlock(block);
+        tzx.standard(block);
+        const std::uint16_t pilot = block.front() < 0x80 ? 8063 : 3223;
+        pzx = pzx + test_support::pzxPulses({{2168, pilot}, {667}, {735}}) +
+              test_support::pzxData(static_cast<std::uint32_t>(8 * block.size()), true, romTail,
+                                    {855, 855}, {1710, 1710}, block) +
+              test_support::pzxPause(pausePerBlock, false);
+      }
+      const std::string stem = "tape" + std::to_string(t);
+      images.push_back({"TAP, " + tapes[t].name, dir.write(stem + ".tap", tap), &tapes[t]});
+      images.push_back({"TZX, " + tapes[t].name, dir.write(stem + ".tzx", tzx.bytes()), &tapes[t]});
+      images.push_back({"PZX, " + tapes[t].name, dir.write(stem + ".pzx", pzx), &tapes[t]});
+    }
+  }
+  void TearDown() override { driver::keepEdges(false); }
+
+  // The WAV file of image in the rendering chosen, negated or not.
+  fs::path convert(const TapeImage& image, bool keepEdges, bool negate) {
+    driver::keepEdges(keepEdges);
+    driver::loadPulses(image.file);
+    driver::createOutput(image.file);
+    driver::synthesiseSineWaves(negate);
+    driver::closeOutput();
+    const fs::path wav = fs::path(image.file).replace_extension(
+        std::string(negate ? ".negated" : "") + (keepEdges ? ".kept" : "") + ".wav");
+    fs::rename(driver::outputFileName(image.file), wav);
+    return wav;
+  }
+
+  std::vector<RomTape> tapes;
+  std::vector<TapeImage> images;
+  test_support::TempDir dir;
+};
+
+// With every edge kept, every block of every format comes back under both
+// triggers, the signal as it is and negated.
+TEST_F(TapeImageLoadingTest, EveryBlockOfEveryFormatComesBackWhenTheEdgesAreKept) {
+  for (const TapeImage& image : images) {
+    for (const bool negate : {false, true}) {
+      const fs::path wav = convert(image, true, negate);
+      for (const Trigger trigger : {Trigger::schmitt, Trigger::simple}) {
+        SCOPED_TRACE(image.name + (negate ? ", negated, " : ", ") +
+                     std::string(test_support::triggerName(trigger)) + " trigger");
+        const auto trip = test_support::decodeRoundTrip(wav, image.tape->blocks, trigger);
+        ASSERT_EQ(trip.error, "");
+        EXPECT_TRUE(trip.allBack()) << "blocks back: " << blocksBack(trip);
+      }
+    }
+  }
+}
+
+// What the default rendering of the same files gives back is recorded.
+TEST_F(TapeImageLoadingTest, TheDefaultRenderingIsRecorded) {
+  for (const TapeImage& image : images) {
+    for (const bool negate : {false, true}) {
+      const fs::path wav = convert(image, false, negate);
+      for (const Trigger trigger : {Trigger::schmitt, Trigger::simple}) {
+        const std::string name = image.name + (negate ? ", negated, " : ", ") +
+                                 std::string(test_support::triggerName(trigger)) + " trigger";
+        const auto trip = test_support::decodeRoundTrip(wav, image.tape->blocks, trigger);
+        ASSERT_EQ(trip.error, "") << name;
+        RecordProperty(name, blocksBack(trip));
+      }
+    }
+  }
+}
 
 } // namespace

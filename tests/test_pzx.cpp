@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "pzx/Pzx_reader.h"
 #include "tests/support/Tape_builder.h"
+#include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_plumbing.h"
 #include "tests/support/Test_support.h"
 
@@ -87,6 +89,35 @@ TEST(PzxReader, BlocksPlayTheirStatedLevels) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(readPzx(header + row.blocks).lines(), Lines{"[1 PZXT @0]"} + row.lines);
+  }
+}
+
+// Debian's tape2pulses plays the same stretches: PZX states levels and
+// pauses, so nothing differs but what these tapes avoid: the 1 ms this
+// reader adds to a tape that does not end on a pause (each ends on one),
+// and a stop drawn as 2 s of pause (none has a stop).
+TEST(PzxReader, StretchesAgreeWithTapeToPulses) {
+  SKIP_WITHOUT_POSIX("tape2pulses (Debian's fuse-emulator-utils)");
+  ASSERT_TRUE(test_support::tapeToPulsesInstalled())
+      << "tape2pulses (fuse-emulator-utils) is not installed";
+  const std::vector<std::pair<const char*, Bytes>> tapes{
+      {"a ROM block", pzxPulses({{2168, 3223}, {667}, {735}}) +
+                          pzxData(24, true, 945, {855, 855}, {1710, 1710}, {0xFF, 0x0F, 0xF0}) +
+                          pzxPause(3500000, false)},
+      {"long durations, counts and pulses of 0 T",
+       pzxPulseWords({0, 1000, 0x8000, 0x9000, 0x8003, 0x8001, 0x0002, 0x8002, 0, 500}) +
+           pzxPause(7000, true)},
+      {"odd bits, a pulse of 0 T inside a bit, a tail",
+       pzxData(11, false, 300, {100, 0, 50}, {200}, {0xA5, 0xE0}) + pzxPause(7000, false)},
+      {"joined files and skipped blocks",
+       pzxPulses({{100, 3}}) + pzxBlock("BRWS", {'x'}) + pzxHeader(1, 1) + pzxBlock("priv", {1}) +
+           pzxPulses({{200, 2}}) + pzxPause(35000, false)},
+  };
+  for (const auto& [name, blocks] : tapes) {
+    SCOPED_TRACE(name);
+    const Bytes file = header + blocks;
+    EXPECT_EQ(test_support::stretchesOf(readPzx(file).events()),
+              test_support::tapeToPulses(file, ".pzx"));
   }
 }
 

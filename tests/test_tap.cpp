@@ -10,6 +10,7 @@
 #include "tap/Tap_reader.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_plumbing.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Tzx_builder.h"
@@ -42,12 +43,15 @@ TEST(TapReader, TheHeaderTestVectorIsTheSheetsBytes) {
                    0x20, 0x20, 0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80, 0xC1}));
 }
 
-TEST(TapReader, BlocksPlayWithTheRomTimingsAndPauses) {
-  struct Row {
-    const char* name;
-    Bytes file;
-    Lines lines;
-  };
+// A well-formed tape and what it plays.
+struct PlayRow {
+  const char* name;
+  Bytes file;
+  Lines lines;
+};
+
+std::vector<PlayRow> playRows() {
+  using Row = PlayRow;
   const Bytes code = romBlockBytes(0xFF, {0x0F});
   const std::vector<Row> rows{
       {"a header: 8063 pilot pulses from low, MSB first, 1000 ms of pause", tapBlock(jpspHeader),
@@ -65,9 +69,27 @@ TEST(TapReader, BlocksPlayWithTheRomTimingsAndPauses) {
        Lines{"[1 Standard speed data @0]"} + romBlockLines({0x7F, 0x7F}) +
            Lines{"[2 Standard speed data @4]"} + romBlockLines({0x80, 0x80})},
   };
-  for (const Row& row : rows) {
+  return rows;
+}
+
+TEST(TapReader, BlocksPlayWithTheRomTimingsAndPauses) {
+  for (const PlayRow& row : playRows()) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(readTap(row.file).lines(), row.lines);
+  }
+}
+
+// Debian's tape2pulses plays every tape of the table with the same edges,
+// allowing for its differences (tests/support/Tape_to_pulses.h): its line
+// starts high, and its pauses have no 1 ms rule.
+TEST(TapReader, EdgesAgreeWithTapeToPulses) {
+  SKIP_WITHOUT_POSIX("tape2pulses (Debian's fuse-emulator-utils)");
+  ASSERT_TRUE(test_support::tapeToPulsesInstalled())
+      << "tape2pulses (fuse-emulator-utils) is not installed";
+  for (const PlayRow& row : playRows()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(test_support::readerEdges(readTap(row.file).events()),
+              test_support::toolEdges(test_support::tapeToPulses(row.file, ".tap")));
   }
 }
 

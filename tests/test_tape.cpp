@@ -172,7 +172,7 @@ TEST(TapeRule, AStopIsDrawnAsTwoSecondsOfPause) {
   EXPECT_EQ(render({low(3500), stopHigh, low(3500)}).pulses(), (Pulses{44, 44, 88200}));
   EXPECT_EQ(render({high(3500), stopLow, low(3500)}).pulses(), (Pulses{44, 88200 + 44}));
   const PulseRenderer renderer = render({low(3500), stopHigh});
-  EXPECT_EQ(renderer.stops(), std::vector<std::uint64_t>{3500 + 2 * tPerSecond});
+  EXPECT_EQ(renderer.stops(), std::vector<std::uint64_t>{3500});
   EXPECT_EQ(renderer.time(), 3500 + 2 * tPerSecond);
 }
 

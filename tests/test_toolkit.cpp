@@ -2,10 +2,11 @@
 // beep through the dialog seam, the controls, the open dialog's filter, the
 // event loop and the font that must fit every caption of the main window.
 
+#include "tests/support/Scripted_dialogs.h"
 #include "tests/support/Test_support.h"
 #include "toolkit/Dialogs.h"
-#include "toolkit/Scripted_dialogs.h"
 #include "toolkit/Toolkit.h"
+#include "toolkit/qt/Qt_toolkit.h"
 
 #include <filesystem>
 #include <memory>
@@ -116,7 +117,7 @@ protected:
 
   // Finds the widget of class W named name inside form.
   template <class W> static W* find(const TForm& form, const char* name) {
-    return form.widget()->findChild<W*>(name);
+    return qtWidget(&form)->findChild<W*>(name);
   }
 
   ScriptedDialogs scripted; // records boxes and beeps, answers the open dialog
@@ -132,7 +133,7 @@ TEST_F(ToolkitTest, ClickOnButtonRunsOnClickWithTheButtonAsSender) {
   std::vector<TObject*> senders;
   button->OnClick = [&](TObject* sender) { senders.push_back(sender); };
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
 
   auto* pushButton = find<QPushButton>(*form, "goButton");
   ASSERT_NE(pushButton, nullptr);
@@ -164,7 +165,7 @@ TEST_F(ToolkitTest, ExceptionOfOnClickReachesOnExceptionAndTheLoopGoesOn) {
   auto* button = new TButton(form.get(), form.get());
   button->setName("failingButton");
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
   recordExceptions();
 
   for (const auto& row : cases) {
@@ -261,7 +262,7 @@ TEST_F(ToolkitTest, ShowMessageAndMessageBeepGoThroughTheSeam) {
   EXPECT_EQ(scripted.boxes[1].text, "no full stop added");
   EXPECT_EQ(scripted.beeps, 0);
 
-  EXPECT_TRUE(MessageBeep(MB_OK));
+  EXPECT_TRUE(MessageBeep(mbOk));
   EXPECT_EQ(scripted.beeps, 1);
   EXPECT_EQ(scripted.boxes.size(), 2U);
 }
@@ -313,8 +314,8 @@ TEST_F(ToolkitTest, FormHasItsFixedSizeNoMaximizeButtonAndAppearsCentred) {
   auto form = makeForm();
   EXPECT_FALSE(form->Visible());
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
-  QWidget* window = form->widget();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
+  QWidget* window = qtWidget(form.get());
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(window->windowTitle(), "Test form");
   EXPECT_EQ(window->size(), QSize(610, 250));
@@ -346,19 +347,19 @@ TEST_F(ToolkitTest, RepaintDrawsAtOnceWhatWasJustShownWhileDisabled) {
   label->setBounds(8, 9, 185, 24);
   label->setCaption("CONVERTING FILE");
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
   EXPECT_FALSE(panel->Visible());
   EXPECT_TRUE(label->Visible()); // its own flag; only the panel is hidden
 
   // As a conversion starts: disable, show the panel, repaint, no event loop.
-  PaintCounter labelPaints(label->widget());
+  PaintCounter labelPaints(qtWidget(label));
   form->setEnabled(false);
   panel->setVisible(true);
   form->Repaint();
   EXPECT_GE(labelPaints.paints, 1);
   EXPECT_FALSE(form->Enabled());
   EXPECT_TRUE(button->Enabled()); // its own state
-  EXPECT_FALSE(button->widget()->isEnabled());
+  EXPECT_FALSE(qtWidget(button)->isEnabled());
 
   const int before = labelPaints.paints;
   form->Repaint();
@@ -366,7 +367,7 @@ TEST_F(ToolkitTest, RepaintDrawsAtOnceWhatWasJustShownWhileDisabled) {
 
   form->setEnabled(true);
   EXPECT_TRUE(form->Enabled());
-  EXPECT_TRUE(button->widget()->isEnabled());
+  EXPECT_TRUE(qtWidget(button)->isEnabled());
 }
 
 TEST_F(ToolkitTest, ActiveControlGetsTheFocusAlsoWhenSetWhileDisabled) {
@@ -377,18 +378,18 @@ TEST_F(ToolkitTest, ActiveControlGetsTheFocusAlsoWhenSetWhileDisabled) {
   check->setName("check");
   form->setActiveControl(button);
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
-  EXPECT_EQ(form->widget()->focusWidget(), button->widget());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
+  EXPECT_EQ(qtWidget(form.get())->focusWidget(), qtWidget(button));
 
   form->setActiveControl(check);
-  EXPECT_EQ(form->widget()->focusWidget(), check->widget());
+  EXPECT_EQ(qtWidget(form.get())->focusWidget(), qtWidget(check));
   EXPECT_EQ(form->ActiveControl(), check);
 
   // The error path: disabled window, focus set, then enabled again.
   form->setEnabled(false);
   form->setActiveControl(button);
   form->setEnabled(true);
-  EXPECT_EQ(form->widget()->focusWidget(), button->widget());
+  EXPECT_EQ(qtWidget(form.get())->focusWidget(), qtWidget(button));
   EXPECT_EQ(form->ActiveControl(), button);
 }
 
@@ -408,9 +409,9 @@ TEST_F(ToolkitTest, TabOrderIsKeptPerParentAndAppliedToTheFocusChain) {
   EXPECT_EQ(bar->TabOrder(), 1);
 
   // The panel and the bar take no focus, so Tab passes them by.
-  const std::vector<QWidget*> expected{check->widget(), button->widget(), panelButton->widget()};
+  const std::vector<QWidget*> expected{qtWidget(check), qtWidget(button), qtWidget(panelButton)};
   std::vector<QWidget*> chain;
-  for (QWidget* w = form->widget()->nextInFocusChain(); w != form->widget();
+  for (QWidget* w = qtWidget(form.get())->nextInFocusChain(); w != qtWidget(form.get());
        w = w->nextInFocusChain()) {
     if ((w->focusPolicy() & Qt::TabFocus) != 0) {
       chain.push_back(w);
@@ -424,8 +425,8 @@ TEST_F(ToolkitTest, OwnerDeletesItsComponentsAndForgetsThoseDeletedBefore) {
   auto* panel = new TPanel(form.get(), form.get());
   auto* label = new TLabel(form.get(), panel);
   auto* dialog = new TOpenDialog(form.get());
-  QPointer<QWidget> panelWidget = panel->widget();
-  QPointer<QWidget> labelWidget = label->widget();
+  QPointer<QWidget> panelWidget = qtWidget(panel);
+  QPointer<QWidget> labelWidget = qtWidget(label);
   delete dialog;
   delete panel; // its widget takes the label's widget along
   EXPECT_TRUE(panelWidget.isNull());
@@ -448,7 +449,7 @@ TEST_F(ToolkitTest, OpenDialogPassesItsRequestAndKeepsTheNameOnCancel) {
 
   ASSERT_EQ(scripted.requests.size(), 2U);
   const OpenFileRequest& request = scripted.requests[0];
-  EXPECT_EQ(request.nameFilters, std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
+  EXPECT_EQ(qtNameFilters(request.filters), std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
   EXPECT_TRUE(request.fileMustExist);
   EXPECT_TRUE(request.readOnly);
   EXPECT_TRUE(scripted.boxes.empty());
@@ -469,7 +470,7 @@ TEST(ToolkitFilter, FiltersBecomeCaseInsensitiveQtNameFilters) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.filter);
-    EXPECT_EQ(qtNameFilters(row.filter), row.expected);
+    EXPECT_EQ(qtNameFilters(parseFilter(row.filter)), row.expected);
   }
 }
 
@@ -548,17 +549,17 @@ TEST_F(ToolkitTest, SubstituteFontFitsEveryCaptionOfTheMainWindow) {
   converting->setCaption("CONVERTING FILE");
   converting->setFont(TFont{"MS Sans Serif", -19, true, clRed});
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->widget(), patienceMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
 
   // The room each control leaves for its text.
   QStyleOptionButton buttonOption;
-  buttonOption.initFrom(button->widget());
-  const QRect buttonArea = button->widget()->style()->subElementRect(
-      QStyle::SE_PushButtonContents, &buttonOption, button->widget());
+  buttonOption.initFrom(qtWidget(button));
+  const QRect buttonArea = qtWidget(button)->style()->subElementRect(
+      QStyle::SE_PushButtonContents, &buttonOption, qtWidget(button));
   QStyleOptionButton checkOption;
-  checkOption.initFrom(check->widget());
-  const QRect checkArea = check->widget()->style()->subElementRect(QStyle::SE_CheckBoxContents,
-                                                                   &checkOption, check->widget());
+  checkOption.initFrom(qtWidget(check));
+  const QRect checkArea = qtWidget(check)->style()->subElementRect(QStyle::SE_CheckBoxContents,
+                                                                   &checkOption, qtWidget(check));
 
   struct Case {
     const char* name; // the control
@@ -569,12 +570,12 @@ TEST_F(ToolkitTest, SubstituteFontFitsEveryCaptionOfTheMainWindow) {
     bool bold;        // bold face
   };
   const std::vector<Case> cases{
-      {"button", button->widget(), button->Caption(), buttonArea, 11, false},
-      {"check box", check->widget(), check->Caption(), checkArea, 11, false},
-      {"version label", version->widget(), version->Caption(), version->widget()->contentsRect(),
+      {"button", qtWidget(button), button->Caption(), buttonArea, 11, false},
+      {"check box", qtWidget(check), check->Caption(), checkArea, 11, false},
+      {"version label", qtWidget(version), version->Caption(), qtWidget(version)->contentsRect(),
        11, false},
-      {"converting label", converting->widget(), converting->Caption(),
-       converting->widget()->contentsRect(), 19, true},
+      {"converting label", qtWidget(converting), converting->Caption(),
+       qtWidget(converting)->contentsRect(), 19, true},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -588,7 +589,7 @@ TEST_F(ToolkitTest, SubstituteFontFitsEveryCaptionOfTheMainWindow) {
         << "text " << ink.width() << " in " << row.area.width();
     EXPECT_LE(metrics.height(), row.area.height());
   }
-  EXPECT_EQ(converting->widget()->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(qtWidget(converting)->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 TEST_F(ToolkitTest, QtFileDialogOpensAPathTypedWithReturn) {
@@ -617,7 +618,7 @@ TEST_F(ToolkitTest, QtFileDialogOpensAPathTypedWithReturn) {
   };
   Dialogs* const replaced = setDialogs(nullptr); // the Qt dialogs, for this test
   OpenFileRequest request;
-  request.nameFilters = qtNameFilters("CSW Audio|*.csw");
+  request.filters = parseFilter("CSW Audio|*.csw");
   request.fileMustExist = true;
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

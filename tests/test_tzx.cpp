@@ -17,6 +17,7 @@
 
 #include "tape/Tape_events.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Tzx_builder.h"
 #include "tzx/Tzx_file_handler.h"
@@ -299,8 +300,8 @@ TEST(TzxPlayTest, BlocksAreAnnouncedInPlayingOrderWithTheirReport) {
                                             "5 84 Loop end", "4 60 Standard speed data",
                                             "5 84 Loop end", "6 85 Standard speed data",
                                             "7 95 Stop the tape", "8 98 Unknown block 0x4B"}));
-  EXPECT_EQ(played.blocks[0].text, "Title: Game\nAuthor: Me\xC3\xA9\nComment: Line\ntwo");
-  EXPECT_EQ(played.blocks[1].text, "Choice 1: Side A (block 4)\nChoice 2: Side B (block 5)");
+  EXPECT_EQ(played.blocks[0].text, "Title: Game; Author: Me\xC3\xA9; Comment: Line\ntwo");
+  EXPECT_EQ(played.blocks[1].text, "Choice 1: Side A (block 4); Choice 2: Side B (block 5)");
   ASSERT_TRUE(played.blocks[3].rom.has_value());
   const Tape_ns::RomBlockInfo& rom = *played.blocks[3].rom;
   EXPECT_EQ(rom.flag, 0x00);
@@ -576,101 +577,19 @@ TEST(TzxPlayTest, RepetitionsCostWhatTheyYield) {
   EXPECT_EQ(render(play(loop.bytes()).events), render(play(copies.bytes()).events));
 }
 
-// Debian's tape2pulses prints the pulses of a tape, one "T : level" a line.
-// Where it and this reader differ by design, the comparison allows for it:
-// - its line starts high: the tape it reads starts with a block setting
-//   the level low;
-// - its pauses have no 1 ms rule: each pause is an edge and then one level
-//   to the next pulse, which makes another edge. The comparison is of edge
-//   times: its edges at the end of a pause are left out, and the edge of
-//   the reader's first millisecond is taken at the start of its pause;
-// - it adds no final 1 ms to a tape that does not end on a pause: the
-//   tape's end is compared only where it ends a pulse of tape2pulses, and
-//   there the reader's final pause makes an edge.
-class TapeToPulses {
-public:
-  // The edge times of the reader's events.
-  static std::set<std::uint64_t> ourEdges(const std::vector<TapeEvent>& events) {
-    std::set<std::uint64_t> edges;
-    std::uint64_t time = 0;
-    std::optional<Level> previous;
-    std::uint64_t previousDuration = 0;
-    for (std::size_t index = 0; index < events.size(); ++index) {
-      const TapeEvent& event = events[index];
-      if (event.duration == 0) {
-        continue;
-      }
-      if (previous && *previous != event.level) {
-        // The first millisecond of a pause ends where the pause starts.
-        const bool pauseStart = *previous == Level::high && previousDuration == oneMs;
-        edges.insert(pauseStart ? time - oneMs : time);
-      }
-      previous = event.level;
-      previousDuration = event.duration;
-      time += event.duration;
-    }
-    return edges;
-  }
-
-  // The edge times tape2pulses prints for the tape.
-  static std::set<std::uint64_t> theirEdges(const Bytes& tape) {
-    TempDir dir;
-    Bytes lowFirst(tape.begin(), tape.begin() + 10);
-    const Bytes setLow = TzxBuilder().setLevel(0).bytes();
-    lowFirst.insert(lowFirst.end(), setLow.begin() + 10, setLow.end());
-    lowFirst.insert(lowFirst.end(), tape.begin() + 10, tape.end());
-    const std::string in = dir.write("tape.tzx", lowFirst);
-    const std::string out = dir.file("pulses.txt");
-    const std::string command = "tape2pulses '" + in + "' '" + out + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream text(out);
-    std::vector<std::pair<std::uint64_t, int>> stretches;
-    std::uint64_t duration = 0;
-    char colon = 0;
-    int level = 0;
-    while (text >> duration >> colon >> level) {
-      if (duration == 0) {
-        continue;
-      }
-      if (!stretches.empty() && stretches.back().second == level) {
-        stretches.back().first += duration;
-      } else {
-        stretches.emplace_back(duration, level);
-      }
-    }
-    std::set<std::uint64_t> edges;
-    std::uint64_t time = 0;
-    for (const auto& [length, stretchLevel] : stretches) {
-      if (time > 0 && edges.count(time) == 0 && !endsPause(stretches, time)) {
-        edges.insert(time);
-      }
-      time += length;
-      static_cast<void>(stretchLevel);
-    }
-    if (!stretches.empty() && stretches.back().first < oneMs) {
-      edges.insert(time);
-    }
-    return edges;
-  }
-
-private:
-  // Whether the stretch ending at time is a pause (1 ms or longer).
-  static bool endsPause(const std::vector<std::pair<std::uint64_t, int>>& stretches,
-                        std::uint64_t time) {
-    std::uint64_t at = 0;
-    for (const auto& stretch : stretches) {
-      at += stretch.first;
-      if (at == time) {
-        return stretch.first >= oneMs;
-      }
-    }
-    return false;
-  }
-};
+// The tape2pulses cross-check (tests/support/Tape_to_pulses.h). Its line
+// starts high: the tape it reads starts with a block setting the level low.
+std::set<std::uint64_t> theirEdges(const Bytes& tape) {
+  Bytes lowFirst(tape.begin(), tape.begin() + 10);
+  const Bytes setLow = TzxBuilder().setLevel(0).bytes();
+  lowFirst.insert(lowFirst.end(), setLow.begin() + 10, setLow.end());
+  lowFirst.insert(lowFirst.end(), tape.begin() + 10, tape.end());
+  return test_support::toolEdges(test_support::tapeToPulses(lowFirst, ".tzx"));
+}
 
 TEST(TzxCrossCheckTest, PulsesAgreeWithTapeToPulses) {
   SKIP_WITHOUT_POSIX("tape2pulses (Debian's fuse-emulator-utils)");
-  ASSERT_EQ(std::system("command -v tape2pulses >/dev/null 2>&1"), 0)
+  ASSERT_TRUE(test_support::tapeToPulsesInstalled())
       << "tape2pulses (fuse-emulator-utils) is not installed";
   std::vector<std::pair<std::string, Bytes>> tapes;
   for (const PlayCase& row : playCases()) {
@@ -688,7 +607,7 @@ TEST(TzxCrossCheckTest, PulsesAgreeWithTapeToPulses) {
                      TzxBuilder().generalized(generalizedRomBlock(exampleHeader())).bytes());
   for (const auto& [name, tape] : tapes) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(TapeToPulses::ourEdges(play(tape).events), TapeToPulses::theirEdges(tape));
+    EXPECT_EQ(test_support::readerEdges(play(tape).events), theirEdges(tape));
   }
 }
 

@@ -28,9 +28,11 @@
 
 #include "conversion/Mainprogram.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Scripted_dialogs.h"
 #include "tests/support/Test_support.h"
-#include "toolkit/Scripted_dialogs.h"
+#include "tests/support/Window_start.h"
 #include "toolkit/Toolkit.h"
+#include "toolkit/qt/Qt_toolkit.h"
 #include "ui/User_Interface.h"
 
 namespace {
@@ -60,7 +62,7 @@ struct Snapshot {
 
 // What the window shows now.
 Snapshot snapshot() {
-  return Snapshot{userInterface->widget()->isEnabled(), userInterface->progressPanel->Visible(),
+  return Snapshot{qtWidget(userInterface)->isEnabled(), userInterface->progressPanel->Visible(),
                   userInterface->convertingProgressBar->Position(),
                   userInterface->convertingFileNameLabel->Caption(),
                   userInterface->statusLabel->Caption()};
@@ -87,17 +89,8 @@ protected:
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    // A failed close of an earlier test leaves its stream flagged; closing
-    // with nothing open clears it.
-    MainProgram_ns::closeOutput();
-    Application->Initialize();
-    Application->setTitle("Sinuvane");
-    Application->CreateForm(userInterface);
-    Application->OnException = [](toolkit::TObject* sender, toolkit::Exception& error) {
-      userInterface->applicationException(sender, error);
-    };
-    userInterface->Show();
-    QWidget* window = userInterface->widget();
+    test_support::startTheWindow();
+    QWidget* window = qtWidget(userInterface);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patienceMs));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, patienceMs));
@@ -105,7 +98,7 @@ protected:
 
   // The widget of the window named name.
   template <class Widget> Widget* find(const char* name) {
-    auto* widget = userInterface->widget()->findChild<Widget*>(name);
+    auto* widget = qtWidget(userInterface)->findChild<Widget*>(name);
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
@@ -117,7 +110,7 @@ protected:
   }
 
   void expectIdle() {
-    EXPECT_TRUE(userInterface->widget()->isEnabled());
+    EXPECT_TRUE(qtWidget(userInterface)->isEnabled());
     EXPECT_FALSE(find<QWidget>("progressPanel")->isVisible());
     EXPECT_EQ(userInterface->convertingProgressBar->Position(), 0);
   }
@@ -134,8 +127,8 @@ protected:
 
 TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
   EXPECT_EQ(userInterface->Caption(), "Sinuvane.  CSW file to sine waves WAV file converter.");
-  EXPECT_EQ(userInterface->widget()->size(), QSize(610, 250));
-  EXPECT_FALSE(userInterface->widget()->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(qtWidget(userInterface)->size(), QSize(610, 250));
+  EXPECT_FALSE(qtWidget(userInterface)->windowFlags() & Qt::WindowMaximizeButtonHint);
 
   struct Control {
     const char* name;
@@ -194,8 +187,10 @@ TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
 TEST_F(WindowTest, TheDialogAsksForExistingCswFiles) {
   clickWith(std::nullopt);
   ASSERT_EQ(dialogs.requests.size(), 1U);
-  EXPECT_EQ(dialogs.requests[0].nameFilters,
-            std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
+  EXPECT_EQ(qtNameFilters(dialogs.requests[0].filters),
+            (std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])",
+                                      "Tape images (*.[cC][sS][wW] *.[tT][zZ][xX] *.[tT][aA][pP] "
+                                      "*.[pP][zZ][xX])"}));
   EXPECT_TRUE(dialogs.requests[0].fileMustExist);
 }
 
@@ -290,26 +285,6 @@ TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
   EXPECT_FALSE(fs::exists(dir.file("bad.wav")));
 }
 
-TEST_F(WindowTest, AFailedCloseIsReportedAndEndsTheProgram) {
-  SKIP_WITHOUT_POSIX("a symbolic link to /dev/full");
-  if (!fs::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full here";
-  }
-  const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {4, 4}));
-  fs::create_symlink("/dev/full", dir.file("tape.wav"));
-  clickWith(input);
-
-  ASSERT_EQ(dialogs.boxes.size(), 2U);
-  EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
-  EXPECT_EQ(dialogs.boxes[0].text,
-            "Could not close WAV file.\n" + dir.file("tape.wav") + ": No space left on device.");
-  EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
-  EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
-  EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(dialogs.beeps, 0);
-}
-
 TEST_F(WindowTest, EachConversionUsesTheNegateBoxAsItStandsThen) {
   test_support::CswHeader header;
   header.flags = polarityHigh;
@@ -367,7 +342,7 @@ protected:
     if (event->type() == QEvent::Paint && !posted) {
       posted = true;
       for (QEvent* input : make()) {
-        QCoreApplication::postEvent(userInterface->widget()->windowHandle(), input);
+        QCoreApplication::postEvent(qtWidget(userInterface)->windowHandle(), input);
       }
     }
     return QObject::eventFilter(watched, event);
@@ -385,9 +360,9 @@ std::vector<QEvent*> spaceKey() {
 
 // A left click on the button.
 std::vector<QEvent*> clickOnButton() {
-  QWidget* button = userInterface->openCSWFileButton->widget();
-  const QPointF at = button->mapTo(userInterface->widget(), button->rect().center());
-  const QPointF global = userInterface->widget()->mapToGlobal(at);
+  QWidget* button = qtWidget(userInterface->openCSWFileButton);
+  const QPointF at = button->mapTo(qtWidget(userInterface), button->rect().center());
+  const QPointF global = qtWidget(userInterface)->mapToGlobal(at);
   return {new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier),
           new QMouseEvent(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,

@@ -2,14 +2,15 @@
 #define SINUVANE_TOOLKIT_DIALOGS_H
 
 // The one place where the window layer talks to the user outside its windows:
-// the file-open dialog, the message boxes and the beep. Tests install a double
-// of their own so that nothing modal blocks and every box is recorded.
+// the file-open dialog, the message boxes and the beep. Each backend has its
+// own (platformDialogs); tests install a double of their own so that nothing
+// modal blocks and every box is recorded.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-class QFileDialog;
+#include "toolkit/Toolkit.h"
 
 namespace toolkit {
 
@@ -23,8 +24,8 @@ enum class MessageBoxKind {
 struct OpenFileRequest {
   // Dialog title; empty for the platform's own.
   std::string title;
-  // Qt name filters, e.g. "CSW Audio (*.[cC][sS][wW])", first one selected.
-  std::vector<std::string> nameFilters;
+  // The filter's entries, the first one selected.
+  std::vector<FileFilter> filters;
   // True when only an existing file may be chosen.
   bool fileMustExist = false;
   // True when the dialog must not offer to change files (rename, delete).
@@ -49,16 +50,15 @@ public:
   virtual void beep() = 0;
 };
 
-// The dialogs in use: the installed replacement, else the Qt ones.
+// The dialogs in use: the installed replacement, else the backend's.
 Dialogs& dialogs();
 
-// Installs replacement (not owned) in place of the Qt dialogs; nullptr puts
-// the Qt dialogs back. Returns the replacement that was installed before.
+// Installs replacement (not owned) in place of the backend's dialogs;
+// nullptr puts the backend's back. Returns the replacement that was installed before.
 Dialogs* setDialogs(Dialogs* replacement);
 
-// Sets up dialog for request: file mode, options and name filters. The Qt
-// open dialog uses it; tests use it to check what a request lists.
-void prepareFileDialog(QFileDialog& dialog, const OpenFileRequest& request);
+// The backend's own dialogs, boxes and beep.
+Dialogs& platformDialogs();
 
 } // namespace toolkit
 

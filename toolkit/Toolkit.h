@@ -1,9 +1,13 @@
 #ifndef SINUVANE_TOOLKIT_TOOLKIT_H
 #define SINUVANE_TOOLKIT_TOOLKIT_H
 
-// A small window layer over Qt 6 Widgets: the application object, a form and
-// the few controls the main window uses, under the names the window uses.
-// Texts are UTF-8; file names are in the file system's encoding.
+// A small window layer: the application object, a form and the few controls
+// the main window uses, under the names the window uses. This part holds no
+// type of any platform: ownership, tab order, ranges, fonts and colours as
+// values, and the routing of exceptions are here (Toolkit.cpp); the controls
+// themselves are those of a backend the build chooses, Qt 6 Widgets on Linux
+// (toolkit/qt/) or the classic Win32 controls on Windows (toolkit/win32/).
+// Texts are UTF-8; so are file names.
 
 #include <functional>
 #include <set>
@@ -11,13 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include <QPointer>
-#include <QWidget>
-
-class QApplication;
-class QFont;
-
 namespace toolkit {
+
+// The backend's side of one control: a Qt widget or a Win32 window, with
+// whatever the backend keeps beside it. Each backend defines it.
+struct NativeControl;
 
 // The UI's exception: a message text and the reason the system gave for the
 // failure, if any. It is deliberately not a std::exception, so that code
@@ -85,7 +87,7 @@ enum TColor {
 
 // A font as the window describes it.
 struct TFont {
-  // Face name; faces missing on this desktop are substituted.
+  // Face name; the backend substitutes faces its desktop lacks.
   std::string Name = "MS Sans Serif";
   // Negative: character height in pixels; positive: cell height in pixels.
   int Height = -11;
@@ -95,22 +97,16 @@ struct TFont {
   TColor Color = clWindowText;
 };
 
-// The installed face used for name: the substitute when name is a face that
-// Linux desktops lack ("MS Sans Serif"), else name itself.
-std::string substituteFontName(const std::string& name);
-
-// The Qt font for font, after substitution.
-QFont toQFont(const TFont& font);
-
 class TWinControl;
 
-// A control with a Qt widget: name, bounds, visibility, font and state.
+// A control of the backend: name, bounds, visibility, font and state.
 class TControl : public TComponent {
 public:
-  // Deletes the owned components, then the widget; leaves the parent.
+  // Deletes the owned components, then the backend's control; leaves the
+  // parent.
   ~TControl() override;
 
-  // Sets the name; the widget's objectName follows it.
+  // Sets the name; the backend's control carries it (Qt's objectName).
   void setName(const std::string& name) override;
   // Places the control at left, top (in its parent) with the given size.
   void setBounds(int left, int top, int width, int height);
@@ -135,23 +131,20 @@ public:
   void Repaint();
   // The parent control, or nullptr.
   TWinControl* Parent() const { return parentControl; }
-  // The underlying widget (for tests and pictures).
-  QWidget* widget() const { return qtWidget; }
+  // The backend's control (for the backend, its tests and pictures).
+  NativeControl* native() const { return nativeControl; }
 
 protected:
-  // A control owned by owner inside parent, shown by widget (which the
-  // control deletes; created with the parent's widget as its parent).
-  TControl(TComponent* owner, TWinControl* parent, QWidget* widget);
-  // The parent's widget, or nullptr.
-  static QWidget* widgetOf(TWinControl* parent);
+  // A control owned by owner inside parent, shown by native (which the
+  // control deletes; made by the backend inside the parent's).
+  TControl(TComponent* owner, TWinControl* parent, NativeControl* native);
 
 private:
   friend class TWinControl;
-  TWinControl* parentControl; // the control this one sits in
-  QWidget* qtWidget;          // the widget
-  QPointer<QWidget> alive;    // the widget while Qt has not deleted it with its parent
-  TFont font;                 // the font as set
-  bool visible = true;        // the own visibility flag
+  TWinControl* parentControl;   // the control this one sits in
+  NativeControl* nativeControl; // the backend's control
+  TFont font;                   // the font as set
+  bool visible = true;          // the own visibility flag
 };
 
 // A control that can hold the focus and contain other controls; its
@@ -168,16 +161,16 @@ public:
 
 protected:
   // As TControl; joins the end of the parent's tab list.
-  TWinControl(TComponent* owner, TWinControl* parent, QWidget* widget);
-  // Applies the tab lists of the whole window to Qt's focus chain.
+  TWinControl(TComponent* owner, TWinControl* parent, NativeControl* native);
+  // Applies the tab lists of the whole window to the backend's focus chain.
   void applyTabChain();
-  // The control of widget among this control's descendants, or nullptr.
-  TWinControl* findControl(const QWidget* widget) const;
+  // The control of target among this control's descendants, or nullptr.
+  TWinControl* findControl(const NativeControl* target) const;
 
 private:
   friend class TControl;
   // Appends this control's children, in tab order, each followed by its own.
-  void collectTabChain(std::vector<QWidget*>& chain) const;
+  void collectTabChain(std::vector<TWinControl*>& chain) const;
   std::vector<TWinControl*> tabList; // the child controls that take part in tabbing, in tab order
   std::vector<TControl*> children;   // every child control
 };
@@ -346,14 +339,14 @@ public:
   int Position() const { return current; }
   // Advances the position by Step, stopping at Max (at Min for a negative step).
   void StepIt();
-  // Asks for a continuous bar rather than blocks; kept, and otherwise
-  // ignored: Qt bars are always continuous.
-  void setSmooth(bool smooth) { smoothBar = smooth; }
+  // Asks for a continuous bar rather than blocks (Qt bars are always
+  // continuous; Win32 draws blocks unless asked).
+  void setSmooth(bool smooth);
   // True when a continuous bar was asked for.
   bool Smooth() const { return smoothBar; }
 
 private:
-  // Passes range and position to the widget.
+  // Passes range and position to the backend's bar.
   void apply();
   int minimum = 0;        // lowest position
   int maximum = 100;      // highest position
@@ -398,9 +391,16 @@ private:
   std::string fileName;     // the chosen file
 };
 
-// The Qt name filters of a "Description|pattern;pattern|..." filter, each
-// pattern made case-insensitive ("*.csw" lists as "*.[cC][sS][wW]").
-std::vector<std::string> qtNameFilters(const std::string& filter);
+// One entry of an open dialog's filter: what the user sees, and the
+// wildcard patterns of the files it lists.
+struct FileFilter {
+  std::string description;           // "CSW Audio"
+  std::vector<std::string> patterns; // "*.csw"
+};
+
+// The entries of a "Description|pattern;pattern|Description|pattern..."
+// filter; empty patterns are left out.
+std::vector<FileFilter> parseFilter(const std::string& filter);
 
 // The message with a full stop added when its last character sorts after the
 // full stop ("Could not close WAV file" -> "Could not close WAV file.").
@@ -416,10 +416,10 @@ public:
   TApplication();
   ~TApplication() override;
 
-  // Creates the Qt application unless one exists; the program's command line
-  // is not passed on. Without a display to show windows on, it prints one
-  // line saying so on standard error and ends the program with
-  // noDisplayExitStatus.
+  // Sets the backend up (Qt: creates the Qt application unless one exists;
+  // the program's command line is not passed on). Without a display to show
+  // windows on, it prints one line saying so on standard error and ends the
+  // program with noDisplayExitStatus.
   void Initialize();
   // Sets the title that captions the message boxes.
   void setTitle(const std::string& title);
@@ -467,10 +467,9 @@ public:
 private:
   // Passes e to OnException or ShowException, swallowing what they throw.
   void deliver(TObject* sender, Exception& e) noexcept;
-  std::string title;                      // title of the boxes and the task bar
-  TForm* mainForm = nullptr;              // the first form created
-  bool terminated = false;                // Terminate was called
-  QApplication* ownApplication = nullptr; // the Qt application Initialize created
+  std::string title;         // title of the boxes and the task bar
+  TForm* mainForm = nullptr; // the first form created
+  bool terminated = false;   // Terminate was called
 };
 
 // The program's application object; it lives until the process ends.
@@ -479,8 +478,9 @@ extern TApplication* const Application;
 // Shows an information box captioned with the application's title.
 void ShowMessage(const std::string& text);
 
-// The beep type of a plain beep.
-constexpr unsigned MB_OK = 0;
+// The beep type of a plain beep, Windows' MB_OK, under a name that
+// <windows.h>'s macro of that name cannot replace.
+constexpr unsigned mbOk = 0;
 // Sounds the desktop's beep; always true.
 bool MessageBeep(unsigned type);
 

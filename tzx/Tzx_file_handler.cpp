@@ -37,6 +37,8 @@ constexpr std::size_t memoLimit = 4096;
 constexpr std::uint64_t memoWorkPerEvent = 64;
 // Bytes of inflated 0x18 data decoded at a time.
 constexpr std::size_t inflateChunk = 4096;
+// Between the entries of a list in a block's report text.
+constexpr const char* listSeparator = "; ";
 // The line-end character of TZX texts.
 constexpr std::uint8_t textLineEnd = 0x0D;
 // First character that needs two bytes in UTF-8.
@@ -657,13 +659,13 @@ void TZXTape::open(std::vector<std::uint8_t> bytes) {
   major = 0;
   minor = 0;
   try {
-    const bool signed_ = file.size() >= fmt::headerSize &&
-                         std::equal(fmt::signature.begin(), fmt::signature.end(), file.begin(),
-                                    [](char expected, std::uint8_t got) {
-                                      return static_cast<std::uint8_t>(expected) == got;
-                                    }) &&
-                         file[fmt::signature.size()] == fmt::signatureEnd;
-    if (!signed_) {
+    const bool hasSignature = file.size() >= fmt::headerSize &&
+                              std::equal(fmt::signature.begin(), fmt::signature.end(), file.begin(),
+                                         [](char expected, std::uint8_t got) {
+                                           return static_cast<std::uint8_t>(expected) == got;
+                                         }) &&
+                              file[fmt::signature.size()] == fmt::signatureEnd;
+    if (!hasSignature) {
       throwError(TzxError::notTzx);
     }
     major = file[fmt::majorVersionOffset];
@@ -1022,8 +1024,9 @@ TapeBlock TZXTape::blockInfo(std::size_t index) const {
                                      fmt::select::entryHeaderSize, cut);
     for (std::size_t entry = 0; entry < entries.size(); ++entry) {
       const auto target = static_cast<std::int64_t>(index) + s16At(entries[entry].header) + 1;
-      info.text += (entry > 0 ? "\n" : "") + std::string("Choice ") + std::to_string(entry + 1) +
-                   ": " + entries[entry].text + " (block " + std::to_string(target) + ")";
+      info.text += (entry > 0 ? listSeparator : "") + std::string("Choice ") +
+                   std::to_string(entry + 1) + ": " + entries[entry].text + " (block " +
+                   std::to_string(target) + ")";
     }
     break;
   }
@@ -1031,8 +1034,8 @@ TapeBlock TZXTape::blockInfo(std::size_t index) const {
     const auto entries = listEntries(p, block.bodySize, fmt::archive::entries,
                                      p[fmt::archive::count], fmt::archive::entryHeaderSize, cut);
     for (std::size_t entry = 0; entry < entries.size(); ++entry) {
-      info.text += (entry > 0 ? "\n" : "") + archiveTypeName(entries[entry].header[0]) + ": " +
-                   entries[entry].text;
+      info.text += (entry > 0 ? listSeparator : "") + archiveTypeName(entries[entry].header[0]) +
+                   ": " + entries[entry].text;
     }
     break;
   }

@@ -8,6 +8,7 @@
 
 #include "cli/Command_arguments.h"
 #include "conversion/Mainprogram.h"
+#include "sound/File_name.h"
 #include "sound/Sound_error.h"
 
 using namespace toolkit;
@@ -92,8 +93,9 @@ std::string writtenText(const std::string& fileName, bool keepsEdges) {
   const std::uint64_t samples =
       MainProgram_ns::renderedSamples(MainProgram_ns::loadedPulses(), sampleRate, keepsEdges);
   const std::filesystem::path written =
-      std::filesystem::absolute(MainProgram_ns::outputFileName(fileName)).lexically_normal();
-  return "Wrote " + written.string() + ": " + playingTime(samples, sampleRate);
+      std::filesystem::absolute(pathOfFileName(MainProgram_ns::outputFileName(fileName)))
+          .lexically_normal();
+  return "Wrote " + fileNameOfPath(written) + ": " + playingTime(samples, sampleRate);
 }
 
 template <class Control> void place(Control* control, const char* name, Bounds bounds) {
@@ -115,7 +117,9 @@ TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
   setFont(TFont{formFontName, formFontHeight, false, clWindowText});
 
   cSWFileOpenDialog = new TOpenDialog(this);
-  cSWFileOpenDialog->setFilter("CSW Audio|*.csw");
+  // "CSW Audio" stays first and chosen; the second entry lists every tape
+  // image the converter reads.
+  cSWFileOpenDialog->setFilter("CSW Audio|*.csw|Tape images|*.csw;*.tzx;*.tap;*.pzx");
   cSWFileOpenDialog->setOptions(
       {ofReadOnly, ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
 
@@ -233,7 +237,7 @@ void TuserInterface::resetProgressDisplay() {
 
 void TuserInterface::endConversionDisplay() {
   resetProgressDisplay();
-  MessageBeep(MB_OK);
+  MessageBeep(mbOk);
   setEnabled(true);
 }
 

@@ -1,9 +1,8 @@
 #include <iostream>
-#include <string>
-#include <vector>
 
+#include "cli/Program_arguments.h"
 #include "ui/User_Interface.h"
 
 int main(int argc, char** argv) {
-  return runUserInterface(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  return runUserInterface(commandLineArguments(argc, argv), std::cout, std::cerr);
 }

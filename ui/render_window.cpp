@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "toolkit/qt/Qt_toolkit.h"
 #include "ui/User_Interface.h"
 
 int main(int argc, char** argv) {
@@ -27,13 +28,14 @@ int main(int argc, char** argv) {
   // Idle after a conversion: the status line says what was written.
   userInterface->statusLabel->setCaption("Wrote /home/me/tapes/game.wav: 10.6 s");
   const bool idleSaved =
-      userInterface->widget()->grab().save(QString::fromStdString(folder + "/window-idle.png"));
+      qtWidget(userInterface)->grab().save(QString::fromStdString(folder + "/window-idle.png"));
 
   userInterface->statusLabel->setCaption("");
   userInterface->convertingFileNameLabel->setCaption(tape);
   userInterface->beginConversionDisplay();
   userInterface->convertingProgressBar->setPosition(convertingPosition);
-  const bool convertingSaved = userInterface->widget()->grab().save(
-      QString::fromStdString(folder + "/window-converting.png"));
+  const bool convertingSaved = qtWidget(userInterface)
+                                   ->grab()
+                                   .save(QString::fromStdString(folder + "/window-converting.png"));
   return idleSaved && convertingSaved ? 0 : 1;
 }

@@ -1,4 +1,6 @@
-#include "toolkit/Dialogs.h"
+// The Qt backend's dialogs, message boxes and beep.
+
+#include "toolkit/qt/Qt_toolkit.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -121,20 +123,11 @@ public:
   void beep() override { QApplication::beep(); }
 };
 
-// The replacement installed by setDialogs, or nullptr.
-Dialogs* installed = nullptr;
-
 } // namespace
 
-Dialogs& dialogs() {
+Dialogs& platformDialogs() {
   static QtDialogs qtDialogs;
-  return installed != nullptr ? *installed : qtDialogs;
-}
-
-Dialogs* setDialogs(Dialogs* replacement) {
-  Dialogs* previous = installed;
-  installed = replacement;
-  return previous;
+  return qtDialogs;
 }
 
 void prepareFileDialog(QFileDialog& dialog, const OpenFileRequest& request) {
@@ -145,7 +138,7 @@ void prepareFileDialog(QFileDialog& dialog, const OpenFileRequest& request) {
     dialog.setWindowTitle(QString::fromStdString(request.title));
   }
   QStringList filters;
-  for (const auto& filter : request.nameFilters) {
+  for (const auto& filter : qtNameFilters(request.filters)) {
     filters.append(QString::fromStdString(filter));
   }
   if (!filters.isEmpty()) {

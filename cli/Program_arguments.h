@@ -1,0 +1,16 @@
+#ifndef SINUVANE_CLI_PROGRAM_ARGUMENTS_H
+#define SINUVANE_CLI_PROGRAM_ARGUMENTS_H
+
+// The command line of either program as UTF-8 text, the way the programs
+// take every text. The system's calls are in Program_arguments_posix.cpp and
+// Program_arguments_windows.cpp.
+
+#include <string>
+#include <vector>
+
+// The arguments after the program name. On Windows they come from the
+// UTF-16 command line, so that any file name survives (argv holds them in
+// the ANSI code page); elsewhere they are argv's bytes.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+#endif

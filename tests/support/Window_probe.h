@@ -1,0 +1,71 @@
+#ifndef SINUVANE_TESTS_SUPPORT_WINDOW_PROBE_H
+#define SINUVANE_TESTS_SUPPORT_WINDOW_PROBE_H
+
+// What the window tests ask of a control, answered by the backend's own
+// means rather than by the window layer: Qt's widgets (Window_probe_qt.cpp)
+// or messages to the Win32 windows (Window_probe_win32.cpp). The same tests
+// run on both.
+
+#include <string>
+
+#include "toolkit/Toolkit.h"
+
+namespace probe {
+
+// A place or a size, in pixels.
+struct Pair {
+  int first;  // left, or width
+  int second; // top, or height
+  bool operator==(const Pair&) const = default;
+};
+
+// A font as the backend draws it.
+struct Font {
+  std::string face; // the face drawn
+  int pixels;       // the height of its characters, in pixels
+  bool bold;        // a bold face
+  bool operator==(const Font&) const = default;
+};
+
+// A colour, 0 to 255 a channel.
+struct Colour {
+  int red;
+  int green;
+  int blue;
+  bool operator==(const Colour&) const = default;
+};
+
+// Clicks the control as a user does with the mouse: nothing happens when it
+// does not take input.
+void click(const toolkit::TControl* control);
+// Whether a check box is ticked.
+bool checked(const toolkit::TControl* control);
+// Whether the control shows: itself and every window it sits in are shown.
+bool visible(const toolkit::TControl* control);
+// Whether the control takes input: itself and every window it sits in.
+bool enabled(const toolkit::TControl* control);
+// The control's place in its parent; a window's is on the screen.
+Pair position(const toolkit::TControl* control);
+// The control's size; a window's is that of the area inside its frame.
+Pair size(const toolkit::TControl* control);
+// The control's text: a window's caption, a button's or a label's text.
+std::string text(const toolkit::TControl* control);
+// The font the control draws its text in.
+Font font(const toolkit::TControl* control);
+// The colour the control draws its text in.
+Colour colour(const toolkit::TControl* control);
+
+// Puts a click on the control among the input that waits to be read, as a
+// click made while the program is busy and reads none.
+void queueClick(const toolkit::TControl* control);
+// Handles the events that wait, as the event loop would.
+void processEvents();
+// Waits until a shown window is on the screen and in front.
+void waitUntilShown(const toolkit::TControl* window);
+
+// The face this backend draws for a font of the window's description.
+std::string faceFor(const toolkit::TFont& font);
+
+} // namespace probe
+
+#endif

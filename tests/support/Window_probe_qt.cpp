@@ -1,0 +1,87 @@
+#include "tests/support/Window_probe.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/qt/Qt_toolkit.h"
+
+namespace probe {
+
+using toolkit::qtWidget;
+
+void click(const toolkit::TControl* control) {
+  QTest::mouseClick(qtWidget(control), Qt::LeftButton);
+}
+
+bool checked(const toolkit::TControl* control) {
+  const auto* box = qobject_cast<const QAbstractButton*>(qtWidget(control));
+  return box != nullptr && box->isChecked();
+}
+
+bool visible(const toolkit::TControl* control) { return qtWidget(control)->isVisible(); }
+
+bool enabled(const toolkit::TControl* control) { return qtWidget(control)->isEnabled(); }
+
+Pair position(const toolkit::TControl* control) {
+  const QWidget* widget = qtWidget(control);
+  return {widget->x(), widget->y()};
+}
+
+Pair size(const toolkit::TControl* control) {
+  const QWidget* widget = qtWidget(control);
+  return {widget->width(), widget->height()};
+}
+
+std::string text(const toolkit::TControl* control) {
+  const QWidget* widget = qtWidget(control);
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+    return button->text().toStdString();
+  }
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    return label->text().toStdString();
+  }
+  return widget->windowTitle().toStdString();
+}
+
+Font font(const toolkit::TControl* control) {
+  const QFont drawn = qtWidget(control)->font();
+  return {drawn.family().toStdString(), drawn.pixelSize(), drawn.bold()};
+}
+
+Colour colour(const toolkit::TControl* control) {
+  const QWidget* widget = qtWidget(control);
+  const QColor drawn = widget->palette().color(widget->foregroundRole());
+  return {drawn.red(), drawn.green(), drawn.blue()};
+}
+
+void queueClick(const toolkit::TControl* control) {
+  QWidget* widget = qtWidget(control);
+  const QPointF centre = QRectF(widget->rect()).center();
+  const QPointF global = widget->mapToGlobal(centre);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(type, centre, global, Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+  }
+}
+
+void processEvents() { QCoreApplication::processEvents(); }
+
+void waitUntilShown(const toolkit::TControl* window) {
+  QWidget* widget = qtWidget(window);
+  widget->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(widget));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(widget));
+}
+
+std::string faceFor(const toolkit::TFont& font) { return toolkit::substituteFontName(font.Name); }
+
+} // namespace probe

@@ -1,0 +1,98 @@
+#include "tests/support/Window_probe.h"
+
+#include <cstdlib>
+
+#include <windows.h>
+
+#include "toolkit/win32/Win32_toolkit.h"
+
+namespace probe {
+
+using toolkit::win32Window;
+
+void click(const toolkit::TControl* control) {
+  if (enabled(control)) {
+    SendMessageW(win32Window(control), BM_CLICK, 0, 0);
+  }
+}
+
+bool checked(const toolkit::TControl* control) {
+  return SendMessageW(win32Window(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool visible(const toolkit::TControl* control) {
+  return IsWindowVisible(win32Window(control)) != 0;
+}
+
+bool enabled(const toolkit::TControl* control) {
+  for (HWND window = win32Window(control); window != nullptr; window = GetParent(window)) {
+    if (IsWindowEnabled(window) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Pair position(const toolkit::TControl* control) {
+  const RECT place = toolkit::win32Place(win32Window(control));
+  return {place.left, place.top};
+}
+
+Pair size(const toolkit::TControl* control) {
+  const RECT place = toolkit::win32Place(win32Window(control));
+  return {place.right - place.left, place.bottom - place.top};
+}
+
+std::string text(const toolkit::TControl* control) {
+  const HWND window = win32Window(control);
+  const int length = GetWindowTextLengthW(window);
+  std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
+  shown.resize(static_cast<std::size_t>(GetWindowTextW(window, shown.data(), length + 1)));
+  return toolkit::utf8Text(shown);
+}
+
+Font font(const toolkit::TControl* control) {
+  const auto handle = reinterpret_cast<HFONT>(SendMessageW(win32Window(control), WM_GETFONT, 0, 0));
+  LOGFONTW description{};
+  GetObjectW(handle, sizeof(description), &description);
+  return {toolkit::utf8Text(description.lfFaceName), std::abs(description.lfHeight),
+          description.lfWeight >= FW_BOLD};
+}
+
+Colour colour(const toolkit::TControl* control) {
+  // The colour the parent gives the control's text when it is drawn.
+  const HWND window = win32Window(control);
+  const HDC screen = GetDC(nullptr);
+  const HDC dc = CreateCompatibleDC(screen);
+  SendMessageW(GetParent(window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(window));
+  const COLORREF drawn = GetTextColor(dc);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return {GetRValue(drawn), GetGValue(drawn), GetBValue(drawn)};
+}
+
+void queueClick(const toolkit::TControl* control) {
+  const HWND window = win32Window(control);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+}
+
+void processEvents() {
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void waitUntilShown(const toolkit::TControl* window) {
+  processEvents();
+  UpdateWindow(win32Window(window));
+}
+
+std::string faceFor(const toolkit::TFont& font) {
+  return toolkit::utf8Text(toolkit::win32FaceName(font));
+}
+
+} // namespace probe

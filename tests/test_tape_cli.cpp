@@ -1,0 +1,155 @@
+// The command-line converter on tape images: --rate, the names of the
+// outputs, and the report on every block.
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/Command_line.h"
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Tape_builder.h"
+#include "tests/support/Tape_signal.h"
+#include "tests/support/Test_support.h"
+#include "tests/support/Tzx_builder.h"
+
+namespace {
+
+using test_support::Bytes;
+using test_support::operator+;
+using test_support::TempDir;
+
+constexpr std::size_t wavRateOffset = 24;
+
+// A path as a JSON string holds it: every backslash (of a Windows path)
+// doubled.
+std::string jsonText(const std::string& path) {
+  std::string json;
+  for (const char c : path) {
+    json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
+  return json;
+}
+
+class TapeCommandLineTest : public ::testing::Test {
+protected:
+  int run(const std::vector<std::string>& arguments) {
+    out.str("");
+    err.str("");
+    return runCommandLine(arguments, out, err, Console{});
+  }
+
+  // The sample rate in the header of a WAV file.
+  std::uint32_t rateOf(const std::string& wav) {
+    return test_support::le32At(test_support::readBytes(wav), wavRateOffset);
+  }
+
+  TempDir dir;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+TEST_F(TapeCommandLineTest, TheRateMustBeANumberFrom8000To192000) {
+  const std::string tap =
+      dir.write("game.tap", test_support::tapBlock(test_support::romBlockBytes(0xFF, {1})));
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--rate", "7999", tap},
+                                             {"--rate", "192001", tap},
+                                             {"--rate", "44.1", tap},
+                                             {"--rate", "-5", tap},
+                                             {"--rate=", tap}}) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    EXPECT_EQ(run(arguments), exitUsage);
+    EXPECT_EQ(err.str(), "sinuvane-cli: --rate needs a number of samples per second from 8000 "
+                         "to 192000\nTry 'sinuvane-cli --help'.\n");
+  }
+  EXPECT_EQ(run({tap, "--rate"}), exitUsage);
+  EXPECT_EQ(err.str(), "sinuvane-cli: --rate needs a HZ\nTry 'sinuvane-cli --help'.\n");
+  EXPECT_EQ(dir.listing(), test_support::Listing{"game.tap"});
+  for (const char* rate : {"8000", "192000"}) {
+    EXPECT_EQ(run({"--rate", rate, tap}), exitConverted);
+    EXPECT_EQ(rateOf(dir.file("game.wav")), std::stoul(rate));
+  }
+  EXPECT_EQ(run({"--rate=22050", tap}), exitConverted);
+  EXPECT_EQ(rateOf(dir.file("game.wav")), 22050U);
+}
+
+// Each format converts beside its input under the name with "wav", a tape
+// image at 44100 Hz and a CSW file at its own rate unless --rate is given.
+TEST_F(TapeCommandLineTest, EveryFormatConvertsBesideItsInput) {
+  const Bytes block = test_support::romBlockBytes(0xFF, {1, 2});
+  const std::string tap = dir.write("a.tap", test_support::tapBlock(block));
+  const std::string tzx = dir.write("b.tzx", test_support::TzxBuilder().standard(block).bytes());
+  const std::string pzx =
+      dir.write("c.pzx", test_support::pzxHeader() + test_support::pzxPulses({{1000, 3}}));
+  test_support::CswHeader header;
+  header.sampleRate = 22050;
+  const std::string csw = dir.write("d.csw", test_support::buildCsw(header, {5, 5}));
+  EXPECT_EQ(run({tap, tzx, pzx, csw}), exitConverted);
+  EXPECT_EQ(out.str(), tap + " -> " + dir.file("a.wav") + "\n" + tzx + " -> " + dir.file("b.wav") +
+                           "\n" + pzx + " -> " + dir.file("c.wav") + "\n" + csw + " -> " +
+                           dir.file("d.wav") + "\n");
+  EXPECT_EQ(rateOf(dir.file("a.wav")), 44100U);
+  EXPECT_EQ(rateOf(dir.file("d.wav")), 22050U);
+  EXPECT_EQ(run({"--rate", "48000", tap, csw}), exitConverted);
+  EXPECT_EQ(rateOf(dir.file("a.wav")), 48000U);
+  EXPECT_EQ(rateOf(dir.file("d.wav")), 48000U);
+}
+
+TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
+  const Bytes header = test_support::romHeaderBytes(0, "hello", 2, 10, 2);
+  const Bytes data = test_support::romBlockBytes(0xFF, {0xAB, 0xCD});
+  const std::string tap =
+      dir.write("game.tap", test_support::tapBlock(header) + test_support::tapBlock(data));
+  // 8369 pulses of the header, its pause's 1 ms high, the rest of the
+  // pause joined to the first of 3223 pilot pulses, then 2 syncs, 64 bit
+  // pulses and the last pause: 11661 pulses. The longest is 999 ms and one
+  // pilot pulse: 3498668 T, 44083.2 samples.
+  EXPECT_EQ(run({"--info", tap}), exitConverted);
+  EXPECT_EQ(out.str(), tap + "\n"
+                             "  format              TAP\n"
+                             "  output rate         44100 Hz\n"
+                             "  initial polarity    low\n"
+                             "  block 1             0x0 Standard speed data, 6.085 s; ROM "
+                             "header: program \"hello     \", 2 bytes follow, checksum ok\n"
+                             "  block 2             0x15 Standard speed data, 3.023 s; ROM "
+                             "data, flag 0xFF, checksum ok\n"
+                             "  pulses in the data  11661\n"
+                             "  samples             401661\n"
+                             "  playing time        9.108 s\n"
+                             "  longest pulse       44083 samples (999.6 ms)\n"
+                             "  silent pulses       2\n"
+                             "  edges lost          2 (--keep-edges keeps them)\n"
+                             "  result              converts\n");
+
+  const std::string pzx = dir.write(
+      "stop.pzx", test_support::pzxHeader(1, 0, {"Demo"}) + test_support::pzxPulses({{1000}}) +
+                      test_support::pzxStop() + test_support::pzxBlock("BRWS", {'e', 'n', 'd'}));
+  EXPECT_EQ(run({"--info", "--json", "--rate", "8000", pzx}), exitConverted);
+  EXPECT_EQ(out.str(),
+            "[\n  {\"file\": \"" + jsonText(pzx) +
+                "\", \"initialPolarity\": \"low\", \"format\": \"PZX\", \"outputRate\": 8000, "
+                "\"blocks\": [{\"number\": 1, \"offset\": 0, \"kind\": \"PZXT\", \"seconds\": "
+                "0.000000, \"stops\": 0, \"text\": \"Demo\"}, {\"number\": 2, \"offset\": 15, "
+                "\"kind\": \"PULS\", \"seconds\": 0.000286, \"stops\": 0}, {\"number\": 3, "
+                "\"offset\": 25, \"kind\": \"STOP\", \"seconds\": 2.000000, \"stops\": 1}, "
+                "{\"number\": 4, \"offset\": 35, \"kind\": \"BRWS\", \"seconds\": 0.000000, "
+                "\"stops\": 0, \"text\": \"end\"}], \"stopsAtSeconds\": [0.000286], "
+                "\"tapeSeconds\": 2.000286, \"dataComplete\": true, \"pulses\": 3, \"samples\": "
+                "16002, \"seconds\": 2.000250, \"longestPulse\": 15992, \"silentPulses\": 1, "
+                "\"lostEdges\": 1, \"lostEdgesHint\": \"--keep-edges keeps them\", \"converts\": "
+                "true, \"error\": null, \"onlyThePulseTotalIsWrong\": false}\n]\n");
+
+  const std::string bad = dir.write("bad.tap", {0x05, 0x00, 0xFF});
+  EXPECT_EQ(run({"--info", bad}), exitFailed);
+  EXPECT_EQ(out.str(), bad + "\n"
+                             "  format              TAP\n"
+                             "  output rate         44100 Hz\n"
+                             "  error               TAP block 1 at offset 0x0 runs past the end "
+                             "of the file\n");
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"bad.tap", "game.tap", "stop.pzx"}));
+}
+
+} // namespace

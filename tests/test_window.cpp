@@ -1,0 +1,232 @@
+// The window on either backend, seen through the neutral probe: its layout,
+// fonts and colours, and what the user sees of a conversion.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion/Mainprogram.h"
+#include "tests/support/Csw_builder.h"
+#include "tests/support/Scripted_dialogs.h"
+#include "tests/support/Test_support.h"
+#include "tests/support/Unclosable_output.h"
+#include "tests/support/Window_probe.h"
+#include "tests/support/Window_start.h"
+#include "ui/User_Interface.h"
+
+namespace {
+
+using test_support::Bytes;
+using toolkit::Application;
+using toolkit::MessageBoxKind;
+
+constexpr std::size_t wavHeaderSize = 44;
+
+// What the window shows at one moment of a conversion.
+struct Moment {
+  bool windowEnabled; // the window takes input
+  bool panelShown;    // the progress panel shows
+  int barPosition;    // where the bar stands
+};
+
+// The moment now.
+Moment now() {
+  return Moment{probe::enabled(userInterface), probe::visible(userInterface->progressPanel),
+                userInterface->convertingProgressBar->Position()};
+}
+
+// The window as the program starts it; every progress step of the driver
+// also records the moment.
+class NeutralWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test_support::startTheWindow();
+    MainProgram_ns::registerProgressCallback([this] {
+      userInterface->progressStep();
+      steps.push_back(now());
+      if (onStep) {
+        onStep();
+      }
+    });
+    probe::waitUntilShown(userInterface);
+  }
+
+  void TearDown() override { MainProgram_ns::registerProgressCallback({}); }
+
+  // Clicks the button as a user does, with the next dialog answering choice.
+  void clickWith(std::optional<std::string> choice) {
+    dialogs.chosenFiles.push_back(std::move(choice));
+    probe::click(userInterface->openCSWFileButton);
+  }
+
+  // The window as it stands between conversions.
+  void expectIdle() {
+    EXPECT_TRUE(probe::enabled(userInterface));
+    EXPECT_FALSE(probe::visible(userInterface->progressPanel));
+    EXPECT_EQ(userInterface->convertingProgressBar->Position(), 0);
+  }
+
+  // The samples of a WAV file.
+  static Bytes samples(const std::string& wav) {
+    const Bytes bytes = test_support::readBytes(wav);
+    return bytes.size() < wavHeaderSize ? Bytes{}
+                                        : Bytes(bytes.begin() + wavHeaderSize, bytes.end());
+  }
+
+  test_support::TempDir dir;
+  toolkit::ScriptedDialogs dialogs;
+  std::vector<Moment> steps;    // the moment of every progress step
+  std::function<void()> onStep; // runs at every progress step
+};
+
+TEST_F(NeutralWindowTest, TheControlsShowWhereAndAsDesigned) {
+  EXPECT_EQ(probe::text(userInterface), "Sinuvane.  CSW file to sine waves WAV file converter.");
+  EXPECT_EQ(probe::size(userInterface), (probe::Pair{610, 250}));
+  struct Row {
+    const toolkit::TControl* control;
+    probe::Pair place;
+    probe::Pair size;
+    const char* text;
+    bool shown;
+  };
+  const std::vector<Row> rows{
+      {userInterface->Label1, {568, 8}, {16, 13}, "V 2", true},
+      {userInterface->openCSWFileButton,
+       {40, 18},
+       {225, 25},
+       "Select a CSW file to convert to a WAV file",
+       true},
+      {userInterface->negateCheckBox, {40, 64}, {113, 17}, "Negate the signal", true},
+      {userInterface->keepEdgesCheckBox,
+       {40, 88},
+       {185, 17},
+       "Keep the edge before each pause",
+       true},
+      {userInterface->progressPanel, {16, 128}, {577, 81}, "", false},
+      {userInterface->convertingFileLabel, {8, 9}, {185, 24}, "CONVERTING FILE", false},
+      {userInterface->convertingProgressBar, {8, 49}, {561, 16}, "", false},
+      {userInterface->statusLabel, {16, 216}, {577, 16}, "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.control->Name());
+    EXPECT_EQ(probe::position(row.control), row.place);
+    EXPECT_EQ(probe::size(row.control), row.size);
+    EXPECT_EQ(probe::visible(row.control), row.shown);
+    if (row.control != userInterface->convertingProgressBar &&
+        row.control != userInterface->progressPanel) {
+      EXPECT_EQ(probe::text(row.control), row.text);
+    }
+  }
+  EXPECT_FALSE(probe::checked(userInterface->negateCheckBox));
+  EXPECT_FALSE(probe::checked(userInterface->keepEdgesCheckBox));
+
+  const toolkit::TFont formFont{"MS Sans Serif", -11, false, toolkit::clWindowText};
+  const toolkit::TFont bigFont{"MS Sans Serif", -19, true, toolkit::clRed};
+  for (const toolkit::TControl* control :
+       {static_cast<const toolkit::TControl*>(userInterface->openCSWFileButton),
+        static_cast<const toolkit::TControl*>(userInterface->negateCheckBox),
+        static_cast<const toolkit::TControl*>(userInterface->Label1)}) {
+    SCOPED_TRACE(control->Name());
+    EXPECT_EQ(probe::font(control), (probe::Font{probe::faceFor(formFont), 11, false}));
+  }
+  EXPECT_EQ(probe::font(userInterface->convertingFileLabel),
+            (probe::Font{probe::faceFor(bigFont), 19, true}));
+  EXPECT_EQ(probe::colour(userInterface->convertingFileLabel), (probe::Colour{255, 0, 0}));
+}
+
+TEST_F(NeutralWindowTest, ACancelledDialogChangesNothing) {
+  clickWith(std::nullopt);
+  EXPECT_EQ(dialogs.requests.size(), 1U);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(dialogs.beeps, 0);
+  EXPECT_TRUE(steps.empty());
+  expectIdle();
+}
+
+TEST_F(NeutralWindowTest, AConversionRunsInTheDisabledWindowAndEndsWithABeep) {
+  const std::string input =
+      dir.write("tape.csw", test_support::buildCsw({}, std::vector<std::uint32_t>(1000, 4)));
+  std::optional<Moment> atBeep;
+  dialogs.onBeep = [&] { atBeep = now(); };
+  clickWith(input);
+
+  ASSERT_EQ(steps.size(), 100U);
+  for (const Moment& step : steps) {
+    EXPECT_FALSE(step.windowEnabled);
+    EXPECT_TRUE(step.panelShown);
+  }
+  EXPECT_EQ(steps.front().barPosition, 1);
+  EXPECT_EQ(steps.back().barPosition, 100);
+  ASSERT_TRUE(atBeep.has_value());
+  EXPECT_FALSE(atBeep->panelShown) << "the panel goes before the beep";
+  EXPECT_FALSE(atBeep->windowEnabled) << "the window takes input after the beep";
+  EXPECT_EQ(dialogs.beeps, 1);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  expectIdle();
+  EXPECT_EQ(samples(dir.file("tape.wav")).size(), 4000U);
+  EXPECT_EQ(probe::text(userInterface->statusLabel).rfind("Wrote ", 0), 0U);
+}
+
+TEST_F(NeutralWindowTest, AFailedConversionShowsTheErrorThenTheIdleWindow) {
+  const std::string missing = dir.file("missing.csw");
+  std::optional<Moment> whileShown;
+  dialogs.onMessageBox = [&](const toolkit::ScriptedDialogs::Box&) { whileShown = now(); };
+  clickWith(missing);
+
+  ASSERT_EQ(dialogs.boxes.size(), 1U);
+  EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
+  EXPECT_EQ(dialogs.boxes[0].caption, "Sinuvane");
+  EXPECT_EQ(dialogs.boxes[0].text, "Could not open " + missing + ".\nNo such file or directory.");
+  ASSERT_TRUE(whileShown.has_value());
+  EXPECT_FALSE(whileShown->windowEnabled);
+  EXPECT_TRUE(whileShown->panelShown);
+  EXPECT_EQ(dialogs.beeps, 0);
+  expectIdle();
+  EXPECT_EQ(userInterface->ActiveControl(), userInterface->openCSWFileButton);
+}
+
+TEST_F(NeutralWindowTest, AFailedCloseIsToldAndEndsTheProgram) {
+  const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {4, 4}));
+  const test_support::UnclosableOutput output(dir.file("tape.wav"));
+  ASSERT_TRUE(output.ready());
+  clickWith(input);
+
+  ASSERT_EQ(dialogs.boxes.size(), 2U);
+  EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
+  EXPECT_EQ(dialogs.boxes[0].text, "Could not close WAV file.\n" + dir.file("tape.wav") + ": " +
+                                       test_support::UnclosableOutput::reason + ".");
+  EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
+  EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
+  EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(dialogs.beeps, 0);
+}
+
+TEST_F(NeutralWindowTest, TheNegateBoxTicksWithAClickAndTurnsTheSignal) {
+  const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {2, 2}));
+  clickWith(input);
+  EXPECT_EQ(samples(dir.file("tape.wav")), (Bytes{0x80, 0x00, 0x80, 0xFF})) << "it starts low";
+  probe::click(userInterface->negateCheckBox);
+  EXPECT_TRUE(probe::checked(userInterface->negateCheckBox));
+  clickWith(input);
+  EXPECT_EQ(samples(dir.file("tape.wav")), (Bytes{0x80, 0xFF, 0x80, 0x00}));
+}
+
+TEST_F(NeutralWindowTest, ClicksMadeWhileConvertingAreDropped) {
+  const std::string input =
+      dir.write("tape.csw", test_support::buildCsw({}, std::vector<std::uint32_t>(1000, 4)));
+  onStep = [&] {
+    if (steps.size() == 1) {
+      probe::queueClick(userInterface->openCSWFileButton);
+    }
+  };
+  clickWith(input);
+  probe::processEvents();
+  EXPECT_EQ(dialogs.requests.size(), 1U) << "the click made while converting opened a dialog";
+  expectIdle();
+}
+
+} // namespace

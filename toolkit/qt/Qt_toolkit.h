@@ -1,0 +1,39 @@
+#ifndef SINUVANE_TOOLKIT_QT_QT_TOOLKIT_H
+#define SINUVANE_TOOLKIT_QT_QT_TOOLKIT_H
+
+// What the Qt backend of the window layer shows of itself, for its own
+// files, its tests and the pictures of the window.
+
+#include <string>
+#include <vector>
+
+#include "toolkit/Dialogs.h"
+#include "toolkit/Toolkit.h"
+
+class QFileDialog;
+class QFont;
+class QWidget;
+
+namespace toolkit {
+
+// The widget of a control.
+QWidget* qtWidget(const TControl* control);
+
+// The installed face used for name: the substitute when name is a face that
+// Linux desktops lack ("MS Sans Serif"), else name itself.
+std::string substituteFontName(const std::string& name);
+
+// The Qt font for font, after substitution.
+QFont toQFont(const TFont& font);
+
+// The Qt name filters of an open dialog's filter entries, each pattern made
+// case-insensitive ("*.csw" lists as "*.[cC][sS][wW]").
+std::vector<std::string> qtNameFilters(const std::vector<FileFilter>& filters);
+
+// Sets up dialog for request: file mode, options and name filters. The Qt
+// open dialog uses it; tests use it to check what a request lists.
+void prepareFileDialog(QFileDialog& dialog, const OpenFileRequest& request);
+
+} // namespace toolkit
+
+#endif

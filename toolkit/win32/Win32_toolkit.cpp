@@ -1,0 +1,765 @@
+// The Win32 backend of the window layer: the members of Toolkit.h that need
+// the platform, over the classic Win32 controls (BUTTON, STATIC,
+// msctls_progress32) and a message loop of its own.
+
+#include "toolkit/win32/Win32_toolkit.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include <commctrl.h>
+
+#include "toolkit/Dialogs.h"
+#include "toolkit/Native.h"
+
+namespace toolkit {
+
+// A window of Win32, and what the backend keeps beside it.
+struct NativeControl {
+  HWND window = nullptr;       // the control's window
+  TControl* control = nullptr; // the control it shows
+  HFONT ownFont = nullptr;     // the font made for the control; nullptr: none of its own
+  COLORREF textColour = 0;     // the colour of its text
+  std::string caption;         // a panel's centred text
+  bool isButton = false;       // a push button: its clicks run OnClick
+};
+
+namespace {
+
+// The window classes of the form and of the panel.
+constexpr const wchar_t* formClass = L"SinuvaneForm";
+constexpr const wchar_t* panelClass = L"SinuvanePanel";
+// The property of a form's or a panel's window that holds its font.
+constexpr const wchar_t* fontProperty = L"SinuvaneFont";
+// Posted to the main form: run the queued calls.
+constexpr UINT runQueuedMessage = WM_APP + 1;
+// Posted to the main form: a stop from outside (Ctrl-C, a closed console).
+constexpr UINT stopMessage = WM_APP + 2;
+// Styles of the form's window beside its title bar buttons.
+constexpr DWORD formBaseStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+// Extended style of windows whose children take part in tabbing.
+constexpr DWORD containerExStyle = WS_EX_CONTROLPARENT;
+// Font weights.
+constexpr int normalWeight = FW_NORMAL;
+constexpr int boldWeight = FW_BOLD;
+// The height of "MS Sans Serif" 8 point, the one size drawn in that face.
+constexpr int bitmapFaceHeight = -11;
+// Pure red.
+constexpr COLORREF red = RGB(255, 0, 0);
+
+// The calls Queue was given that have not run yet.
+std::deque<std::function<void()>> queuedCalls;
+// True once Initialize has registered the classes.
+bool initialized = false;
+
+// The NativeControl of a window of the layer; nullptr for any other.
+NativeControl* nativeOf(HWND window) {
+  if (window == nullptr) {
+    return nullptr;
+  }
+  return reinterpret_cast<NativeControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// The window of parent, or nullptr.
+HWND parentWindow(const TWinControl* parent) {
+  return parent != nullptr ? win32Window(parent) : nullptr;
+}
+
+// The colour of color on this desktop.
+COLORREF colourOf(TColor color) {
+  switch (color) {
+  case clBtnFace:
+    return GetSysColor(COLOR_BTNFACE);
+  case clWindowText:
+    return GetSysColor(COLOR_WINDOWTEXT);
+  case clRed:
+    return red;
+  }
+  return GetSysColor(COLOR_WINDOWTEXT);
+}
+
+// A new child window of class className inside parent, shown, with the
+// font of the parent.
+NativeControl* makeChild(const wchar_t* className, DWORD style, DWORD exStyle,
+                         const TWinControl* parent) {
+  auto* native = new NativeControl;
+  const HWND parentHandle = parentWindow(parent);
+  native->window = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0,
+                                   0, parentHandle, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(native->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
+  if (parentHandle != nullptr) {
+    SendMessageW(native->window, WM_SETFONT,
+                 static_cast<WPARAM>(SendMessageW(parentHandle, WM_GETFONT, 0, 0)), FALSE);
+  }
+  native->textColour = colourOf(clWindowText);
+  return native;
+}
+
+// Sets a window's text from UTF-8.
+void setWindowText(HWND window, const std::string& text) {
+  SetWindowTextW(window, wideText(text).c_str());
+}
+
+// A window's text as UTF-8.
+std::string windowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return utf8Text(text);
+}
+
+// Sets or clears one bit of a window's style.
+void setStyleBit(HWND window, DWORD bit, bool on) {
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  style = on ? (style | bit) : (style & ~bit);
+  SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(style));
+}
+
+// Whether window and every window it sits in take input.
+bool enabledWithParents(HWND window) {
+  for (HWND at = window; at != nullptr; at = GetParent(at)) {
+    if (IsWindowEnabled(at) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The outer size of a form window whose client area is width x height.
+SIZE outerSize(HWND window, int width, int height) {
+  RECT frame{0, 0, width, height};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// Runs OnClick of the button that native shows; an exception goes to the
+// application's handler.
+void runClick(NativeControl* native) {
+  auto* button = static_cast<TButton*>(native->control);
+  try {
+    if (button->OnClick) {
+      button->OnClick(button);
+    }
+  } catch (...) {
+    Application->HandleException(button);
+  }
+}
+
+// What a form and a panel do for their children: they keep the font the
+// children are made with, a click of a button runs its OnClick, and each
+// text gets its control's colour on the face colour.
+// Returns whether the message was handled, with its result.
+bool handleChildMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+  case WM_SETFONT:
+    // Kept for the children made later and for a panel's caption.
+    SetPropW(window, fontProperty, reinterpret_cast<HANDLE>(wParam));
+    result = 0;
+    return true;
+  case WM_GETFONT:
+    result = reinterpret_cast<LRESULT>(GetPropW(window, fontProperty));
+    return true;
+  case WM_COMMAND: {
+    NativeControl* child = nativeOf(reinterpret_cast<HWND>(lParam));
+    if (HIWORD(wParam) == BN_CLICKED && child != nullptr && child->isButton) {
+      runClick(child);
+      result = 0;
+      return true;
+    }
+    return false;
+  }
+  case WM_CTLCOLORSTATIC:
+  case WM_CTLCOLORBTN: {
+    NativeControl* child = nativeOf(reinterpret_cast<HWND>(lParam));
+    if (child == nullptr) {
+      return false;
+    }
+    const auto dc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(dc, child->textColour);
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+LRESULT CALLBACK formProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (handleChildMessage(window, message, wParam, lParam, result)) {
+    return result;
+  }
+  NativeControl* native = nativeOf(window);
+  auto* form = native != nullptr ? static_cast<TForm*>(native->control) : nullptr;
+  switch (message) {
+  case WM_CLOSE:
+    // The window goes when the form does; closing hides it, and closing the
+    // main form ends the application.
+    ShowWindow(window, SW_HIDE);
+    if (form != nullptr && Application->MainForm() == form) {
+      Application->Terminate();
+    }
+    return 0;
+  case WM_GETMINMAXINFO:
+    if (form != nullptr) {
+      const TSizeConstraints& limits = form->Constraints();
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (limits.MinWidth > 0 || limits.MinHeight > 0) {
+        const SIZE least = outerSize(window, limits.MinWidth, limits.MinHeight);
+        info->ptMinTrackSize = POINT{least.cx, least.cy};
+      }
+      if (limits.MaxWidth > 0 && limits.MaxHeight > 0) {
+        const SIZE most = outerSize(window, limits.MaxWidth, limits.MaxHeight);
+        info->ptMaxTrackSize = POINT{most.cx, most.cy};
+      }
+    }
+    return 0;
+  case WM_ERASEBKGND:
+    if (form != nullptr) {
+      RECT area{};
+      GetClientRect(window, &area);
+      const HBRUSH brush = CreateSolidBrush(colourOf(form->Color()));
+      FillRect(reinterpret_cast<HDC>(wParam), &area, brush);
+      DeleteObject(brush);
+      return 1;
+    }
+    break;
+  case WM_ACTIVATE:
+    // A window that comes back to the front gives the focus back.
+    if (LOWORD(wParam) != WA_INACTIVE && form != nullptr && form->ActiveControl() != nullptr &&
+        IsWindowEnabled(window) != 0) {
+      SetFocus(win32Window(form->ActiveControl()));
+      return 0;
+    }
+    break;
+  case runQueuedMessage:
+    while (!queuedCalls.empty()) {
+      const std::function<void()> call = std::move(queuedCalls.front());
+      queuedCalls.pop_front();
+      try {
+        call();
+      } catch (...) {
+        Application->HandleException(nullptr);
+      }
+    }
+    return 0;
+  case stopMessage:
+    Application->Terminate();
+    return 0;
+  default:
+    break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK panelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (handleChildMessage(window, message, wParam, lParam, result)) {
+    return result;
+  }
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(window, &paint);
+    RECT area{};
+    GetClientRect(window, &area);
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    // The default bevel of a panel: raised, one pixel.
+    DrawEdge(dc, &area, BDR_RAISEDINNER, BF_RECT);
+    if (const NativeControl* native = nativeOf(window);
+        native != nullptr && !native->caption.empty()) {
+      const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+      const HGDIOBJ previous = SelectObject(dc, font);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, native->textColour);
+      std::wstring text = wideText(native->caption);
+      DrawTextW(dc, text.data(), static_cast<int>(text.size()), &area,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      SelectObject(dc, previous);
+    }
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Registers the form's and the panel's window classes, once.
+void registerClasses() {
+  WNDCLASSEXW form{};
+  form.cbSize = sizeof(form);
+  form.lpfnWndProc = formProcedure;
+  form.hInstance = GetModuleHandleW(nullptr);
+  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  form.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  form.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  form.lpszClassName = formClass;
+  RegisterClassExW(&form);
+  WNDCLASSEXW panel = form;
+  panel.lpfnWndProc = panelProcedure;
+  panel.hIcon = nullptr;
+  panel.lpszClassName = panelClass;
+  RegisterClassExW(&panel);
+}
+
+// The message loop's window for a stop from outside, or nullptr.
+HWND stopTarget = nullptr;
+
+// Runs on a thread of its own for Ctrl-C, Ctrl-Break, a closed console, a
+// logoff or a shutdown: ends the event loop as Terminate does, so that the
+// program quits cleanly.
+BOOL WINAPI onConsoleStop(DWORD /*event*/) {
+  if (stopTarget == nullptr) {
+    return FALSE;
+  }
+  PostMessageW(stopTarget, stopMessage, 0, 0);
+  return TRUE;
+}
+
+} // namespace
+
+// ---- text
+
+std::wstring wideText(const std::string& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string utf8Text(const std::wstring& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+// ---- the backend's side of a control
+
+HWND win32Window(const TControl* control) { return control->native()->window; }
+
+void destroyNative(NativeControl* native) noexcept {
+  if (native == nullptr) {
+    return;
+  }
+  if (native->window != nullptr && IsWindow(native->window) != 0) {
+    SetWindowLongPtrW(native->window, GWLP_USERDATA, 0);
+    RemovePropW(native->window, fontProperty);
+    DestroyWindow(native->window);
+  }
+  if (native->ownFont != nullptr) {
+    DeleteObject(native->ownFont);
+  }
+  delete native;
+}
+
+// ---- fonts
+
+std::wstring win32FaceName(const TFont& font) {
+  if (font.Name == "MS Sans Serif" && (font.Bold || font.Height != bitmapFaceHeight)) {
+    return L"Microsoft Sans Serif";
+  }
+  return wideText(font.Name);
+}
+
+// ---- TControl
+
+void TControl::setName(const std::string& newName) { TComponent::setName(newName); }
+
+void TControl::setBounds(int left, int top, int width, int height) {
+  const HWND window = native()->window;
+  if (GetParent(window) == nullptr) {
+    // A form's bounds are its client area's size, at its frame's position.
+    const SIZE outer = outerSize(window, width, height);
+    SetWindowPos(window, nullptr, left, top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  MoveWindow(window, left, top, width, height, TRUE);
+}
+
+RECT win32Place(HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const HWND parent = GetParent(window);
+  if (parent == nullptr) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return RECT{frame.left, frame.top, frame.left + client.right, frame.top + client.bottom};
+  }
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&frame), 2);
+  return frame;
+}
+
+int TControl::Left() const { return win32Place(native()->window).left; }
+int TControl::Top() const { return win32Place(native()->window).top; }
+int TControl::Width() const {
+  const RECT place = win32Place(native()->window);
+  return place.right - place.left;
+}
+int TControl::Height() const {
+  const RECT place = win32Place(native()->window);
+  return place.bottom - place.top;
+}
+
+void TControl::setVisible(bool shown) {
+  visible = shown;
+  ShowWindow(native()->window, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TControl::Visible() const { return visible; }
+
+void TControl::setEnabled(bool enabled) { EnableWindow(native()->window, enabled ? TRUE : FALSE); }
+
+bool TControl::Enabled() const { return IsWindowEnabled(native()->window) != 0; }
+
+void TControl::setFont(const TFont& newFont) {
+  font = newFont;
+  NativeControl* control = native();
+  const std::wstring face = win32FaceName(font);
+  const HFONT made =
+      CreateFontW(font.Height, 0, 0, 0, font.Bold ? boldWeight : normalWeight, FALSE, FALSE, FALSE,
+                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_SWISS, face.c_str());
+  SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+  if (control->ownFont != nullptr) {
+    DeleteObject(control->ownFont);
+  }
+  control->ownFont = made;
+  control->textColour = colourOf(font.Color);
+  InvalidateRect(control->window, nullptr, TRUE);
+}
+
+void TControl::Repaint() {
+  RedrawWindow(native()->window, nullptr, nullptr,
+               RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// ---- TWinControl
+
+void TWinControl::applyTabChain() {
+  // The dialog manager tabs through siblings in their stacking order and
+  // into the children of a WS_EX_CONTROLPARENT window: each parent's list
+  // becomes its children's stacking order.
+  HWND previous = HWND_TOP;
+  for (const TWinControl* child : tabList) {
+    SetWindowPos(win32Window(child), previous, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = win32Window(child);
+  }
+  for (TWinControl* child : tabList) {
+    child->applyTabChain();
+  }
+}
+
+// ---- TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr, new NativeControl) {
+  if (!initialized) {
+    Application->Initialize();
+  }
+  NativeControl* form = native();
+  form->control = this;
+  form->window = CreateWindowExW(containerExStyle, formClass, L"", formBaseStyle, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(form->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  setBorderIcons(borderIcons);
+  setColor(color);
+  setFont(TFont{});
+}
+
+TForm::~TForm() { destroyComponents(); }
+
+void TForm::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }
+
+std::string TForm::Caption() const { return windowText(native()->window); }
+
+void TForm::setConstraints(const TSizeConstraints& limits) {
+  constraints = limits;
+  // A form whose limits fix its size has no sizing border.
+  setBorderIcons(borderIcons);
+}
+
+void TForm::setBorderIcons(const TBorderIcons& icons) {
+  borderIcons = icons;
+  const HWND window = native()->window;
+  RECT client{};
+  GetClientRect(window, &client);
+  DWORD style = formBaseStyle | (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE);
+  if (icons.count(biSystemMenu) != 0) {
+    style |= WS_SYSMENU;
+  }
+  if (icons.count(biMinimize) != 0) {
+    style |= WS_MINIMIZEBOX;
+  }
+  if (icons.count(biMaximize) != 0) {
+    style |= WS_MAXIMIZEBOX;
+  }
+  const bool fixedSize = constraints.MinWidth > 0 && constraints.MinWidth == constraints.MaxWidth &&
+                         constraints.MinHeight > 0 &&
+                         constraints.MinHeight == constraints.MaxHeight;
+  if (!fixedSize) {
+    style |= WS_THICKFRAME;
+  }
+  SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(style));
+  // The client area keeps its size under the new frame.
+  const SIZE outer = outerSize(window, client.right, client.bottom);
+  SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TForm::setColor(TColor newColor) {
+  color = newColor;
+  InvalidateRect(native()->window, nullptr, TRUE);
+}
+
+void TForm::setEnabled(bool enabled) {
+  const HWND window = native()->window;
+  if (!enabled) {
+    // Disabling takes the focus away; it comes back to the same control.
+    if (TWinControl* focused = findControl(nativeOf(GetFocus()))) {
+      activeControl = focused;
+    }
+    focusPending = activeControl != nullptr;
+  } else if (!Enabled()) {
+    dropInputWhileDisabled();
+  }
+  EnableWindow(window, enabled ? TRUE : FALSE);
+  if (enabled && focusPending && activeControl != nullptr) {
+    SetFocus(win32Window(activeControl));
+    focusPending = !enabledWithParents(win32Window(activeControl));
+  }
+}
+
+void TForm::dropInputWhileDisabled() {
+  // While the form converts, no message is taken from the queue: every key
+  // press and click made meanwhile waits there, and would act once the
+  // form takes input again. They are taken out unread.
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) != 0 ||
+         PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE) != 0) {
+  }
+}
+
+void TForm::setVisible(bool shown) {
+  if (shown) {
+    Show();
+  } else {
+    ShowWindow(native()->window, SW_HIDE);
+  }
+}
+
+bool TForm::Visible() const { return IsWindowVisible(native()->window) != 0; }
+
+void TForm::setActiveControl(TWinControl* control) {
+  activeControl = control;
+  focusPending = false;
+  if (control == nullptr) {
+    return;
+  }
+  // A disabled control (or one in a disabled form) cannot take the focus;
+  // it gets it when the form is enabled again.
+  if (enabledWithParents(win32Window(control))) {
+    SetFocus(win32Window(control));
+  } else {
+    focusPending = true;
+  }
+}
+
+TWinControl* TForm::ActiveControl() const {
+  if (TWinControl* focused = findControl(nativeOf(GetFocus()))) {
+    return focused;
+  }
+  return activeControl;
+}
+
+void TForm::Show() {
+  applyTabChain();
+  const HWND window = native()->window;
+  if (position == poScreenCenter) {
+    centreOnScreen();
+  }
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
+  SetForegroundWindow(window);
+  if (activeControl != nullptr && enabledWithParents(win32Window(activeControl))) {
+    SetFocus(win32Window(activeControl));
+  }
+}
+
+void TForm::centreOnScreen() {
+  const HWND window = native()->window;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
+               work.top + (work.bottom - work.top - height) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Close() { SendMessageW(native()->window, WM_CLOSE, 0, 0); }
+
+// ---- TButton
+
+TButton::TButton(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, makeChild(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, parent)) {
+  native()->control = this;
+  native()->isButton = true;
+}
+
+void TButton::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }
+
+std::string TButton::Caption() const { return windowText(native()->window); }
+
+void TButton::Click() {
+  if (enabledWithParents(native()->window)) {
+    runClick(native());
+  }
+}
+
+// ---- TCheckBox
+
+TCheckBox::TCheckBox(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, makeChild(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0, parent)) {
+  native()->control = this;
+}
+
+void TCheckBox::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }
+
+std::string TCheckBox::Caption() const { return windowText(native()->window); }
+
+void TCheckBox::setChecked(bool checked) {
+  SendMessageW(native()->window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TCheckBox::Checked() const {
+  return SendMessageW(native()->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// ---- TPanel
+
+TPanel::TPanel(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, makeChild(panelClass, WS_CLIPCHILDREN, containerExStyle, parent)) {
+  native()->control = this;
+}
+
+void TPanel::setCaption(const std::string& caption) {
+  native()->caption = caption;
+  setWindowText(native()->window, caption);
+  InvalidateRect(native()->window, nullptr, TRUE);
+}
+
+std::string TPanel::Caption() const { return native()->caption; }
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* owner, TWinControl* parent)
+    : TControl(owner, parent, makeChild(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, parent)) {
+  native()->control = this;
+}
+
+void TLabel::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }
+
+std::string TLabel::Caption() const { return windowText(native()->window); }
+
+void TLabel::setPathEllipsis(bool ellipsis) {
+  setStyleBit(native()->window, SS_PATHELLIPSIS, ellipsis);
+  InvalidateRect(native()->window, nullptr, TRUE);
+}
+
+bool TLabel::PathEllipsis() const {
+  return (GetWindowLongPtrW(native()->window, GWL_STYLE) & SS_PATHELLIPSIS) != 0;
+}
+
+// ---- TProgressBar
+
+TProgressBar::TProgressBar(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, makeChild(PROGRESS_CLASSW, 0, 0, parent)) {
+  native()->control = this;
+  apply();
+}
+
+void TProgressBar::apply() {
+  current = std::clamp(current, minimum, maximum);
+  const HWND window = native()->window;
+  setStyleBit(window, PBS_SMOOTH, smoothBar);
+  SendMessageW(window, PBM_SETRANGE32, static_cast<WPARAM>(minimum), static_cast<LPARAM>(maximum));
+  SendMessageW(window, PBM_SETPOS, static_cast<WPARAM>(current), 0);
+}
+
+// ---- TApplication
+
+TApplication::~TApplication() { destroyComponents(); }
+
+void TApplication::Initialize() {
+  if (initialized) {
+    return;
+  }
+  initialized = true;
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  registerClasses();
+}
+
+void TApplication::Run() {
+  Initialize();
+  if (terminated || mainForm == nullptr) {
+    return;
+  }
+  const HWND window = win32Window(mainForm);
+  stopTarget = window;
+  SetConsoleCtrlHandler(onConsoleStop, TRUE);
+  mainForm->Show();
+  if (!queuedCalls.empty()) {
+    PostMessageW(window, runQueuedMessage, 0, 0);
+  }
+  MSG message{};
+  while (!terminated && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // The dialog manager moves the focus with Tab and the arrows and
+    // presses buttons with the space bar.
+    if (IsDialogMessageW(window, &message) == 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  SetConsoleCtrlHandler(onConsoleStop, FALSE);
+  stopTarget = nullptr;
+}
+
+void TApplication::Queue(std::function<void()> call) {
+  Initialize();
+  queuedCalls.push_back(std::move(call));
+  if (mainForm != nullptr && mainForm->Visible()) {
+    PostMessageW(win32Window(mainForm), runQueuedMessage, 0, 0);
+  }
+}
+
+void TApplication::BringToFront() {
+  if (mainForm != nullptr && mainForm->Visible()) {
+    const HWND window = win32Window(mainForm);
+    BringWindowToTop(window);
+    SetForegroundWindow(window);
+  }
+}
+
+void TApplication::Terminate() {
+  terminated = true;
+  PostQuitMessage(0);
+}
+
+} // namespace toolkit
