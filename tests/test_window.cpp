@@ -289,18 +289,33 @@ TEST_F(NeutralWindowTest, EachConversionUsesTheKeepEdgesBoxAsItStandsThen) {
   EXPECT_EQ(dialogs.beeps, 3);
 }
 
-TEST_F(NeutralWindowTest, ClicksMadeWhileConvertingAreDropped) {
+TEST_F(NeutralWindowTest, KeysAndClicksMadeWhileConvertingAreDropped) {
   const std::string input =
       dir.write("tape.csw", test_support::buildCsw({}, std::vector<std::uint32_t>(1000, 4)));
   onStep = [&] {
     if (steps.size() == 1) {
       probe::queueClick(userInterface->openCSWFileButton);
+      probe::queueSpaceBar(userInterface->openCSWFileButton);
+      probe::queueSpaceBar(userInterface->negateCheckBox);
     }
   };
   clickWith(input);
   probe::processEvents();
-  EXPECT_EQ(dialogs.requests.size(), 1U) << "the click made while converting opened a dialog";
+  EXPECT_EQ(dialogs.requests.size(), 1U) << "input made while converting opened a dialog";
+  EXPECT_FALSE(probe::checked(userInterface->negateCheckBox));
   expectIdle();
+}
+
+// A name in several scripts goes from the dialog to the conversion and to
+// the status line unchanged.
+TEST_F(NeutralWindowTest, AUnicodeFileNameConverts) {
+  const std::string input =
+      dir.write("t\xC3\xA2pe-\xE6\x97\xA5\xE6\x9C\xAC.csw", test_support::buildCsw({}, {2, 2}));
+  const std::string output = dir.file("t\xC3\xA2pe-\xE6\x97\xA5\xE6\x9C\xAC.wav");
+  clickWith(input);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(samples(output).size(), 4U);
+  EXPECT_EQ(probe::text(userInterface->statusLabel), "Wrote " + output + ": 0.0 s");
 }
 
 } // namespace
