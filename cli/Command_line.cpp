@@ -77,7 +77,7 @@ public:
   // Removes the bar, leaving the line empty for the next message.
   void clear() {
     if (drawn > 0) {
-      err << '\r' << std::string(drawn, ' ') << '\r' << std::flush;
+      show('\r' + std::string(drawn, ' ') + '\r');
     }
     drawn = 0;
     percent = 0;
@@ -120,8 +120,12 @@ private:
     line.resize(std::max(length, drawn), ' ');
     drawn = std::max(length, drawn);
     InterruptCleanup::progressLineDrawn(drawn);
-    err << '\r' << line << std::flush;
+    show('\r' + line);
   }
+
+  // Puts text on the terminal in one write, so that a stop arriving
+  // meanwhile finds either all of a drawing there or none of it.
+  void show(const std::string& text) { err << text << std::flush; }
 
   std::ostream& err;
   std::size_t (*columns)();

@@ -45,5 +45,5 @@ if(SINUVANE_MAKENSIS AND SINUVANE_BUILD_TESTS)
   add_test(NAME windows_packages
            COMMAND ${PROJECT_SOURCE_DIR}/tests/windows_packages.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR} ${packaged_programs})
-  set_tests_properties(windows_packages PROPERTIES TIMEOUT 120)
+  set_tests_properties(windows_packages PROPERTIES TIMEOUT ${SINUVANE_TEST_TIMEOUT_SECONDS})
 endif()

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -18,6 +17,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -275,16 +276,114 @@ TEST_F(CommandLineTest, TheProgressBarFitsTheTerminalsWidth) {
 #ifndef _WIN32
 
 // The real program with standard error on a pseudo-terminal of the given
-// width and standard output into a file. watch sees everything the
-// terminal has shown so far, after each read, and may act on the child.
+// width and standard output into a file.
 struct TerminalRun {
   std::string shown; // what the terminal showed
   int status = 0;    // the child's wait status
+  bool held = false; // whether the stop was sent while the bar's first drawing held it
 };
 
+// How long a run in the terminal may take: far beyond what the conversions
+// here take, also sanitized on two busy cores.
+constexpr auto terminalPatience = std::chrono::seconds(120);
+
+// Reads what the terminal shows into shown until it holds at least count
+// characters, the child has closed the terminal, or the deadline passed.
+// Returns false once the child has closed it.
+bool readTerminal(int terminal, std::string& shown, std::size_t count,
+                  std::chrono::steady_clock::time_point deadline) {
+  constexpr int pollMilliseconds = 100;
+  std::array<char, 4096> buffer{};
+  while (shown.size() < count && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, pollMilliseconds) <= 0) {
+      continue;
+    }
+    const ssize_t got = read(terminal, buffer.data(), buffer.size());
+    if (got <= 0) {
+      return false; // the child has closed the terminal (EIO)
+    }
+    shown.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// Where a traced child got to.
+enum class Trace {
+  held,  // stopped right after the bar's first drawing
+  ended, // ended before that; its wait status is kept
+  lost,  // could not be traced further
+};
+
+// Lets the traced child run from one system call to the next until a write
+// to its standard error has put a drawing of the bar (a '%') on the
+// terminal, and leaves it stopped right after that write.
+Trace holdAtFirstDrawing(pid_t child, int terminal, TerminalRun& run,
+                         std::chrono::steady_clock::time_point deadline) {
+  // The bit that tells a stop at a system call from one at a signal.
+  constexpr int syscallStopBit = 0x80;
+  // Where a wait status holds the ptrace event of a stop.
+  constexpr int eventShift = 16;
+  constexpr long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+  int status = 0;
+  // Waits for the child's next stop; false when it did not stop but ended.
+  const auto stopped = [&] {
+    if (waitpid(child, &status, 0) != child) {
+      return false;
+    }
+    if (!WIFSTOPPED(status)) {
+      run.status = status;
+    }
+    return WIFSTOPPED(status);
+  };
+  const auto notStopped = [&] { return WIFSTOPPED(status) ? Trace::lost : Trace::ended; };
+  // The child stops as its program starts (PTRACE_TRACEME, then exec).
+  if (!stopped()) {
+    return notStopped();
+  }
+  if (ptrace(PTRACE_SETOPTIONS, child, nullptr, options) != 0) {
+    return Trace::lost;
+  }
+  bool writingError = false; // the call under way is a write to standard error
+  long passOn = 0;           // the signal the child stopped at, handed on to it
+  while (ptrace(PTRACE_SYSCALL, child, nullptr, passOn) == 0) {
+    if (!stopped()) {
+      return notStopped();
+    }
+    passOn = 0;
+    const int signal = WSTOPSIG(status);
+    if (signal != (SIGTRAP | syscallStopBit)) {
+      // An event (a new program of the sanitizers' own) takes no signal.
+      const bool event = (status >> eventShift) != 0;
+      passOn = event ? 0 : signal;
+      continue;
+    }
+    __ptrace_syscall_info call{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call) <= 0) {
+      return Trace::lost;
+    }
+    if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      writingError = call.entry.nr == static_cast<std::uint64_t>(SYS_write) &&
+                     call.entry.args[0] == static_cast<std::uint64_t>(STDERR_FILENO);
+    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && writingError && call.exit.rval > 0) {
+      // The characters written reach the terminal's reading end on their
+      // own while the child stays stopped.
+      const std::size_t before = run.shown.size();
+      readTerminal(terminal, run.shown, before + static_cast<std::size_t>(call.exit.rval),
+                   deadline);
+      if (run.shown.find('%', before) != std::string::npos) {
+        return Trace::held;
+      }
+    }
+  }
+  return Trace::lost;
+}
+
+// Runs the program in the terminal until it ends. With stop set, the child
+// is traced and gets stop right after the bar's first drawing: it arrives
+// while the conversion is at 1%, however slowly either side runs.
 TerminalRun runInTerminal(const std::vector<std::string>& arguments, unsigned short columns,
-                          const std::string& stdoutFile,
-                          const std::function<void(pid_t, const std::string&)>& watch = {}) {
+                          const std::string& stdoutFile, int stop = 0) {
   constexpr unsigned short rows = 24;
   winsize size{};
   size.ws_col = columns;
@@ -292,6 +391,17 @@ TerminalRun runInTerminal(const std::vector<std::string>& arguments, unsigned sh
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
   if (child == 0) {
+    // The stops act as they do in a fresh shell, whatever the test runner
+    // ignores or blocks: the program keeps a stop that it finds ignored.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      std::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (stop != 0 && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+      _exit(126);
+    }
     const int file = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(file, STDOUT_FILENO);
     std::vector<char*> argv{const_cast<char*>(SINUVANE_CLI_PATH)};
@@ -307,25 +417,20 @@ TerminalRun runInTerminal(const std::vector<std::string>& arguments, unsigned sh
     ADD_FAILURE() << "no pseudo-terminal";
     return run;
   }
-  // Far beyond what the conversions here take, also sanitized.
-  constexpr auto patience = std::chrono::seconds(60);
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  constexpr int pollMilliseconds = 100;
-  std::array<char, 4096> buffer{};
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, pollMilliseconds) <= 0) {
-      continue;
+  const auto deadline = std::chrono::steady_clock::now() + terminalPatience;
+  if (stop != 0) {
+    const Trace trace = holdAtFirstDrawing(child, terminal, run, deadline);
+    if (trace == Trace::ended) {
+      close(terminal);
+      return run;
     }
-    const ssize_t got = read(terminal, buffer.data(), buffer.size());
-    if (got <= 0) {
-      break; // the child has closed the terminal (EIO)
-    }
-    run.shown.append(buffer.data(), static_cast<std::size_t>(got));
-    if (watch) {
-      watch(child, run.shown);
-    }
+    run.held = trace == Trace::held;
+    // Taken as the child goes on, before its next instruction; a child
+    // that was not held is ended instead.
+    kill(child, run.held ? stop : SIGKILL);
+    ptrace(PTRACE_DETACH, child, nullptr, 0);
   }
+  readTerminal(terminal, run.shown, std::string::npos, deadline);
   close(terminal);
   waitpid(child, &run.status, 0);
   return run;
@@ -349,33 +454,26 @@ TEST_F(CommandLineTest, TheProgressLineFitsA30ColumnTerminal) {
 
 // A stop from outside while the samples are written: the temporary output
 // is removed, the earlier WAV file stays as it was, the progress line is
-// cleared and the program ends by the signal.
+// cleared and the program ends by the signal. The stop arrives right after
+// the bar's first drawing, at 1% of the conversion.
 TEST_F(CommandLineTest, AStopMidConversionLeavesTheEarlierWavAsItWas) {
-  // Half an hour of pulses of 200 samples: seconds of work, stopped at 1%.
-  constexpr std::uint32_t pulses = 400000;
+  constexpr std::uint32_t pulses = 20000;
   constexpr std::uint32_t pulseLength = 200;
   CswHeader header;
   header.compression = cswZrle;
   const std::string input = dir.write(
       "tape.csw", test_support::buildCsw(header, std::vector<std::uint32_t>(pulses, pulseLength)));
   const Bytes earlier = test_support::bytesOf("the WAV file of an earlier conversion");
+  // The bar at 1% on 80 columns: 40 places, none filled yet.
+  const std::string firstDrawing = "[" + std::string(40, ' ') + "] 1%";
   for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(stop));
     dir.write("tape.wav", earlier);
-    bool sent = false;
-    const TerminalRun run = runInTerminal({input}, 80, dir.file("stdout.txt"),
-                                          [&](pid_t child, const std::string& shown) {
-                                            if (!sent && shown.find('%') != std::string::npos) {
-                                              kill(child, stop);
-                                              sent = true;
-                                            }
-                                          });
-    ASSERT_TRUE(sent) << "the bar never showed: " << run.shown;
+    const TerminalRun run = runInTerminal({input}, 80, dir.file("stdout.txt"), stop);
+    ASSERT_TRUE(run.held) << "the bar never showed: " << run.shown;
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == stop) << run.shown;
-    EXPECT_EQ(run.shown.find("100%"), std::string::npos) << "the conversion ended before the stop";
-    const std::size_t lastDrawing = run.shown.rfind('%');
-    EXPECT_EQ(run.shown.substr(lastDrawing + 1, 2), "\r ") << "the progress line is not cleared";
-    EXPECT_EQ(run.shown.back(), '\r');
+    EXPECT_EQ(run.shown, "\r" + firstDrawing + "\r" + std::string(firstDrawing.size(), ' ') + "\r")
+        << "the progress line is not cleared";
     EXPECT_EQ(test_support::readBytes(dir.file("tape.wav")), earlier);
     EXPECT_EQ(dir.listing(), (test_support::Listing{"stdout.txt", "tape.csw", "tape.wav"}));
   }

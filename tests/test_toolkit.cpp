@@ -44,8 +44,10 @@ namespace {
 
 // The application title the boxes must carry.
 constexpr const char* applicationTitle = "Sinuvane";
-// How long a test waits for Qt to do something before it fails, in ms.
-constexpr int patienceMs = 5000;
+// How long a test waits for Qt to do something before it fails, in ms: far
+// beyond what a sanitized build on two busy cores needs, since a wait ends
+// as soon as its condition holds.
+constexpr int patienceMs = 60000;
 // The face that stands in for "MS Sans Serif".
 constexpr const char* substituteFace = "Liberation Sans Narrow";
 
@@ -131,7 +133,7 @@ TEST_F(ToolkitTest, ClickOnButtonRunsOnClickWithTheButtonAsSender) {
   std::vector<TObject*> senders;
   button->OnClick = [&](TObject* sender) { senders.push_back(sender); };
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
 
   auto* pushButton = find<QPushButton>(*form, "goButton");
   ASSERT_NE(pushButton, nullptr);
@@ -163,7 +165,7 @@ TEST_F(ToolkitTest, ExceptionOfOnClickReachesOnExceptionAndTheLoopGoesOn) {
   auto* button = new TButton(form.get(), form.get());
   button->setName("failingButton");
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
   recordExceptions();
 
   for (const auto& row : cases) {
@@ -312,7 +314,7 @@ TEST_F(ToolkitTest, FormHasItsFixedSizeNoMaximizeButtonAndAppearsCentred) {
   auto form = makeForm();
   EXPECT_FALSE(form->Visible());
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
   QWidget* window = qtWidget(form.get());
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(window->windowTitle(), "Test form");
@@ -345,7 +347,7 @@ TEST_F(ToolkitTest, RepaintDrawsAtOnceWhatWasJustShownWhileDisabled) {
   label->setBounds(8, 9, 185, 24);
   label->setCaption("CONVERTING FILE");
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
   EXPECT_FALSE(panel->Visible());
   EXPECT_TRUE(label->Visible()); // its own flag; only the panel is hidden
 
@@ -376,7 +378,7 @@ TEST_F(ToolkitTest, ActiveControlGetsTheFocusAlsoWhenSetWhileDisabled) {
   check->setName("check");
   form->setActiveControl(button);
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
   EXPECT_EQ(qtWidget(form.get())->focusWidget(), qtWidget(button));
 
   form->setActiveControl(check);
@@ -547,7 +549,7 @@ TEST_F(ToolkitTest, SubstituteFontFitsEveryCaptionOfTheMainWindow) {
   converting->setCaption("CONVERTING FILE");
   converting->setFont(TFont{"MS Sans Serif", -19, true, clRed});
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(qtWidget(form.get()), patienceMs));
 
   // The room each control leaves for its text.
   QStyleOptionButton buttonOption;

@@ -45,6 +45,10 @@ using toolkit::MessageBoxKind;
 using toolkit::ScriptedDialogs;
 
 constexpr std::size_t wavHeaderSize = 44;
+// How long a test waits for the window to show, in ms: far beyond what a
+// sanitized build on two busy cores needs, since a wait ends as soon as the
+// window is there.
+constexpr int patienceMs = 60000;
 
 // What the window shows at one moment of a conversion.
 struct Snapshot {
@@ -87,8 +91,8 @@ protected:
     test_support::startTheWindow();
     QWidget* window = qtWidget(userInterface);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patienceMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, patienceMs));
   }
 
   // The widget of the window named name.

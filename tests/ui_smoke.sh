@@ -25,9 +25,13 @@ cp "$tape" "$work/expected/tape.csw"
 unset QT_QPA_PLATFORM
 "$program" "$work/window/tape.csw" &
 pid=$!
-# Waits up to 10 s for a condition, failing early when the program ended.
+# Waits for a condition until a deadline far beyond what a sanitized build
+# on two busy cores takes, failing early when the program ended. The clock
+# decides, not a count of tries: each try itself slows down under load.
+patience_seconds=120
 wait_for() {
-  for _ in $(seq 1 200); do
+  local deadline=$((SECONDS + patience_seconds))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if "$@"; then
       return 0
     fi
@@ -38,7 +42,7 @@ wait_for() {
     fi
     sleep 0.05
   done
-  return 1
+  "$@"
 }
 window_shown() { xwininfo -root -tree 2>/dev/null | grep -qF "\"$caption\""; }
 converted() { cmp -s "$work/window/tape.wav" "$work/expected/tape.wav"; }

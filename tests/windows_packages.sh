@@ -45,9 +45,11 @@ version="$("$wine_run" "$target/sinuvane-cli.exe" --version | tr -d '\r')"
 [[ "$version" == "sinuvane-cli "* ]] || fail "the installed converter says: $version"
 
 # The uninstaller copies itself away and ends at once; the copy removes the
-# files, so wait for them to go.
+# files, so wait for them to go, until a deadline far beyond what Wine needs
+# on two busy cores.
 "$wine_run" "$target/Uninstall.exe" /S
-for _ in $(seq 300); do
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ]; do
   [ -e "$target/sinuvane-cli.exe" ] || [ -e "$menu" ] || break
   sleep 0.1
 done

@@ -84,10 +84,13 @@ void queueSpaceBar(const toolkit::TControl* control) {
 void processEvents() { QCoreApplication::processEvents(); }
 
 void waitUntilShown(const toolkit::TControl* window) {
+  // How long to wait for the window, in ms: far beyond what a sanitized
+  // build on two busy cores needs, since the wait ends once it is shown.
+  constexpr int patienceMs = 60000;
   QWidget* widget = qtWidget(window);
   widget->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(widget));
-  EXPECT_TRUE(QTest::qWaitForWindowActive(widget));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(widget, patienceMs));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(widget, patienceMs));
 }
 
 std::string faceFor(const toolkit::TFont& font) { return toolkit::substituteFontName(font.Name); }
