@@ -45,7 +45,6 @@ using toolkit::MessageBoxKind;
 using toolkit::ScriptedDialogs;
 
 constexpr std::size_t wavHeaderSize = 44;
-constexpr std::uint8_t polarityHigh = 0x01;
 // How long a test waits for the window to show, in ms: far beyond what a
 // sanitized build on two busy cores needs, since a wait ends as soon as the
 // window is there.
@@ -184,16 +183,6 @@ TEST_F(WindowTest, TheWindowIsLaidOutAsDesigned) {
             find<QWidget>("keepEdgesCheckBox"));
 }
 
-TEST_F(WindowTest, TheDialogAsksForExistingCswFiles) {
-  clickWith(std::nullopt);
-  ASSERT_EQ(dialogs.requests.size(), 1U);
-  EXPECT_EQ(qtNameFilters(dialogs.requests[0].filters),
-            (std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])",
-                                      "Tape images (*.[cC][sS][wW] *.[tT][zZ][xX] *.[tT][aA][pP] "
-                                      "*.[pP][zZ][xX])"}));
-  EXPECT_TRUE(dialogs.requests[0].fileMustExist);
-}
-
 TEST_F(WindowTest, CancellingChangesNothing) {
   PaintRecorder recorder(find<QWidget>("convertingProgressBar"));
   clickWith(std::nullopt);
@@ -223,39 +212,6 @@ TEST_F(WindowTest, ASuccessfulConversionShowsItsProgressThenBeeps) {
   EXPECT_EQ(samples(dir.file("tape.wav")).size(), 4000U);
 }
 
-TEST_F(WindowTest, TheStatusLineSaysWhatWasWrittenUntilTheNextConversion) {
-  test_support::CswHeader header;
-  header.sampleRate = 1000;
-  // 10.55 s at 1000 Hz: the playing time rounds half up to tenths.
-  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {10000, 550}));
-  PaintRecorder recorder(find<QWidget>("convertingProgressBar"));
-  clickWith(input);
-  ASSERT_FALSE(recorder.seen.empty());
-  for (const Snapshot& seen : recorder.seen) {
-    EXPECT_EQ(seen.fileShown, input) << "the panel names the file while it converts";
-    EXPECT_EQ(seen.status, "");
-  }
-  expectIdle();
-  const std::string wrote = "Wrote " + dir.file("tape.wav") + ": 10.6 s";
-  EXPECT_EQ(find<QLabel>("statusLabel")->text().toStdString(), wrote);
-  EXPECT_TRUE(find<QLabel>("statusLabel")->isVisible());
-  clickWith(std::nullopt);
-  EXPECT_EQ(userInterface->statusLabel->Caption(), wrote) << "a cancel is no conversion";
-
-  // The next conversion empties the line; after a failure it stays empty.
-  const std::string bad = dir.write("bad.csw", test_support::bytesOf("Not a tape"));
-  recorder.seen.clear();
-  std::vector<Snapshot> whileShown;
-  dialogs.onMessageBox = [&](const ScriptedDialogs::Box&) { whileShown.push_back(snapshot()); };
-  clickWith(bad);
-  ASSERT_FALSE(recorder.seen.empty());
-  EXPECT_EQ(recorder.seen.front().fileShown, bad);
-  EXPECT_EQ(recorder.seen.front().status, "");
-  ASSERT_EQ(whileShown.size(), 1U);
-  EXPECT_EQ(whileShown[0].status, "");
-  EXPECT_EQ(userInterface->statusLabel->Caption(), "");
-}
-
 TEST_F(WindowTest, TheErrorBoxGivesTheReasonUnderTheText) {
   clickWith(dir.file("none.csw"));
   ASSERT_EQ(dialogs.boxes.size(), 1U);
@@ -283,46 +239,6 @@ TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
   EXPECT_EQ(QApplication::focusWidget(), find<QWidget>("openCSWFileButton"));
   EXPECT_FALSE(Application->Terminated());
   EXPECT_FALSE(fs::exists(dir.file("bad.wav")));
-}
-
-TEST_F(WindowTest, EachConversionUsesTheNegateBoxAsItStandsThen) {
-  test_support::CswHeader header;
-  header.flags = polarityHigh;
-  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {2, 2}));
-  clickWith(input);
-  EXPECT_EQ(samples(dir.file("tape.wav")), (Bytes{0x80, 0xFF, 0x80, 0x00}));
-
-  QTest::mouseClick(find<QCheckBox>("negateCheckBox"), Qt::LeftButton, {},
-                    find<QCheckBox>("negateCheckBox")->rect().bottomLeft() + QPoint(2, -2));
-  ASSERT_TRUE(userInterface->negateCheckBox->Checked());
-  clickWith(input);
-  EXPECT_EQ(samples(dir.file("tape.wav")), (Bytes{0x80, 0x00, 0x80, 0xFF}));
-  EXPECT_EQ(dialogs.beeps, 2);
-}
-
-// The keep-edges box is read when a conversion starts: at 44100 Hz a
-// pause of 300 samples after a half-wave of 2 starts with a half-wave of 44
-// when it is ticked.
-TEST_F(WindowTest, EachConversionUsesTheKeepEdgesBoxAsItStandsThen) {
-  test_support::CswHeader header;
-  header.flags = polarityHigh;
-  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {2, 300}));
-  constexpr std::size_t edgePeak = 2 + 22;
-  clickWith(input);
-  ASSERT_EQ(samples(dir.file("tape.wav")).size(), 302U);
-  EXPECT_EQ(samples(dir.file("tape.wav"))[edgePeak], 0x80);
-
-  auto* box = find<QCheckBox>("keepEdgesCheckBox");
-  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().bottomLeft() + QPoint(2, -2));
-  ASSERT_TRUE(userInterface->keepEdgesCheckBox->Checked());
-  clickWith(input);
-  ASSERT_EQ(samples(dir.file("tape.wav")).size(), 302U);
-  EXPECT_EQ(samples(dir.file("tape.wav"))[edgePeak], 0x00) << "the edge's half-wave, negative";
-
-  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().bottomLeft() + QPoint(2, -2));
-  clickWith(input);
-  EXPECT_EQ(samples(dir.file("tape.wav"))[edgePeak], 0x80);
-  EXPECT_EQ(dialogs.beeps, 3);
 }
 
 // Input that the user gives while the conversion holds the event loop: it is

@@ -24,18 +24,24 @@ using toolkit::Application;
 using toolkit::MessageBoxKind;
 
 constexpr std::size_t wavHeaderSize = 44;
+// Flags byte of a tape whose signal starts high.
+constexpr std::uint8_t polarityHigh = 0x01;
 
 // What the window shows at one moment of a conversion.
 struct Moment {
-  bool windowEnabled; // the window takes input
-  bool panelShown;    // the progress panel shows
-  int barPosition;    // where the bar stands
+  bool windowEnabled;    // the window takes input
+  bool panelShown;       // the progress panel shows
+  int barPosition;       // where the bar stands
+  std::string fileShown; // the file the panel names
+  std::string status;    // the status line
 };
 
 // The moment now.
 Moment now() {
   return Moment{probe::enabled(userInterface), probe::visible(userInterface->progressPanel),
-                userInterface->convertingProgressBar->Position()};
+                userInterface->convertingProgressBar->Position(),
+                probe::text(userInterface->convertingFileNameLabel),
+                probe::text(userInterface->statusLabel)};
 }
 
 // The window as the program starts it; every progress step of the driver
@@ -137,6 +143,18 @@ TEST_F(NeutralWindowTest, TheControlsShowWhereAndAsDesigned) {
   EXPECT_EQ(probe::colour(userInterface->convertingFileLabel), (probe::Colour{255, 0, 0}));
 }
 
+TEST_F(NeutralWindowTest, TheDialogAsksForAnExistingTapeImage) {
+  clickWith(std::nullopt);
+  ASSERT_EQ(dialogs.requests.size(), 1U);
+  const std::vector<toolkit::FileFilter>& filters = dialogs.requests[0].filters;
+  ASSERT_EQ(filters.size(), 2U);
+  EXPECT_EQ(filters[0].description, "CSW Audio");
+  EXPECT_EQ(filters[0].patterns, std::vector<std::string>{"*.csw"});
+  EXPECT_EQ(filters[1].description, "Tape images");
+  EXPECT_EQ(filters[1].patterns, (std::vector<std::string>{"*.csw", "*.tzx", "*.tap", "*.pzx"}));
+  EXPECT_TRUE(dialogs.requests[0].fileMustExist);
+}
+
 TEST_F(NeutralWindowTest, ACancelledDialogChangesNothing) {
   clickWith(std::nullopt);
   EXPECT_EQ(dialogs.requests.size(), 1U);
@@ -205,6 +223,36 @@ TEST_F(NeutralWindowTest, AFailedCloseIsToldAndEndsTheProgram) {
   EXPECT_EQ(dialogs.beeps, 0);
 }
 
+TEST_F(NeutralWindowTest, TheStatusLineSaysWhatWasWrittenUntilTheNextConversion) {
+  test_support::CswHeader header;
+  header.sampleRate = 1000;
+  // 10.55 s at 1000 Hz: the playing time rounds half up to tenths.
+  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {10000, 550}));
+  clickWith(input);
+  ASSERT_FALSE(steps.empty());
+  for (const Moment& step : steps) {
+    EXPECT_EQ(step.fileShown, input) << "the panel names the file while it converts";
+    EXPECT_EQ(step.status, "");
+  }
+  expectIdle();
+  const std::string wrote = "Wrote " + dir.file("tape.wav") + ": 10.6 s";
+  EXPECT_EQ(probe::text(userInterface->statusLabel), wrote);
+  EXPECT_TRUE(probe::visible(userInterface->statusLabel));
+  clickWith(std::nullopt);
+  EXPECT_EQ(probe::text(userInterface->statusLabel), wrote) << "a cancel is no conversion";
+
+  // The next conversion empties the line; after a failure it stays empty.
+  const std::string bad = dir.write("bad.csw", test_support::bytesOf("Not a tape"));
+  steps.clear();
+  std::optional<Moment> whileShown;
+  dialogs.onMessageBox = [&](const toolkit::ScriptedDialogs::Box&) { whileShown = now(); };
+  clickWith(bad);
+  ASSERT_TRUE(whileShown.has_value());
+  EXPECT_EQ(whileShown->fileShown, bad);
+  EXPECT_EQ(whileShown->status, "");
+  EXPECT_EQ(probe::text(userInterface->statusLabel), "");
+}
+
 TEST_F(NeutralWindowTest, TheNegateBoxTicksWithAClickAndTurnsTheSignal) {
   const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {2, 2}));
   clickWith(input);
@@ -213,20 +261,61 @@ TEST_F(NeutralWindowTest, TheNegateBoxTicksWithAClickAndTurnsTheSignal) {
   EXPECT_TRUE(probe::checked(userInterface->negateCheckBox));
   clickWith(input);
   EXPECT_EQ(samples(dir.file("tape.wav")), (Bytes{0x80, 0xFF, 0x80, 0x00}));
+  EXPECT_EQ(dialogs.beeps, 2);
 }
 
-TEST_F(NeutralWindowTest, ClicksMadeWhileConvertingAreDropped) {
+// The keep-edges box is read when a conversion starts: at 44100 Hz a pause
+// of 300 samples after a half-wave of 2 starts with a half-wave of 44 when
+// it is ticked.
+TEST_F(NeutralWindowTest, EachConversionUsesTheKeepEdgesBoxAsItStandsThen) {
+  test_support::CswHeader header;
+  header.flags = polarityHigh;
+  const std::string input = dir.write("tape.csw", test_support::buildCsw(header, {2, 300}));
+  constexpr std::size_t edgePeak = 2 + 22;
+  const auto peak = [&] {
+    const Bytes written = samples(dir.file("tape.wav"));
+    EXPECT_EQ(written.size(), 302U);
+    return written.size() > edgePeak ? written[edgePeak] : std::uint8_t{0xFF};
+  };
+  clickWith(input);
+  EXPECT_EQ(peak(), 0x80);
+  probe::click(userInterface->keepEdgesCheckBox);
+  ASSERT_TRUE(probe::checked(userInterface->keepEdgesCheckBox));
+  clickWith(input);
+  EXPECT_EQ(peak(), 0x00) << "the edge's half-wave, negative";
+  probe::click(userInterface->keepEdgesCheckBox);
+  clickWith(input);
+  EXPECT_EQ(peak(), 0x80);
+  EXPECT_EQ(dialogs.beeps, 3);
+}
+
+TEST_F(NeutralWindowTest, KeysAndClicksMadeWhileConvertingAreDropped) {
   const std::string input =
       dir.write("tape.csw", test_support::buildCsw({}, std::vector<std::uint32_t>(1000, 4)));
   onStep = [&] {
     if (steps.size() == 1) {
       probe::queueClick(userInterface->openCSWFileButton);
+      probe::queueSpaceBar(userInterface->openCSWFileButton);
+      probe::queueSpaceBar(userInterface->negateCheckBox);
     }
   };
   clickWith(input);
   probe::processEvents();
-  EXPECT_EQ(dialogs.requests.size(), 1U) << "the click made while converting opened a dialog";
+  EXPECT_EQ(dialogs.requests.size(), 1U) << "input made while converting opened a dialog";
+  EXPECT_FALSE(probe::checked(userInterface->negateCheckBox));
   expectIdle();
+}
+
+// A name in several scripts goes from the dialog to the conversion and to
+// the status line unchanged.
+TEST_F(NeutralWindowTest, AUnicodeFileNameConverts) {
+  const std::string input =
+      dir.write("t\xC3\xA2pe-\xE6\x97\xA5\xE6\x9C\xAC.csw", test_support::buildCsw({}, {2, 2}));
+  const std::string output = dir.file("t\xC3\xA2pe-\xE6\x97\xA5\xE6\x9C\xAC.wav");
+  clickWith(input);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(samples(output).size(), 4U);
+  EXPECT_EQ(probe::text(userInterface->statusLabel), "Wrote " + output + ": 0.0 s");
 }
 
 } // namespace

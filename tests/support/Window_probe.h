@@ -58,6 +58,9 @@ Colour colour(const toolkit::TControl* control);
 // Puts a click on the control among the input that waits to be read, as a
 // click made while the program is busy and reads none.
 void queueClick(const toolkit::TControl* control);
+// Puts a press of the space bar, which presses a focused button, among the
+// input that waits to be read.
+void queueSpaceBar(const toolkit::TControl* control);
 // Handles the events that wait, as the event loop would.
 void processEvents();
 // Waits until a shown window is on the screen and in front.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
@@ -70,6 +71,13 @@ void queueClick(const toolkit::TControl* control) {
         widget, new QMouseEvent(type, centre, global, Qt::LeftButton,
                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                                 Qt::NoModifier));
+  }
+}
+
+void queueSpaceBar(const toolkit::TControl* control) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QCoreApplication::postEvent(qtWidget(control),
+                                new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, " "));
   }
 }
 

@@ -78,6 +78,12 @@ void queueClick(const toolkit::TControl* control) {
   PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
 }
 
+void queueSpaceBar(const toolkit::TControl* control) {
+  const HWND window = win32Window(control);
+  PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
+  PostMessageW(window, WM_KEYUP, VK_SPACE, 0);
+}
+
 void processEvents() {
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
