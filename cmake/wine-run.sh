@@ -7,6 +7,12 @@
 set -euo pipefail
 export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/sinuvane-wine-$(id -u)}"
 export WINEDEBUG=-all
+# Wine maps file names and arguments between the two systems in the
+# charset of the locale: UTF-8, as the programs take every text.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+  *.UTF-8 | *.utf8 | *.UTF8 | *.utf-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 # No menu entries or file associations of Wine's own for what runs here.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d}"
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Starts the real Windows window program under Wine with a tape to convert
+# at start, named in several scripts, waits until the WAV file is the one the
+# Windows command-line converter writes, asks the window to close (taskkill,
+# which sends it WM_CLOSE) and checks that the program ends cleanly. Needs a
+# display: the test command runs the Windows tests under xvfb-run.
+#   windows_smoke.sh WINE_RUN SINUVANE.EXE SINUVANE-CLI.EXE CSW_FILE
+set -euo pipefail
+wine_run="$1"
+program="$2"
+converter="$3"
+tape="$4"
+name='tâpe-日本'
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/window" "$work/expected"
+cp "$tape" "$work/window/$name.csw"
+cp "$tape" "$work/expected/$name.csw"
+"$wine_run" "$converter" "$work/expected/$name.csw" >/dev/null
+
+"$wine_run" "$program" "$work/window/$name.csw" &
+pid=$!
+# Waits for a condition until a deadline far beyond what two busy cores
+# take, failing early when the program ended.
+patience_seconds=120
+wait_for() {
+  local deadline=$((SECONDS + patience_seconds))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if "$@"; then
+      return 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the program ended early" >&2
+      wait "$pid" || true
+      exit 1
+    fi
+    sleep 0.05
+  done
+  "$@"
+}
+converted() { cmp -s "$work/window/$name.wav" "$work/expected/$name.wav"; }
+if ! wait_for converted; then
+  echo "the file given at start was not converted" >&2
+  kill -KILL "$pid"
+  exit 1
+fi
+"$wine_run" taskkill /IM sinuvane.exe >/dev/null
+status=0
+wait "$pid" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "the program ended with status $status after its window was closed" >&2
+  exit 1
+fi
+echo "converted at start and closed cleanly"
