@@ -9,6 +9,7 @@
 
 #include "csw/Csw_format.h"
 #include "tape/Rom_block.h"
+#include "tape/Tape_events.h"
 #include "tape/Tape_place.h"
 
 namespace {
@@ -75,11 +76,14 @@ std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
   return text;
 }
 
-// Seconds of a stretch of T-states, with three decimals.
-std::string tStateSeconds(std::uint64_t tStates) {
-  constexpr double tStatesPerSecond = 3500000.0;
-  return decimals(static_cast<double>(tStates) / tStatesPerSecond, 3) + " s";
+// Seconds of a stretch of T-states with count decimals.
+std::string tStateDecimals(std::uint64_t tStates, int count) {
+  return decimals(static_cast<double>(tStates) / static_cast<double>(Tape_ns::tStatesPerSecond),
+                  count);
 }
+
+// Seconds of a stretch of T-states, with three decimals.
+std::string tStateSeconds(std::uint64_t tStates) { return tStateDecimals(tStates, 3) + " s"; }
 
 // The text of a tape's name or other field with every byte that is not
 // printable ASCII as '?'.
@@ -220,10 +224,7 @@ template <class Number> std::string jsonNumber(Number value) { return std::to_st
 
 // The fields of a tape image: its format, rate, blocks and stops.
 void printJsonImage(JsonObject& object, const TapeImageReport& image, std::uint32_t rate) {
-  constexpr double tStatesPerSecond = 3500000.0;
-  const auto seconds = [](std::uint64_t tStates) {
-    return decimals(static_cast<double>(tStates) / tStatesPerSecond, 6);
-  };
+  const auto seconds = [](std::uint64_t tStates) { return tStateDecimals(tStates, 6); };
   object.member("format", jsonString(image.format));
   object.member("outputRate", jsonNumber(rate));
   std::ostringstream blocks;

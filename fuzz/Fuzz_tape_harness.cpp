@@ -16,6 +16,7 @@
 #include "fuzz/Fuzz_plumbing.h"
 #include "pzx/Pzx_reader.h"
 #include "tap/Tap_reader.h"
+#include "tape/Tape_events.h"
 #include "tape/Tape_pulses.h"
 
 namespace fuzz_harness {
@@ -27,7 +28,7 @@ using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
 
 constexpr std::uint32_t cdRate = 44100;
-constexpr std::uint64_t tStatesPerSecond = 3500000;
+using Tape_ns::tStatesPerSecond;
 constexpr std::uint64_t stopPause = 2 * tStatesPerSecond;
 constexpr std::string_view offsetMark = " at offset 0x";
 constexpr int hexBase = 16;

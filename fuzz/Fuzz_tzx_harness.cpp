@@ -23,14 +23,13 @@ namespace {
 using Tape_ns::Level;
 using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
+using Tape_ns::tStatesPerSecond;
 using Tape_ns::TzxError;
 using Tape_ns::TzxException;
 using Tape_ns::TZXTape;
 
 // The rate the pulse rule draws at.
 constexpr std::uint32_t cdRate = 44100;
-// T-states per second of the tape clock.
-constexpr std::uint64_t tStatesPerSecond = Tape_ns::tStatesPerSecond;
 // Bytes of the file header; the first block follows.
 constexpr std::size_t headerSize = 10;
 // The first error of the table and one past the last.
