@@ -23,6 +23,10 @@ cp "$tape" "$work/expected/tape.csw"
 "$converter" "$work/expected/tape.csw" >/dev/null
 
 unset QT_QPA_PLATFORM
+# Qt's configuration and runtime folders are the run's own, removed with it.
+mkdir "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 "$program" "$work/window/tape.csw" &
 pid=$!
 # Waits for a condition until a deadline far beyond what a sanitized build
