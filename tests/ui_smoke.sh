@@ -5,6 +5,7 @@
 # that it ends cleanly.
 #   ui_smoke.sh PATH_TO_SINUVANE PATH_TO_SINUVANE_CLI CSW_FILE
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 program="$1"
 converter="$2"
 tape="$3"
@@ -29,33 +30,14 @@ chmod 700 "$work/runtime"
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 "$program" "$work/window/tape.csw" &
 pid=$!
-# Waits for a condition until a deadline far beyond what a sanitized build
-# on two busy cores takes, failing early when the program ended. The clock
-# decides, not a count of tries: each try itself slows down under load.
-patience_seconds=120
-wait_for() {
-  local deadline=$((SECONDS + patience_seconds))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if "$@"; then
-      return 0
-    fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "the program ended early" >&2
-      wait "$pid" || true
-      exit 1
-    fi
-    sleep 0.05
-  done
-  "$@"
-}
 window_shown() { xwininfo -root -tree 2>/dev/null | grep -qF "\"$caption\""; }
 converted() { cmp -s "$work/window/tape.wav" "$work/expected/tape.wav"; }
-if ! wait_for window_shown; then
+if ! wait_for "$pid" window_shown; then
   echo "no window captioned '$caption' appeared" >&2
   kill -KILL "$pid"
   exit 1
 fi
-if ! wait_for converted; then
+if ! wait_for "$pid" converted; then
   echo "the file given at start was not converted" >&2
   kill -KILL "$pid"
   exit 1

@@ -6,6 +6,7 @@
 # display: the test command runs the Windows tests under xvfb-run.
 #   windows_smoke.sh WINE_RUN SINUVANE.EXE SINUVANE-CLI.EXE CSW_FILE
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 wine_run="$1"
 program="$2"
 converter="$3"
@@ -21,26 +22,8 @@ cp "$tape" "$work/expected/$name.csw"
 
 "$wine_run" "$program" "$work/window/$name.csw" &
 pid=$!
-# Waits for a condition until a deadline far beyond what two busy cores
-# take, failing early when the program ended.
-patience_seconds=120
-wait_for() {
-  local deadline=$((SECONDS + patience_seconds))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if "$@"; then
-      return 0
-    fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "the program ended early" >&2
-      wait "$pid" || true
-      exit 1
-    fi
-    sleep 0.05
-  done
-  "$@"
-}
 converted() { cmp -s "$work/window/$name.wav" "$work/expected/$name.wav"; }
-if ! wait_for converted; then
+if ! wait_for "$pid" converted; then
   echo "the file given at start was not converted" >&2
   kill -KILL "$pid"
   exit 1
