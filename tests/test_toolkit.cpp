@@ -1,9 +1,11 @@
-// Tests of the window layer: event dispatch and exceptions, the boxes and the
-// beep through the dialog seam, the controls, the open dialog's filter, the
+// Tests of the window layer's Qt backend: event dispatch and exceptions in
+// Qt's loop, the controls' widgets, the Qt open dialog and its filter, the
 // event loop and the font that must fit every caption of the main window.
+// The part every backend shares is tested in test_toolkit_shared.cpp.
 
 #include "tests/support/Scripted_dialogs.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Toolkit_fixture.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/qt/Qt_toolkit.h"
@@ -42,8 +44,7 @@ static_assert(!std::is_base_of_v<std::exception, Exception>,
 
 namespace {
 
-// The application title the boxes must carry.
-constexpr const char* applicationTitle = "Sinuvane";
+using test_support::applicationTitle;
 // How long a test waits for Qt to do something before it fails, in ms: far
 // beyond what a sanitized build on two busy cores needs, since a wait ends
 // as soon as its condition holds.
@@ -85,15 +86,8 @@ struct Received {
   int calls = 0;             // how often the handler ran
 };
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public test_support::ToolkitFixture {
 protected:
-  void SetUp() override {
-    Application->Initialize();
-    Application->setTitle(applicationTitle);
-    Application->OnException = nullptr;
-  }
-  void TearDown() override { Application->OnException = nullptr; }
-
   // Installs a handler that records into received.
   void recordExceptions() {
     Application->OnException = [this](TObject* sender, Exception& e) {
@@ -103,25 +97,12 @@ protected:
     };
   }
 
-  // A form like the main window: fixed 610 x 250, no maximize, centred.
-  static std::unique_ptr<TForm> makeForm() {
-    auto form = std::make_unique<TForm>(nullptr);
-    form->setName("form");
-    form->setCaption("Test form");
-    form->setBounds(0, 0, 610, 250);
-    form->setConstraints(TSizeConstraints{610, 250, 610, 250});
-    form->setBorderIcons({biSystemMenu, biMinimize});
-    form->setPosition(poScreenCenter);
-    return form;
-  }
-
   // Finds the widget of class W named name inside form.
   template <class W> static W* find(const TForm& form, const char* name) {
     return qtWidget(&form)->findChild<W*>(name);
   }
 
-  ScriptedDialogs scripted; // records boxes and beeps, answers the open dialog
-  Received received;        // what OnException got
+  Received received; // what OnException got
 };
 
 TEST_F(ToolkitTest, ClickOnButtonRunsOnClickWithTheButtonAsSender) {
@@ -199,115 +180,19 @@ TEST_F(ToolkitTest, EventsOutsideButtonsAreCaughtBeforeTheyLeaveTheLoop) {
   EXPECT_EQ(received.message, "posted handler failed");
 }
 
-TEST_F(ToolkitTest, WithoutOnExceptionOrWhenItThrowsTheErrorBoxIsShown) {
-  auto form = makeForm();
-  auto* button = new TButton(form.get(), form.get());
-  button->OnClick = [](TObject*) { throw Exception("Could not open game.csw"); };
-
-  button->Click();
-  ASSERT_EQ(scripted.boxes.size(), 1U);
-  EXPECT_EQ(scripted.boxes[0].text, "Could not open game.csw.");
-
-  // A handler that fails itself: its own message is shown, nothing escapes.
-  Application->OnException = [](TObject*, Exception&) { throw std::logic_error("handler broke"); };
-  EXPECT_NO_THROW(button->Click());
-  ASSERT_EQ(scripted.boxes.size(), 2U);
-  EXPECT_EQ(scripted.boxes[1].kind, MessageBoxKind::error);
-  EXPECT_EQ(scripted.boxes[1].text, "handler broke.");
-}
-
-TEST_F(ToolkitTest, ShowExceptionAddsAFullStopAfterCharactersSortingAfterIt) {
-  struct Case {
-    std::string message; // the exception's message
-    std::string reason;  // the exception's reason
-    std::string shown;   // the box's text
-  };
-  const std::vector<Case> cases{
-      {"Could not close WAV file", "", "Could not close WAV file."},
-      {"Incorrect number of pulses by -3", "", "Incorrect number of pulses by -3."},
-      {"x.", "", "x."},
-      {"x!", "", "x!"},
-      {"x,", "", "x,"},  // ',' (0x2C) sorts before '.'
-      {"x-", "", "x-"},  // '-' (0x2D) sorts before '.'
-      {"x/", "", "x/."}, // '/' (0x2F) sorts after '.'
-      {"a?", "", "a?."},
-      {"", "", ""},
-      {"caf\xC3\xA9", "", "caf\xC3\xA9."}, // the last byte of a UTF-8 letter sorts after '.'
-      // The reason goes on a second line, under the same rule.
-      {"Could not open game.csw", "No such file or directory",
-       "Could not open game.csw.\nNo such file or directory."},
-      {"Could not open output WAV file", "/tapes/game.wav: Permission denied",
-       "Could not open output WAV file.\n/tapes/game.wav: Permission denied."},
-      {"File writing error", "No space left on device.",
-       "File writing error.\nNo space left on device."},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE("message \"" + row.message + "\", reason \"" + row.reason + "\"");
-    scripted.boxes.clear();
-    Application->ShowException(Exception(row.message, row.reason));
-    ASSERT_EQ(scripted.boxes.size(), 1U);
-    EXPECT_EQ(scripted.boxes[0].kind, MessageBoxKind::error);
-    EXPECT_EQ(scripted.boxes[0].caption, applicationTitle);
-    EXPECT_EQ(scripted.boxes[0].text, row.shown);
-  }
-}
-
-TEST_F(ToolkitTest, ShowMessageAndMessageBeepGoThroughTheSeam) {
-  ShowMessage("A file has not closed.");
-  ShowMessage("no full stop added");
-  ASSERT_EQ(scripted.boxes.size(), 2U);
-  EXPECT_EQ(scripted.boxes[0].kind, MessageBoxKind::information);
-  EXPECT_EQ(scripted.boxes[0].caption, applicationTitle);
-  EXPECT_EQ(scripted.boxes[0].text, "A file has not closed.");
-  EXPECT_EQ(scripted.boxes[1].text, "no full stop added");
-  EXPECT_EQ(scripted.beeps, 0);
-
-  EXPECT_TRUE(MessageBeep(mbOk));
-  EXPECT_EQ(scripted.beeps, 1);
-  EXPECT_EQ(scripted.boxes.size(), 2U);
-}
-
-TEST_F(ToolkitTest, ProgressBarStepsAndStopsAtItsLimits) {
+// The Qt bar shows the layer's range and position.
+TEST_F(ToolkitTest, TheQtBarFollowsTheRangeAndPosition) {
   auto form = makeForm();
   auto* bar = new TProgressBar(form.get(), form.get());
   bar->setName("bar");
-  EXPECT_EQ(bar->Min(), 0);
-  EXPECT_EQ(bar->Max(), 100);
-  EXPECT_EQ(bar->Position(), 0);
   auto* qtBar = find<QProgressBar>(*form, "bar");
   ASSERT_NE(qtBar, nullptr);
   EXPECT_EQ(qtBar->value(), 0);
-
-  bar->setMin(0);
-  bar->setMax(100);
-  bar->setStep(1);
-  bar->setSmooth(true);
-  EXPECT_TRUE(bar->Smooth());
-  for (int i = 0; i < 37; ++i) {
-    bar->StepIt();
-  }
-  EXPECT_EQ(bar->Position(), 37);
-  EXPECT_EQ(qtBar->value(), 37);
-  // The driver may signal a few more steps than 100: the bar stays full.
-  for (int i = 0; i < 70; ++i) {
-    bar->StepIt();
-  }
-  EXPECT_EQ(bar->Position(), 100);
-  EXPECT_EQ(qtBar->value(), 100);
-
-  bar->setPosition(0);
-  EXPECT_EQ(qtBar->value(), 0);
-  bar->setPosition(150);
-  EXPECT_EQ(bar->Position(), 100);
-  bar->setPosition(-5);
-  EXPECT_EQ(bar->Position(), 0);
-  bar->setStep(-3);
   bar->StepIt();
-  EXPECT_EQ(bar->Position(), 0);
-  bar->setPosition(60);
-  bar->setMax(50);
-  EXPECT_EQ(bar->Position(), 50);
-  EXPECT_EQ(qtBar->maximum(), 50);
+  EXPECT_EQ(qtBar->value(), 10) << "the default step";
+  bar->setMax(5);
+  EXPECT_EQ(qtBar->value(), 5);
+  EXPECT_EQ(qtBar->maximum(), 5);
 }
 
 TEST_F(ToolkitTest, FormHasItsFixedSizeNoMaximizeButtonAndAppearsCentred) {
@@ -433,27 +318,6 @@ TEST_F(ToolkitTest, OwnerDeletesItsComponentsAndForgetsThoseDeletedBefore) {
   EXPECT_TRUE(labelWidget.isNull());
   EXPECT_EQ(label->Parent(), nullptr);
   form.reset(); // deletes the label; a double delete would show under ASan
-}
-
-TEST_F(ToolkitTest, OpenDialogPassesItsRequestAndKeepsTheNameOnCancel) {
-  TOpenDialog dialog(nullptr);
-  dialog.setFilter("CSW Audio|*.csw");
-  dialog.setOptions({ofReadOnly, ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
-  scripted.chosenFiles = {std::string("/tapes/game.CSW"), std::nullopt};
-
-  EXPECT_EQ(dialog.FileName(), "");
-  EXPECT_TRUE(dialog.Execute());
-  EXPECT_EQ(dialog.FileName(), "/tapes/game.CSW");
-  EXPECT_FALSE(dialog.Execute());
-  EXPECT_EQ(dialog.FileName(), "/tapes/game.CSW");
-
-  ASSERT_EQ(scripted.requests.size(), 2U);
-  const OpenFileRequest& request = scripted.requests[0];
-  EXPECT_EQ(qtNameFilters(request.filters), std::vector<std::string>{"CSW Audio (*.[cC][sS][wW])"});
-  EXPECT_TRUE(request.fileMustExist);
-  EXPECT_TRUE(request.readOnly);
-  EXPECT_TRUE(scripted.boxes.empty());
-  EXPECT_EQ(scripted.beeps, 0);
 }
 
 TEST(ToolkitFilter, FiltersBecomeCaseInsensitiveQtNameFilters) {

@@ -91,6 +91,8 @@ protected:
 TEST_F(NeutralWindowTest, TheControlsShowWhereAndAsDesigned) {
   EXPECT_EQ(probe::text(userInterface), "Sinuvane.  CSW file to sine waves WAV file converter.");
   EXPECT_EQ(probe::size(userInterface), (probe::Pair{610, 250}));
+  EXPECT_EQ(probe::frame(userInterface), (probe::Frame{true, true, false, false}))
+      << "a fixed size, the system menu and minimize only";
   struct Row {
     const toolkit::TControl* control;
     probe::Pair place;

@@ -35,6 +35,15 @@ struct Colour {
   bool operator==(const Colour&) const = default;
 };
 
+// What a window's frame offers.
+struct Frame {
+  bool systemMenu; // the window menu and the close button
+  bool minimize;   // the minimize button
+  bool maximize;   // the maximize button
+  bool sizable;    // the user can change the window's size
+  bool operator==(const Frame&) const = default;
+};
+
 // Clicks the control as a user does with the mouse: nothing happens when it
 // does not take input.
 void click(const toolkit::TControl* control);
@@ -65,6 +74,9 @@ void queueSpaceBar(const toolkit::TControl* control);
 void processEvents();
 // Waits until a shown window is on the screen and in front.
 void waitUntilShown(const toolkit::TControl* window);
+
+// What the window's frame offers.
+Frame frame(const toolkit::TControl* window);
 
 // The face this backend draws for a font of the window's description.
 std::string faceFor(const toolkit::TFont& font);

@@ -93,6 +93,14 @@ void waitUntilShown(const toolkit::TControl* window) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(widget, patienceMs));
 }
 
+Frame frame(const toolkit::TControl* window) {
+  const QWidget* widget = qtWidget(window);
+  const Qt::WindowFlags flags = widget->windowFlags();
+  return {flags.testFlag(Qt::WindowSystemMenuHint), flags.testFlag(Qt::WindowMinimizeButtonHint),
+          flags.testFlag(Qt::WindowMaximizeButtonHint),
+          widget->minimumSize() != widget->maximumSize()};
+}
+
 std::string faceFor(const toolkit::TFont& font) { return toolkit::substituteFontName(font.Name); }
 
 } // namespace probe

@@ -97,6 +97,12 @@ void waitUntilShown(const toolkit::TControl* window) {
   UpdateWindow(win32Window(window));
 }
 
+Frame frame(const toolkit::TControl* window) {
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(win32Window(window), GWL_STYLE));
+  const auto has = [style](DWORD bit) { return (style & bit) != 0; };
+  return {has(WS_SYSMENU), has(WS_MINIMIZEBOX), has(WS_MAXIMIZEBOX), has(WS_THICKFRAME)};
+}
+
 std::string faceFor(const toolkit::TFont& font) {
   return toolkit::utf8Text(toolkit::win32FaceName(font));
 }

@@ -547,9 +547,11 @@ void TForm::dropInputWhileDisabled() {
   // While the form converts, no message is taken from the queue: every key
   // press and click made meanwhile waits there, and would act once the
   // form takes input again. They are taken out unread.
+  // Clicks on the frame (the close button among them) are dropped too.
   MSG message{};
   while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) != 0 ||
-         PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE) != 0) {
+         PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE) != 0 ||
+         PeekMessageW(&message, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE) != 0) {
   }
 }
 
