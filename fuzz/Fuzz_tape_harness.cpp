@@ -229,8 +229,7 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx, "PZX",
-                                        errorText(Pzx_ns::PzxError::noHeader), data,
-                                        size, outcome);
+                                        errorText(Pzx_ns::PzxError::noHeader), data, size, outcome);
 }
 
 } // namespace fuzz_harness

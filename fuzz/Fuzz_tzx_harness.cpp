@@ -86,9 +86,9 @@ public:
     note(drawnPulsesFault(renderer));
   }
 
-  std::string fault;        // the first broken promise, or empty
-  PlayDigest digest;        // of everything yielded
-  std::size_t events = 0;   // events yielded
+  std::string fault;      // the first broken promise, or empty
+  PlayDigest digest;      // of everything yielded
+  std::size_t events = 0; // events yielded
 
 private:
   // Counts one announcement or event; stops the play at the limit.
