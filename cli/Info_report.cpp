@@ -85,18 +85,6 @@ std::string tStateDecimals(std::uint64_t tStates, int count) {
 // Seconds of a stretch of T-states, with three decimals.
 std::string tStateSeconds(std::uint64_t tStates) { return tStateDecimals(tStates, 3) + " s"; }
 
-// The text of a tape's name or other field with every byte that is not
-// printable ASCII as '?'.
-std::string printable(const std::string& text) {
-  constexpr char firstPrintable = 0x20;
-  constexpr char lastPrintable = 0x7E;
-  std::string shown;
-  for (const char c : text) {
-    shown.push_back(c >= firstPrintable && c <= lastPrintable ? c : '?');
-  }
-  return shown;
-}
-
 // The name of a ROM header's type byte.
 std::string headerTypeName(std::uint8_t type) {
   constexpr std::array<const char*, 4> names{"program", "number array", "character array", "bytes"};
@@ -108,8 +96,9 @@ std::string headerTypeName(std::uint8_t type) {
 std::string romText(const Tape_ns::RomBlockInfo& rom) {
   std::string text;
   if (rom.headerType) {
-    text = "ROM header: " + headerTypeName(*rom.headerType) + " \"" + printable(rom.name) + "\", " +
-           std::to_string(rom.dataLength.value_or(0)) + " bytes follow";
+    text = "ROM header: " + headerTypeName(*rom.headerType) + " \"" +
+           Tape_ns::printableAscii(rom.name) + "\", " + std::to_string(rom.dataLength.value_or(0)) +
+           " bytes follow";
   } else {
     text = "ROM " + std::string(rom.flag < Tape_ns::rom_encoding::dataFlag ? "header" : "data") +
            ", flag " + Tape_ns::hexNumber(rom.flag);
@@ -120,13 +109,13 @@ std::string romText(const Tape_ns::RomBlockInfo& rom) {
 // One block of a tape image on one line.
 std::string blockText(const Tape_ns::TimedBlock& timed) {
   const Tape_ns::TapeBlock& block = timed.block;
-  std::string text = Tape_ns::hexNumber(block.offset) + " " + printable(block.kind) + ", " +
-                     tStateSeconds(timed.duration);
+  std::string text = Tape_ns::hexNumber(block.offset) + " " + Tape_ns::printableAscii(block.kind) +
+                     ", " + tStateSeconds(timed.duration);
   if (block.rom) {
     text += "; " + romText(*block.rom);
   }
   if (!block.text.empty()) {
-    text += "; \"" + printable(block.text) + "\"";
+    text += "; \"" + Tape_ns::printableAscii(block.text) + "\"";
   }
   if (timed.stops > 0) {
     text += "; the tape stops";

@@ -29,13 +29,8 @@ struct Block {
 
 // The tag as text for people: bytes that are not printable become '?'.
 std::string printableTag(std::span<const std::uint8_t> tag) {
-  constexpr std::uint8_t firstPrintable = 0x20;
-  constexpr std::uint8_t lastPrintable = 0x7E;
-  std::string text;
-  for (const std::uint8_t byte : tag) {
-    text.push_back(byte >= firstPrintable && byte <= lastPrintable ? static_cast<char>(byte) : '?');
-  }
-  return text;
+  return Tape_ns::printableAscii(
+      std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()));
 }
 
 [[noreturn]] void refuse(PzxError error, const Block& block, const std::string& detail = "") {
