@@ -28,6 +28,7 @@
 #include "cli/Command_line.h"
 #include "conversion/Mainprogram.h"
 #include "csw/Csw_errors.h"
+#include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Program_run.h"
 #include "tests/support/Test_support.h"
@@ -39,7 +40,6 @@ namespace fs = std::filesystem;
 using test_support::Bytes;
 using test_support::CswHeader;
 using test_support::cswZrle;
-using test_support::TempDir;
 namespace driver = MainProgram_ns;
 
 constexpr std::size_t wavHeaderSize = 44;
@@ -57,26 +57,12 @@ std::string textOfFile(const std::string& path) {
   return text;
 }
 
-class CommandLineTest : public ::testing::Test {
+class CommandLineTest : public test_support::CommandLineFixture {
 protected:
-  // Runs the converter in this process and keeps what it printed.
-  int run(const std::vector<std::string>& arguments, bool showProgress = false,
-          std::size_t (*columns)() = nullptr) {
-    out.str("");
-    err.str("");
-    Console console;
-    console.showProgress = showProgress;
-    console.columns = columns;
-    return runCommandLine(arguments, out, err, console);
-  }
-
+  // Writes a CSW file of pulses under name in the test's folder.
   std::string tape(const std::string& name, const std::vector<std::uint32_t>& pulses) {
     return dir.write(name, test_support::buildCsw({}, pulses));
   }
-
-  TempDir dir;
-  std::ostringstream out;
-  std::ostringstream err;
 };
 
 TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Command_line.h"
+#include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
@@ -19,7 +20,6 @@ namespace {
 
 using test_support::Bytes;
 using test_support::operator+;
-using test_support::TempDir;
 
 constexpr std::size_t wavRateOffset = 24;
 
@@ -33,22 +33,12 @@ std::string jsonText(const std::string& path) {
   return json;
 }
 
-class TapeCommandLineTest : public ::testing::Test {
+class TapeCommandLineTest : public test_support::CommandLineFixture {
 protected:
-  int run(const std::vector<std::string>& arguments) {
-    out.str("");
-    err.str("");
-    return runCommandLine(arguments, out, err, Console{});
-  }
-
   // The sample rate in the header of a WAV file.
   std::uint32_t rateOf(const std::string& wav) {
     return test_support::le32At(test_support::readBytes(wav), wavRateOffset);
   }
-
-  TempDir dir;
-  std::ostringstream out;
-  std::ostringstream err;
 };
 
 TEST_F(TapeCommandLineTest, TheRateMustBeANumberFrom8000To192000) {
