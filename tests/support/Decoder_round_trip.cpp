@@ -4,10 +4,9 @@
 #include <optional>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/Program_run.h"
 #include "tests/support/Tape_signal.h"
 #include "tests/support/Test_plumbing.h"
 #include "tests/support/Tzx_reader.h"
@@ -18,6 +17,9 @@ namespace test_support {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where the output and errors of the programs run go.
+constexpr const char* nowhere = "/dev/null";
 
 // The stored byte of the sample 0.
 constexpr std::uint8_t silenceByte = 0x80;
@@ -149,27 +151,15 @@ std::string findProgram(std::string_view name) {
 }
 
 int runProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child < 0) {
+  ProgramRun run;
+  run.program = findProgram(arguments.front());
+  if (run.program.empty()) {
     return -1;
   }
-  if (child == 0) {
-    const int nowhere = open("/dev/null", O_WRONLY);
-    dup2(nowhere, STDOUT_FILENO);
-    dup2(nowhere, STDERR_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-    return -1;
-  }
-  return WEXITSTATUS(status);
+  run.arguments.assign(arguments.begin() + 1, arguments.end());
+  run.outputFile = nowhere;
+  run.errorFile = nowhere;
+  return test_support::runProgram(run);
 }
 
 std::size_t RoundTrip::blocksBack() const {
