@@ -16,6 +16,7 @@
 
 #include "bench/Conversion_timing.h"
 #include "conversion/Mainprogram.h"
+#include "tape/Tape_events.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_signal.h"
 #include "tests/support/Test_plumbing.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr std::uint64_t tapeSeconds = 600;
-constexpr std::uint64_t tStatesPerSecond = 3500000;
+using Tape_ns::tStatesPerSecond;
 constexpr std::size_t bytesPerBlock = 512;
 constexpr std::size_t headerBytes = 17;
 constexpr std::uint16_t pauseMilliseconds = 250;

@@ -9,6 +9,7 @@
 
 #include "csw/Csw_format.h"
 #include "tape/Rom_block.h"
+#include "tape/Tape_events.h"
 #include "tape/Tape_place.h"
 
 namespace {
@@ -75,23 +76,14 @@ std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
   return text;
 }
 
-// Seconds of a stretch of T-states, with three decimals.
-std::string tStateSeconds(std::uint64_t tStates) {
-  constexpr double tStatesPerSecond = 3500000.0;
-  return decimals(static_cast<double>(tStates) / tStatesPerSecond, 3) + " s";
+// Seconds of a stretch of T-states with count decimals.
+std::string tStateDecimals(std::uint64_t tStates, int count) {
+  return decimals(static_cast<double>(tStates) / static_cast<double>(Tape_ns::tStatesPerSecond),
+                  count);
 }
 
-// The text of a tape's name or other field with every byte that is not
-// printable ASCII as '?'.
-std::string printable(const std::string& text) {
-  constexpr char firstPrintable = 0x20;
-  constexpr char lastPrintable = 0x7E;
-  std::string shown;
-  for (const char c : text) {
-    shown.push_back(c >= firstPrintable && c <= lastPrintable ? c : '?');
-  }
-  return shown;
-}
+// Seconds of a stretch of T-states, with three decimals.
+std::string tStateSeconds(std::uint64_t tStates) { return tStateDecimals(tStates, 3) + " s"; }
 
 // The name of a ROM header's type byte.
 std::string headerTypeName(std::uint8_t type) {
@@ -104,8 +96,9 @@ std::string headerTypeName(std::uint8_t type) {
 std::string romText(const Tape_ns::RomBlockInfo& rom) {
   std::string text;
   if (rom.headerType) {
-    text = "ROM header: " + headerTypeName(*rom.headerType) + " \"" + printable(rom.name) + "\", " +
-           std::to_string(rom.dataLength.value_or(0)) + " bytes follow";
+    text = "ROM header: " + headerTypeName(*rom.headerType) + " \"" +
+           Tape_ns::printableAscii(rom.name) + "\", " + std::to_string(rom.dataLength.value_or(0)) +
+           " bytes follow";
   } else {
     text = "ROM " + std::string(rom.flag < Tape_ns::rom_encoding::dataFlag ? "header" : "data") +
            ", flag " + Tape_ns::hexNumber(rom.flag);
@@ -116,13 +109,13 @@ std::string romText(const Tape_ns::RomBlockInfo& rom) {
 // One block of a tape image on one line.
 std::string blockText(const Tape_ns::TimedBlock& timed) {
   const Tape_ns::TapeBlock& block = timed.block;
-  std::string text = Tape_ns::hexNumber(block.offset) + " " + printable(block.kind) + ", " +
-                     tStateSeconds(timed.duration);
+  std::string text = Tape_ns::hexNumber(block.offset) + " " + Tape_ns::printableAscii(block.kind) +
+                     ", " + tStateSeconds(timed.duration);
   if (block.rom) {
     text += "; " + romText(*block.rom);
   }
   if (!block.text.empty()) {
-    text += "; \"" + printable(block.text) + "\"";
+    text += "; \"" + Tape_ns::printableAscii(block.text) + "\"";
   }
   if (timed.stops > 0) {
     text += "; the tape stops";
@@ -220,10 +213,7 @@ template <class Number> std::string jsonNumber(Number value) { return std::to_st
 
 // The fields of a tape image: its format, rate, blocks and stops.
 void printJsonImage(JsonObject& object, const TapeImageReport& image, std::uint32_t rate) {
-  constexpr double tStatesPerSecond = 3500000.0;
-  const auto seconds = [](std::uint64_t tStates) {
-    return decimals(static_cast<double>(tStates) / tStatesPerSecond, 6);
-  };
+  const auto seconds = [](std::uint64_t tStates) { return tStateDecimals(tStates, 6); };
   object.member("format", jsonString(image.format));
   object.member("outputRate", jsonNumber(rate));
   std::ostringstream blocks;

@@ -78,4 +78,22 @@ test_support::DecodedPulses decodePulses(const std::uint8_t* data, std::size_t s
   return test_support::decodeCswPulses(data, size, maxInflatedPulseBytes);
 }
 
+std::string drawnPulsesFault(const Tape_ns::PulseRenderer& renderer) {
+  std::uint64_t sum = 0;
+  for (const std::uint32_t pulse : renderer.pulses()) {
+    if (pulse == 0) {
+      return "the pulse list holds a pulse of no samples";
+    }
+    sum += pulse;
+  }
+  if (sum != renderer.samples()) {
+    return "the pulse list does not add up to its samples";
+  }
+  if (!renderer.tooLong() &&
+      sum != Tape_ns::edgeSample(renderer.time(), Tape_ns::tStatesPerSecond, tapeHarnessRate)) {
+    return "the last edge is not the sample of the tape's end";
+  }
+  return {};
+}
+
 } // namespace fuzz_harness

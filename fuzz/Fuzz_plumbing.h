@@ -20,6 +20,8 @@
 #include "fuzz/Fuzz_harness.h"
 #include "sound/Sound_error.h"
 #include "sound/Sound_file_errors.h"
+#include "tape/Tape_events.h"
+#include "tape/Tape_pulses.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Csw_decoder.h"
 #include "tests/support/Error_codes.h"
@@ -95,6 +97,38 @@ bool inflatesBeyondLimit(const std::uint8_t* data, std::size_t size);
 // The independent decoding of the pulse data of a file whose header is
 // whole, within the harnesses' inflation limit.
 test_support::DecodedPulses decodePulses(const std::uint8_t* data, std::size_t size);
+
+// The rate at which the tape harnesses draw by the pulse rule.
+inline constexpr std::uint32_t tapeHarnessRate = 44100;
+
+// A digest of what a tape reader yields, to tell two plays apart.
+class PlayDigest {
+public:
+  // Mixes value into the digest.
+  void mix(std::uint64_t value) {
+    constexpr std::uint64_t prime = 0x100000001B3ULL;
+    digest = (digest ^ value) * prime;
+  }
+  // Mixes an event's duration, level and marks into the digest.
+  void mix(const Tape_ns::TapeEvent& event) {
+    constexpr unsigned blockEndMark = 4;
+    constexpr unsigned stopMark = 8;
+    mix(event.duration);
+    mix(static_cast<std::uint64_t>(event.level) | (event.blockEnd ? blockEndMark : 0U) |
+        (event.stop ? stopMark : 0U));
+  }
+  // The digest so far.
+  std::uint64_t value() const { return digest; }
+
+private:
+  std::uint64_t digest = 0; // of everything mixed in so far
+};
+
+// The first promise the pulses drawn by a finished renderer break: no pulse
+// of no samples, the pulses add up to its samples, and the last edge falls
+// on the sample of the tape's end (unless the tape is too long). Empty when
+// they keep them all.
+std::string drawnPulsesFault(const Tape_ns::PulseRenderer& renderer);
 
 } // namespace fuzz_harness
 

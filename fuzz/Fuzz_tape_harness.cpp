@@ -16,6 +16,7 @@
 #include "fuzz/Fuzz_plumbing.h"
 #include "pzx/Pzx_reader.h"
 #include "tap/Tap_reader.h"
+#include "tape/Tape_events.h"
 #include "tape/Tape_pulses.h"
 
 namespace fuzz_harness {
@@ -26,8 +27,7 @@ using Tape_ns::Level;
 using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
 
-constexpr std::uint32_t cdRate = 44100;
-constexpr std::uint64_t tStatesPerSecond = 3500000;
+using Tape_ns::tStatesPerSecond;
 constexpr std::uint64_t stopPause = 2 * tStatesPerSecond;
 constexpr std::string_view offsetMark = " at offset 0x";
 constexpr int hexBase = 16;
@@ -41,7 +41,7 @@ struct BudgetSpent {};
 class CheckingSink : public Tape_ns::TapeEventSink {
 public:
   explicit CheckingSink(std::size_t fileSize)
-      : size(fileSize), renderer(cdRate, MainProgram_ns::maxWavSamples) {}
+      : size(fileSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
 
   void blockStart(const TapeBlock& block) override {
     if (block.number != blocks + 1) {
@@ -57,8 +57,8 @@ public:
     ++blocks;
     lastOffset = block.offset;
     playedInBlock = false;
-    mix(block.number);
-    mix(block.offset);
+    digest.mix(block.number);
+    digest.mix(block.offset);
     renderer.blockStart(block);
   }
 
@@ -81,9 +81,7 @@ public:
     time += duration;
     playedInBlock = true;
     lastEnded = tapeEvent.blockEnd;
-    mix(tapeEvent.duration);
-    mix(static_cast<std::uint64_t>(tapeEvent.level) | (tapeEvent.blockEnd ? 4U : 0U) |
-        (tapeEvent.stop ? 8U : 0U));
+    digest.mix(tapeEvent);
     renderer.event(tapeEvent);
   }
 
@@ -96,48 +94,38 @@ public:
     if (!problem.empty()) {
       return fault(problem);
     }
-    std::uint64_t sum = 0;
-    for (const std::uint32_t pulse : renderer.pulses()) {
-      if (pulse == 0) {
-        return fault("the pulse list holds a pulse of no samples");
-      }
-      sum += pulse;
+    if (const std::string drawn = drawnPulsesFault(renderer); !drawn.empty()) {
+      return fault(drawn);
     }
-    if (sum != renderer.samples() || renderer.time() != time) {
+    if (renderer.time() != time) {
       return fault("the pulse list does not add up to the tape's time");
-    }
-    if (!renderer.tooLong() && sum != Tape_ns::edgeSample(time, tStatesPerSecond, cdRate)) {
-      return fault("the last edge is not the sample of the tape's end");
     }
     return {};
   }
 
   // A fingerprint of everything played.
-  std::uint64_t fingerprint() const { return hash; }
+  std::uint64_t fingerprint() const { return digest.value(); }
   // Whether anything was announced or played.
   bool anything() const { return blocks > 0 || events > 0; }
 
 private:
+  // Keeps the first broken promise.
   void broken(std::string text) {
     if (problem.empty()) {
       problem = std::move(text);
     }
   }
-  void mix(std::uint64_t value) {
-    constexpr std::uint64_t prime = 1099511628211ULL;
-    hash = (hash ^ value) * prime;
-  }
 
-  std::size_t size;
-  Tape_ns::PulseRenderer renderer;
-  std::size_t blocks = 0;
-  std::size_t events = 0;
-  std::uint64_t lastOffset = 0;
-  std::uint64_t time = 0;
-  bool playedInBlock = false;
-  bool lastEnded = false;
-  std::uint64_t hash = 14695981039346656037ULL;
-  std::string problem;
+  std::size_t size;                // bytes of the file read
+  Tape_ns::PulseRenderer renderer; // the pulse rule at the harnesses' rate
+  std::size_t blocks = 0;          // blocks announced so far
+  std::size_t events = 0;          // events played so far
+  std::uint64_t lastOffset = 0;    // offset of the latest block
+  std::uint64_t time = 0;          // T-states played, a stop of 0 T as its pause
+  bool playedInBlock = false;      // the latest block played an event
+  bool lastEnded = false;          // the latest event ended its block
+  PlayDigest digest;               // of everything played
+  std::string problem;             // the first broken promise, or empty
 };
 
 // What one read gave.
@@ -241,8 +229,7 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx, "PZX",
-                                        errorText(Pzx_ns::PzxError::noHeader), data,
-                                        size, outcome);
+                                        errorText(Pzx_ns::PzxError::noHeader), data, size, outcome);
 }
 
 } // namespace fuzz_harness

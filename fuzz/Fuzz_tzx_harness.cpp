@@ -27,10 +27,6 @@ using Tape_ns::TzxError;
 using Tape_ns::TzxException;
 using Tape_ns::TZXTape;
 
-// The rate the pulse rule draws at.
-constexpr std::uint32_t cdRate = 44100;
-// T-states per second of the tape clock.
-constexpr std::uint64_t tStatesPerSecond = Tape_ns::tStatesPerSecond;
 // Bytes of the file header; the first block follows.
 constexpr std::size_t headerSize = 10;
 // The first error of the table and one past the last.
@@ -46,7 +42,7 @@ struct EnoughEvents {};
 class CheckingSink : public Tape_ns::TapeEventSink {
 public:
   explicit CheckingSink(const TZXTape& played)
-      : tape(played), renderer(cdRate, MainProgram_ns::maxWavSamples) {}
+      : tape(played), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
 
   void blockStart(const TapeBlock& block) override {
     const auto& blocks = tape.blocks();
@@ -59,7 +55,7 @@ public:
     spend();
     announced = true;
     blockEnded = false;
-    mix(block.number);
+    digest.mix(block.number);
     renderer.blockStart(block);
   }
 
@@ -78,9 +74,7 @@ public:
     }
     blockEnded = tapeEvent.blockEnd;
     renderer.event(tapeEvent);
-    mix(tapeEvent.duration);
-    mix(static_cast<std::uint64_t>(tapeEvent.level) | (tapeEvent.blockEnd ? 4U : 0U) |
-        (tapeEvent.stop ? 8U : 0U));
+    digest.mix(tapeEvent);
     ++events;
     spend();
   }
@@ -89,25 +83,12 @@ public:
   // time, its last edge at the sample of the tape's end.
   void finish() {
     renderer.finish();
-    std::uint64_t sum = 0;
-    for (const std::uint32_t pulse : renderer.pulses()) {
-      if (pulse == 0) {
-        note("the pulse list holds a pulse of no samples");
-      }
-      sum += pulse;
-    }
-    if (sum != renderer.samples()) {
-      note("the pulse list does not add up to its samples");
-    }
-    if (!renderer.tooLong() &&
-        sum != Tape_ns::edgeSample(renderer.time(), tStatesPerSecond, cdRate)) {
-      note("the last edge is not the sample of the tape's end");
-    }
+    note(drawnPulsesFault(renderer));
   }
 
-  std::string fault;        // the first broken promise, or empty
-  std::uint64_t digest = 0; // of everything yielded
-  std::size_t events = 0;   // events yielded
+  std::string fault;      // the first broken promise, or empty
+  PlayDigest digest;      // of everything yielded
+  std::size_t events = 0; // events yielded
 
 private:
   // Counts one announcement or event; stops the play at the limit.
@@ -121,11 +102,6 @@ private:
     if (fault.empty()) {
       fault = text;
     }
-  }
-  // Mixes value into the digest.
-  void mix(std::uint64_t value) {
-    constexpr std::uint64_t multiplier = 0x100000001B3ULL;
-    digest = (digest ^ value) * multiplier;
   }
 
   const TZXTape& tape;             // the tape played
@@ -221,7 +197,7 @@ Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size) {
   if (Verdict verdict = playChecked(fromFile, second); !verdict.ok()) {
     return verdict;
   }
-  if (first.digest != second.digest || first.events != second.events) {
+  if (first.digest.value() != second.digest.value() || first.events != second.events) {
     return fault("a second play yielded something else");
   }
   return {};

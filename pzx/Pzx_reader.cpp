@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pzx/Pzx_format.h"
+#include "tape/Byte_order.h"
 #include "tape/Rom_block.h"
 #include "tape/Tape_place.h"
 #include "tape/Tape_player.h"
@@ -28,13 +29,8 @@ struct Block {
 
 // The tag as text for people: bytes that are not printable become '?'.
 std::string printableTag(std::span<const std::uint8_t> tag) {
-  constexpr std::uint8_t firstPrintable = 0x20;
-  constexpr std::uint8_t lastPrintable = 0x7E;
-  std::string text;
-  for (const std::uint8_t byte : tag) {
-    text.push_back(byte >= firstPrintable && byte <= lastPrintable ? static_cast<char>(byte) : '?');
-  }
-  return text;
+  return Tape_ns::printableAscii(
+      std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()));
 }
 
 [[noreturn]] void refuse(PzxError error, const Block& block, const std::string& detail = "") {
@@ -42,14 +38,14 @@ std::string printableTag(std::span<const std::uint8_t> tag) {
                                 errorText(error) + detail);
 }
 
+// The word at byte at of bytes.
 std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | static_cast<unsigned>(bytes[at + 1])
-                                                    << bitsPerByte);
+  return static_cast<std::uint16_t>(Tape_ns::u16At(bytes.data() + at));
 }
 
+// The double word at byte at of bytes.
 std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(le16(bytes, at)) |
-         static_cast<std::uint32_t>(le16(bytes, at + wordSize)) << wordBits;
+  return Tape_ns::u32At(bytes.data() + at);
 }
 
 // One PULS entry: count pulses of duration T.

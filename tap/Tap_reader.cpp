@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tap/Tap_format.h"
+#include "tape/Byte_order.h"
 #include "tape/Rom_block.h"
 #include "tape/Tape_place.h"
 #include "tape/Tape_player.h"
@@ -28,14 +29,13 @@ std::vector<BlockBytes> frame(std::span<const std::uint8_t> file) {
   if (file.empty()) {
     throw TapReadError(TapError::empty, errorText(TapError::empty));
   }
-  constexpr unsigned bitsPerByte = 8;
   std::vector<BlockBytes> blocks;
   for (std::size_t at = 0; at < file.size();) {
     const std::size_t number = blocks.size() + 1;
     if (file.size() - at < tap_format::lengthSize) {
       refuse(TapError::lengthCut, number, at);
     }
-    const std::size_t length = file[at] | std::size_t{file[at + 1]} << bitsPerByte;
+    const std::size_t length = Tape_ns::u16At(file.data() + at);
     if (length < tap_format::smallestBlock) {
       refuse(TapError::blockTooShort, number, at);
     }

@@ -1,5 +1,7 @@
 #include "tape/Rom_block.h"
 
+#include "tape/Byte_order.h"
+
 namespace Tape_ns {
 
 using namespace rom_encoding;
@@ -19,8 +21,7 @@ RomBlockInfo describeRomBlock(const std::uint8_t* bytes, std::size_t size) {
   if (info.flag < dataFlag && size == headerBlockSize) {
     info.headerType = bytes[headerTypeOffset];
     info.name.assign(reinterpret_cast<const char*>(bytes + nameOffset), nameSize);
-    info.dataLength = static_cast<std::uint16_t>(bytes[dataLengthOffset] |
-                                                 (bytes[dataLengthOffset + 1] << bitsPerByte));
+    info.dataLength = static_cast<std::uint16_t>(u16At(bytes + dataLengthOffset));
   }
   return info;
 }

@@ -14,6 +14,17 @@ std::string hexNumber(std::uint64_t value) {
   return "0x" + text;
 }
 
+std::string printableAscii(std::string_view text) {
+  constexpr char firstPrintable = 0x20;
+  constexpr char lastPrintable = 0x7E;
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    shown.push_back(c >= firstPrintable && c <= lastPrintable ? c : '?');
+  }
+  return shown;
+}
+
 std::string blockPlace(std::string_view format, std::size_t number, std::string_view kind,
                        std::uint64_t offset) {
   std::string place = std::string(format) + " block " + std::to_string(number);

@@ -16,6 +16,10 @@ namespace Tape_ns {
 // value in hexadecimal with upper-case digits after "0x": 0x1F4.
 std::string hexNumber(std::uint64_t value);
 
+// text with every byte that is not printable ASCII shown as '?': how a
+// block's kind, name or text read from the file is shown to people.
+std::string printableAscii(std::string_view text);
+
 // "FORMAT block NUMBER (KIND) at offset 0xOFFSET"; without the parentheses
 // when kind is empty.
 std::string blockPlace(std::string_view format, std::size_t number, std::string_view kind,

@@ -16,7 +16,7 @@ report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate f
 grep -qx 'Exec=sinuvane %f' "$entry" || fail "the entry does not pass the file on (%f)"
 grep -qx "MimeType=$type;" "$entry" || fail "the entry does not name $type"
 
-# The main categories of the desktop menu specification.
+# The main categories a desktop menu sorts programs by.
 main='AudioVideo Audio Video Development Education Game Graphics Network Office Science Settings System Utility'
 categories="$(sed -n 's/^Categories=//p' "$entry" | tr ';' ' ')"
 count=0

@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "tape/Byte_order.h"
 #include "tape/Rom_block.h"
 #include "tape/Tape_file.h"
 #include "tape/Tape_place.h"
@@ -50,16 +51,6 @@ constexpr unsigned utf8LeadShift = 6;
 constexpr unsigned utf8Continuation = 0x80;
 constexpr unsigned utf8ContinuationMask = 0x3F;
 
-// Little-endian numbers at p.
-std::uint32_t u16At(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << bitsPerByte);
-}
-std::uint32_t u24At(const std::uint8_t* p) {
-  return u16At(p) | (static_cast<std::uint32_t>(p[2]) << (2 * bitsPerByte));
-}
-std::uint32_t u32At(const std::uint8_t* p) {
-  return u24At(p) | (static_cast<std::uint32_t>(p[3]) << (3 * bitsPerByte));
-}
 std::int16_t s16At(const std::uint8_t* p) { return static_cast<std::int16_t>(u16At(p)); }
 
 // A TZX text (ISO 8859-1, lines ending in 0x0D) as UTF-8 with '\n'.
