@@ -664,35 +664,27 @@ TEST_F(CommandLineTest, TheProgramWritesTheWavToStandardOutputByteForByte) {
 // Through a real pipe: the reader gets the file's bytes exactly, and a
 // reader that quits early ends the run with one message and status 1.
 TEST_F(CommandLineTest, TheProgramWritesTheWavIntoAPipe) {
-#ifdef _WIN32
-  SKIP_WITHOUT_POSIX("bash and its pipes");
-#else
   CswHeader header;
   header.compression = cswZrle;
   // Five minutes of pulses: far more than a pipe holds.
   const std::string input =
       dir.write("tape.csw", test_support::buildCsw(header, std::vector<std::uint32_t>(66150, 200)));
   ASSERT_EQ(run({input}), exitConverted);
-  const std::string program = SINUVANE_CLI_PATH;
-  const auto shell = [](const std::string& command) {
-    const std::string quoted = "bash -c '" + command + "'";
-    const int result = std::system(quoted.c_str());
-    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  };
-  EXPECT_EQ(shell(program + " -o - " + input + " 2>" + dir.file("err.txt") + " | cat >" +
-                  dir.file("piped.wav") + "; exit ${PIPESTATUS[0]}"),
-            exitConverted);
+  test_support::ProgramRun program{
+      SINUVANE_CLI_PATH, {"-o", "-", input}, dir.file("piped.wav"), dir.file("err.txt")};
+  program.outputThroughPipe = true;
+  EXPECT_EQ(test_support::runProgram(program), exitConverted);
   EXPECT_EQ(test_support::readBytes(dir.file("piped.wav")),
             test_support::readBytes(dir.file("tape.wav")));
   EXPECT_TRUE(test_support::readBytes(dir.file("err.txt")).empty());
 
-  EXPECT_EQ(shell(program + " -o - " + input + " 2>" + dir.file("err.txt") +
-                  " | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}"),
-            exitFailed);
-  EXPECT_EQ(test_support::readBytes(dir.file("err.txt")),
-            test_support::bytesOf("sinuvane-cli: " + input +
-                                  ": File writing error (standard output: Broken pipe)\n"));
-#endif
+  // A reader that quits after 1000 bytes.
+  constexpr std::size_t readerLimit = 1000;
+  program.outputLimit = readerLimit;
+  EXPECT_EQ(test_support::runProgram(program), exitFailed);
+  EXPECT_EQ(test_support::readBytes(dir.file("piped.wav")).size(), readerLimit);
+  EXPECT_EQ(textOfFile(dir.file("err.txt")),
+            "sinuvane-cli: " + input + ": File writing error (standard output: Broken pipe)\n");
 }
 
 // ------------------------------------------------------------- version 1 files

@@ -40,7 +40,7 @@ public:
   Dialogs& operator=(const Dialogs&) = delete;
   virtual ~Dialogs() = default;
 
-  // Lets the user choose one file; the path in the file system's encoding,
+  // Lets the user choose one file; its path as UTF-8 text,
   // or nothing when the user cancels.
   virtual std::optional<std::string> openFile(const OpenFileRequest& request) = 0;
   // Shows a modal box with one OK button and returns when it is closed.

@@ -5,6 +5,8 @@
 // the tests pass any argument unchanged on every system. One source file per
 // system implements it (Program_run_posix.cpp, Program_run_windows.cpp).
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,11 @@ struct ProgramRun {
   std::string outputFile;             // file that takes standard output, created or emptied
   std::string errorFile;              // file that takes standard error, created or emptied
   bool outputRefusesWrites = false;   // outputFile opened for reading only: every write fails
+  // Standard output is a pipe whose bytes this process copies into
+  // outputFile, up to outputLimit of them; then it closes its end, as a
+  // reader that quits early does.
+  bool outputThroughPipe = false;
+  std::size_t outputLimit = SIZE_MAX; // the most bytes read from the pipe
 };
 
 // Runs the program and waits for it to end. Returns its exit status, or -1

@@ -1,5 +1,9 @@
 #include "tests/support/Program_run.h"
 
+#include <algorithm>
+#include <array>
+#include <fstream>
+
 #include <windows.h>
 
 #include "sound/File_name.h"
@@ -44,24 +48,58 @@ public:
   HandleOwner(const HandleOwner&) = delete;
   HandleOwner& operator=(const HandleOwner&) = delete;
   // Closes the handle; never throws.
-  ~HandleOwner() {
+  ~HandleOwner() { release(); }
+  HANDLE get() const { return handle; }
+  // Closes the handle now.
+  void release() {
     if (handle != INVALID_HANDLE_VALUE && handle != nullptr) {
       CloseHandle(handle);
     }
+    handle = nullptr;
   }
-  HANDLE get() const { return handle; }
 
 private:
   HANDLE handle; // the handle owned
 };
 
+// Copies what the program writes into the pipe to run.outputFile, up to
+// run.outputLimit bytes.
+void copyFromPipe(HANDLE readEnd, const ProgramRun& run) {
+  constexpr DWORD blockSize = 4096;
+  std::ofstream file(pathOfFileName(run.outputFile), std::ios::binary | std::ios::trunc);
+  std::array<char, blockSize> block{};
+  std::size_t copied = 0;
+  while (copied < run.outputLimit) {
+    const auto wanted =
+        static_cast<DWORD>(std::min<std::size_t>(block.size(), run.outputLimit - copied));
+    DWORD got = 0;
+    if (ReadFile(readEnd, block.data(), wanted, &got, nullptr) == 0 || got == 0) {
+      return;
+    }
+    file.write(block.data(), got);
+    copied += got;
+  }
+}
+
 } // namespace
 
 int runProgram(const ProgramRun& run) {
   // A handle open for reading only refuses every write (ERROR_ACCESS_DENIED).
-  const HandleOwner output(run.outputRefusesWrites
-                               ? inheritedFile(wide(run.outputFile), GENERIC_READ, OPEN_ALWAYS)
-                               : inheritedFile(wide(run.outputFile), GENERIC_WRITE, CREATE_ALWAYS));
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (run.outputThroughPipe) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (CreatePipe(&readEnd, &writeEnd, &inherit, 0) == 0) {
+      return -1;
+    }
+    // Only the program's end is inherited.
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  }
+  HandleOwner reader(readEnd);
+  HandleOwner output(run.outputThroughPipe ? writeEnd
+                     : run.outputRefusesWrites
+                         ? inheritedFile(wide(run.outputFile), GENERIC_READ, OPEN_ALWAYS)
+                         : inheritedFile(wide(run.outputFile), GENERIC_WRITE, CREATE_ALWAYS));
   const HandleOwner error(inheritedFile(wide(run.errorFile), GENERIC_WRITE, CREATE_ALWAYS));
   if (output.get() == INVALID_HANDLE_VALUE || error.get() == INVALID_HANDLE_VALUE) {
     return -1;
@@ -85,6 +123,12 @@ int runProgram(const ProgramRun& run) {
   }
   const HandleOwner child(process.hProcess);
   const HandleOwner thread(process.hThread);
+  if (run.outputThroughPipe) {
+    // The program has its own copy of the writing end now.
+    output.release();
+    copyFromPipe(reader.get(), run);
+    reader.release();
+  }
   DWORD status = 0;
   if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
       GetExitCodeProcess(child.get(), &status) == 0) {
