@@ -29,6 +29,7 @@
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
 #include "sound/Sound_file_errors.h"
+#include "sound/Write_failure.h"
 
 namespace TypeConversion_ns {
 
@@ -382,7 +383,7 @@ private:
   // one only: later failures follow from it.
   void noteSystemError() {
     if (systemError == 0) {
-      systemError = errno;
+      systemError = lastWriteFailure();
     }
   }
   // The same for a write, which reached the system only when a file is open.

@@ -678,13 +678,16 @@ TEST_F(CommandLineTest, TheProgramWritesTheWavIntoAPipe) {
             test_support::readBytes(dir.file("tape.wav")));
   EXPECT_TRUE(test_support::readBytes(dir.file("err.txt")).empty());
 
-  // A reader that quits after 1000 bytes.
-  constexpr std::size_t readerLimit = 1000;
-  program.outputLimit = readerLimit;
-  EXPECT_EQ(test_support::runProgram(program), exitFailed);
-  EXPECT_EQ(test_support::readBytes(dir.file("piped.wav")).size(), readerLimit);
-  EXPECT_EQ(textOfFile(dir.file("err.txt")),
-            "sinuvane-cli: " + input + ": File writing error (standard output: Broken pipe)\n");
+  // Readers that quit after 1000 bytes, and before the first: a write then
+  // meets a pipe whose reader has gone, or one that goes while it waits.
+  for (const std::size_t readerLimit : {std::size_t{1000}, std::size_t{0}}) {
+    SCOPED_TRACE(std::to_string(readerLimit) + " bytes read");
+    program.outputLimit = readerLimit;
+    EXPECT_EQ(test_support::runProgram(program), exitFailed);
+    EXPECT_EQ(test_support::readBytes(dir.file("piped.wav")).size(), readerLimit);
+    EXPECT_EQ(textOfFile(dir.file("err.txt")),
+              "sinuvane-cli: " + input + ": File writing error (standard output: Broken pipe)\n");
+  }
 }
 
 // ------------------------------------------------------------- version 1 files
