@@ -16,6 +16,7 @@
 
 #include "bench/Conversion_timing.h"
 #include "conversion/Mainprogram.h"
+#include "tape/Rom_block.h"
 #include "tape/Tape_events.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_signal.h"
@@ -34,11 +35,14 @@ constexpr int defaultRuns = 5;
 // Header and data blocks of random bytes until the tape lasts ten minutes,
 // as TZX standard speed blocks.
 test_support::Bytes tenMinuteTzx() {
-  // A pair of blocks lasts a header's and a data block's pilot, about 16
-  // pulses of 1282 T a byte, and two pauses.
-  constexpr std::uint64_t pilotT = (8063 + 3223) * 2168;
-  constexpr std::uint64_t byteT = 16 * 1282;
-  constexpr std::uint64_t pauseT = pauseMilliseconds * tStatesPerSecond / 1000;
+  // A pair of blocks lasts a header's and a data block's pilot, about two
+  // pulses of the mean of a 0 and a 1 bit's pulse a bit, and two pauses.
+  namespace rom = Tape_ns::rom_encoding;
+  constexpr std::uint64_t pilotT =
+      (rom::headerPilotPulses + rom::dataPilotPulses) * rom::pilotPulse;
+  constexpr std::uint64_t byteT =
+      rom::bitsPerByte * rom::pulsesPerBit * ((rom::zeroBitPulse + rom::oneBitPulse) / 2);
+  constexpr std::uint64_t pauseT = pauseMilliseconds * Tape_ns::tStatesPerMs;
   test_support::TzxBuilder tzx;
   std::mt19937 random(2026);
   std::uniform_int_distribution<int> byte(0, 255);

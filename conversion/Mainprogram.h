@@ -78,7 +78,7 @@ void closeOutput();
 // The pulse list of the last load, kept until the next one.
 const dataType& loadedPulses();
 
-// The sample rate of the CSW file of the last load.
+// The sample rate of the pulses of the last load.
 std::int32_t loadedSampleRate();
 
 // Whether the most recent close of either device left a stream in error.
@@ -88,9 +88,9 @@ bool fileCloseFailed();
 // replacing any earlier one; an empty function calls nothing.
 void registerProgressCallback(std::function<void()> callback);
 
-// What the driver's refusals once a CSW file is read look at.
+// What the driver's refusals once a tape is read look at.
 struct TapeFacts {
-  std::string inputName;                 // the CSW file
+  std::string inputName;                 // the tape file
   std::optional<std::string> outputName; // the WAV file; none when written to a stream
   std::uint64_t pulses = 0;              // pulses the list has to hold
   std::uint64_t samples = 0;             // samples the conversion writes
@@ -104,7 +104,7 @@ struct Refusal {
   std::string reason; // the figures behind it; empty when there are none
 };
 
-// The one place that decides what the driver refuses once a CSW file is
+// The one place that decides what the driver refuses once a tape is
 // read, in the order the driver meets it: a pulse list too large for the
 // memory available (loadPulses), an output that would replace the input and
 // more samples than a WAV header holds (createOutput), other pulses drawn

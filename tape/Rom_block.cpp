@@ -26,25 +26,4 @@ RomBlockInfo describeRomBlock(const std::uint8_t* bytes, std::size_t size) {
   return info;
 }
 
-void playBits(TapePlayer& player, std::span<const std::uint8_t> data, int bitsInLastByte,
-              std::uint64_t zeroPulse, std::uint64_t onePulse) {
-  constexpr unsigned topBit = 0x80;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const int bits = i + 1 == data.size() ? bitsInLastByte : bitsPerByte;
-    for (int bit = 0; bit < bits; ++bit) {
-      const bool one = ((static_cast<unsigned>(data[i]) << bit) & topBit) != 0;
-      player.pulses(one ? onePulse : zeroPulse, pulsesPerBit);
-    }
-  }
-}
-
-void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block,
-                  std::uint64_t pauseMilliseconds) {
-  player.pulses(pilotPulse, romPilotPulses(block.front()));
-  player.pulse(firstSyncPulse);
-  player.pulse(secondSyncPulse);
-  playBits(player, block, bitsPerByte, zeroBitPulse, oneBitPulse);
-  player.pause(pauseMilliseconds);
-}
-
 } // namespace Tape_ns

@@ -64,15 +64,34 @@ RomBlockInfo describeRomBlock(const std::uint8_t* bytes, std::size_t size);
 
 // Plays bits of data, most significant bit first, each as two pulses of
 // zeroPulse or onePulse T-states; of the last byte only its first
-// bitsInLastByte bits (1 to 8), of every other byte all eight.
-void playBits(TapePlayer& player, std::span<const std::uint8_t> data, int bitsInLastByte,
-              std::uint64_t zeroPulse, std::uint64_t onePulse);
+// bitsInLastByte bits (1 to 8), of every other byte all eight. Player is a
+// TapePlayer, or a reader's own player with its pulse, pulses and pause.
+template <class Player>
+void playBits(Player& player, std::span<const std::uint8_t> data, int bitsInLastByte,
+              std::uint64_t zeroPulse, std::uint64_t onePulse) {
+  constexpr unsigned topBit = 0x80;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const int bits = i + 1 == data.size() ? bitsInLastByte : rom_encoding::bitsPerByte;
+    for (int bit = 0; bit < bits; ++bit) {
+      const bool one = ((static_cast<unsigned>(data[i]) << bit) & topBit) != 0;
+      player.pulses(one ? onePulse : zeroPulse, rom_encoding::pulsesPerBit);
+    }
+  }
+}
 
 // Plays one block of ROM bytes (at least the flag) with the ROM's timings:
 // the pilot its flag byte chooses, the syncs, the bits, then pauseMilliseconds of
 // pause under the pause rule.
-void playRomBlock(TapePlayer& player, std::span<const std::uint8_t> block,
-                  std::uint64_t pauseMilliseconds);
+template <class Player>
+void playRomBlock(Player& player, std::span<const std::uint8_t> block,
+                  std::uint64_t pauseMilliseconds) {
+  namespace rom = rom_encoding;
+  player.pulses(rom::pilotPulse, romPilotPulses(block.front()));
+  player.pulse(rom::firstSyncPulse);
+  player.pulse(rom::secondSyncPulse);
+  playBits(player, block, rom::bitsPerByte, rom::zeroBitPulse, rom::oneBitPulse);
+  player.pause(pauseMilliseconds);
+}
 
 } // namespace Tape_ns
 

@@ -10,6 +10,7 @@
 
 #include "pzx/Pzx_reader.h"
 #include "tests/support/Tape_builder.h"
+#include "tests/support/Tape_refusals.h"
 #include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_plumbing.h"
 #include "tests/support/Test_support.h"
@@ -109,9 +110,9 @@ TEST(PzxReader, StretchesAgreeWithTapeToPulses) {
            pzxPause(7000, true)},
       {"odd bits, a pulse of 0 T inside a bit, a tail",
        pzxData(11, false, 300, {100, 0, 50}, {200}, {0xA5, 0xE0}) + pzxPause(7000, false)},
-      {"joined files and skipped blocks",
-       pzxPulses({{100, 3}}) + pzxBlock("BRWS", {'x'}) + pzxHeader(1, 1) + pzxBlock("priv", {1}) +
-           pzxPulses({{200, 2}}) + pzxPause(35000, false)},
+      {"joined files and skipped blocks", pzxPulses({{100, 3}}) + pzxBlock("BRWS", {'x'}) +
+                                              pzxHeader(1, 1) + pzxBlock("priv", {1}) +
+                                              pzxPulses({{200, 2}}) + pzxPause(35000, false)},
   };
   for (const auto& [name, blocks] : tapes) {
     SCOPED_TRACE(name);
@@ -174,21 +175,7 @@ TEST(PzxReader, RefusesEveryBrokenBlock) {
       {"a stop of one byte", header + pzxBlock("STOP", {0}), PzxError::tooSmall,
        "PZX block 2 (STOP) at offset 0xA is too small for its fields"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    TapeRecorder recorder;
-    try {
-      Pzx_ns::readPzx(row.file, recorder);
-      ADD_FAILURE() << "no refusal";
-    } catch (const PzxReadError& error) {
-      EXPECT_EQ(error.code(), row.error);
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
-    // Refused before anything was played.
-    EXPECT_TRUE(recorder.events().empty());
-    EXPECT_TRUE(recorder.blocks().empty());
-  }
-  test_support::expectEveryErrorHasARow(Pzx_ns::pzxErrors, rows, &Row::error);
+  test_support::expectEveryRefusal<PzxReadError>(Pzx_ns::readPzx, rows, Pzx_ns::pzxErrors);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "tap/Tap_reader.h"
 #include "tests/support/Tape_builder.h"
+#include "tests/support/Tape_refusals.h"
 #include "tests/support/Tape_signal.h"
 #include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_plumbing.h"
@@ -136,21 +137,7 @@ TEST(TapReader, RefusesEveryFileItsBlocksDoNotFrame) {
       {"a block of one byte: no checksum", tapBlock({0xFF}), TapError::blockTooShort,
        "TAP block 1 at offset 0x0 is too short for a flag byte and a checksum"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    TapeRecorder recorder;
-    try {
-      Tap_ns::readTap(row.file, recorder);
-      ADD_FAILURE() << "no refusal";
-    } catch (const TapReadError& error) {
-      EXPECT_EQ(error.code(), row.error);
-      EXPECT_EQ(std::string(error.what()), row.message);
-    }
-    // Refused before anything was played.
-    EXPECT_TRUE(recorder.events().empty());
-    EXPECT_TRUE(recorder.blocks().empty());
-  }
-  test_support::expectEveryErrorHasARow(Tap_ns::tapErrors, rows, &Row::error);
+  test_support::expectEveryRefusal<TapReadError>(Tap_ns::readTap, rows, Tap_ns::tapErrors);
 }
 
 } // namespace

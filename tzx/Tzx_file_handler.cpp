@@ -304,6 +304,13 @@ public:
   // Ends the tape on a pause and hands out the last event.
   void finish() { out.endTape(); }
 
+  // A pulse at the current pulse level, which inverts after it.
+  void pulse(std::uint64_t duration);
+  // count pulses of one duration.
+  void pulses(std::uint64_t duration, std::uint32_t count);
+  // The pause after a block, the last of its sound.
+  void pause(std::uint64_t ms);
+
 private:
   // What one visit of a block yielded, to be yielded again on later visits
   // from the same level: a block's sound depends on that level alone.
@@ -319,18 +326,8 @@ private:
   void playSoundOnce(std::size_t index);
   // Yields the block's sound; the level is its current pulse level.
   void playSound(std::size_t index);
-  // A pulse at the current pulse level, which inverts after it.
-  void pulse(std::uint64_t duration);
-  // count pulses of one duration.
-  void pulses(std::uint64_t duration, std::uint32_t count);
   // A pulse of some time at a stated level.
   void stretch(std::uint64_t duration, Level level);
-  // The bytes as bits, most significant first, two pulses each; only the
-  // first usedBits bits of the last byte.
-  void bits(const std::uint8_t* data, std::size_t size, unsigned usedBits, std::uint64_t zero,
-            std::uint64_t one);
-  // The pause after a block, the last of its sound.
-  void pause(std::uint64_t ms);
   // The 0x15 samples.
   void directRecording(const std::uint8_t* body);
   // The 0x18 pulses.
@@ -383,18 +380,6 @@ void TZXTape::Player::pulses(std::uint64_t duration, std::uint32_t count) {
 void TZXTape::Player::stretch(std::uint64_t duration, Level level) {
   record(duration, level);
   out.stretch(duration, level);
-}
-
-void TZXTape::Player::bits(const std::uint8_t* data, std::size_t size, unsigned usedBits,
-                           std::uint64_t zero, std::uint64_t one) {
-  for (std::size_t index = 0; index < size; ++index) {
-    const unsigned count = index + 1 == size ? usedBits : bitsPerByte;
-    for (unsigned bit = 0; bit < count; ++bit) {
-      const std::uint64_t duration =
-          ((static_cast<unsigned>(data[index]) << bit) & topBit) != 0 ? one : zero;
-      pulses(duration, rom_encoding::pulsesPerBit);
-    }
-  }
 }
 
 void TZXTape::Player::pause(std::uint64_t ms) {
@@ -534,14 +519,7 @@ void TZXTape::Player::playSound(std::size_t index) {
   switch (tape.table[index].id) {
   case ids::standardSpeed: {
     namespace s = fmt::standard;
-    namespace rom = rom_encoding;
-    const std::size_t size = u16At(body + s::length);
-    const std::uint8_t* data = body + s::data;
-    pulses(rom::pilotPulse, romPilotPulses(data[0]));
-    pulse(rom::firstSyncPulse);
-    pulse(rom::secondSyncPulse);
-    bits(data, size, bitsPerByte, rom::zeroBitPulse, rom::oneBitPulse);
-    pause(u16At(body + s::pause));
+    playRomBlock(*this, std::span(body + s::data, u16At(body + s::length)), u16At(body + s::pause));
     break;
   }
   case ids::turboSpeed: {
@@ -549,8 +527,8 @@ void TZXTape::Player::playSound(std::size_t index) {
     pulses(u16At(body + t::pilotPulse), u16At(body + t::pilotCount));
     pulse(u16At(body + t::firstSync));
     pulse(u16At(body + t::secondSync));
-    bits(body + t::data, u24At(body + t::length), body[t::usedBits], u16At(body + t::zeroPulse),
-         u16At(body + t::onePulse));
+    playBits(*this, std::span(body + t::data, u24At(body + t::length)), body[t::usedBits],
+             u16At(body + t::zeroPulse), u16At(body + t::onePulse));
     pause(u16At(body + t::pause));
     break;
   }
@@ -564,8 +542,8 @@ void TZXTape::Player::playSound(std::size_t index) {
     break;
   case ids::pureData: {
     namespace p = fmt::pureData;
-    bits(body + p::data, u24At(body + p::length), body[p::usedBits], u16At(body + p::zeroPulse),
-         u16At(body + p::onePulse));
+    playBits(*this, std::span(body + p::data, u24At(body + p::length)), body[p::usedBits],
+             u16At(body + p::zeroPulse), u16At(body + p::onePulse));
     pause(u16At(body + p::pause));
     break;
   }
