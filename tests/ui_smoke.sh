@@ -32,21 +32,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 pid=$!
 window_shown() { xwininfo -root -tree 2>/dev/null | grep -qF "\"$caption\""; }
 converted() { cmp -s "$work/window/tape.wav" "$work/expected/tape.wav"; }
-if ! wait_for "$pid" window_shown; then
-  echo "no window captioned '$caption' appeared" >&2
-  kill -KILL "$pid"
-  exit 1
-fi
-if ! wait_for "$pid" converted; then
-  echo "the file given at start was not converted" >&2
-  kill -KILL "$pid"
-  exit 1
-fi
+wait_or_fail "$pid" "no window captioned '$caption' appeared" window_shown
+wait_or_fail "$pid" "the file given at start was not converted" converted
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "the program ended with status $status" >&2
-  exit 1
-fi
+ends_cleanly "$pid"
 echo "window shown, the file given converted, closed cleanly"
