@@ -1,8 +1,7 @@
 #include "sound/Temporary_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -31,25 +30,18 @@ std::filesystem::path createTemporaryFileBeside(const std::filesystem::path& tar
   // A hidden name, so that a file left by a killed run does not pass for
   // an output.
   const std::filesystem::path folder = target.parent_path();
-  const std::string stem = "." + target.filename().string() + ".";
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    const std::filesystem::path candidate = folder / (stem + uniqueSuffix(random));
-    // "x": the open fails when the name exists, so no file is ever taken
-    // over; the file is created with the permissions of a plain create.
-    errno = 0;
-    std::FILE* file = std::fopen(candidate.string().c_str(), "wbx");
-    if (file != nullptr) {
-      if (std::fclose(file) != 0) {
-        error = std::error_code(errno, std::generic_category());
-        std::filesystem::remove(candidate, error);
-        return {};
-      }
-      error.clear();
+    std::filesystem::path name = ".";
+    name += target.filename();
+    name += "." + uniqueSuffix(random);
+    const std::filesystem::path candidate = folder / name;
+    switch (createNewFile(candidate, error)) {
+    case NewFile::created:
       return candidate;
-    }
-    if (errno != EEXIST) {
-      error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    case NewFile::failed:
       return {};
+    case NewFile::exists:
+      break;
     }
   }
   error = std::make_error_code(std::errc::file_exists);

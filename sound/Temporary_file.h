@@ -5,8 +5,9 @@
 // name no other file has, in the folder of the file it will replace.
 // Its permissions are those a plain create of a file gives (everything the
 // user's file-creation mask allows), not the owner-only ones of the
-// system's temporary-file calls. A port to another system replaces
-// Temporary_file.cpp only.
+// system's temporary-file calls. Temporary_file.cpp makes the names; the
+// one call it needs of the system, createNewFile, is in New_file.cpp
+// (POSIX) and New_file_windows.cpp, which a port to another system replaces.
 
 #include <filesystem>
 #include <string>
@@ -17,5 +18,16 @@
 // error to the system's reason.
 std::filesystem::path createTemporaryFileBeside(const std::filesystem::path& target,
                                                 std::error_code& error);
+
+// What createNewFile did.
+enum class NewFile {
+  created, // the file is made, empty
+  exists,  // a file of that name is there already: nothing was done
+  failed,  // the system refused; error holds its reason
+};
+
+// Creates path as a new, empty file, never taking over a file that is
+// there; error is cleared when it was created.
+NewFile createNewFile(const std::filesystem::path& path, std::error_code& error);
 
 #endif
