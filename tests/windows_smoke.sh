@@ -23,16 +23,7 @@ cp "$tape" "$work/expected/$name.csw"
 "$wine_run" "$program" "$work/window/$name.csw" &
 pid=$!
 converted() { cmp -s "$work/window/$name.wav" "$work/expected/$name.wav"; }
-if ! wait_for "$pid" converted; then
-  echo "the file given at start was not converted" >&2
-  kill -KILL "$pid"
-  exit 1
-fi
+wait_or_fail "$pid" "the file given at start was not converted" converted
 "$wine_run" taskkill /IM sinuvane.exe >/dev/null
-status=0
-wait "$pid" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "the program ended with status $status after its window was closed" >&2
-  exit 1
-fi
+ends_cleanly "$pid" "after its window was closed"
 echo "converted at start and closed cleanly"
