@@ -10,13 +10,6 @@ namespace {
 
 using namespace csw_format;
 
-// Bits per byte, for assembling a long pulse's length.
-constexpr unsigned bitsPerByte = 8;
-// Output room given to every inflate call: never more than expandedBuffer.
-constexpr uInt inflateRoom = static_cast<uInt>(cswBufferSize);
-// Bytes asked of the file for one compressed chunk.
-constexpr std::int32_t chunkSize = static_cast<std::int32_t>(cswBufferSize);
-
 // A single byte read from the file, stored into an 8-bit field: a read at
 // the end of the file (-1) gives 255.
 std::uint8_t toByteField(std::int32_t value) { return static_cast<std::uint8_t>(value); }
@@ -25,17 +18,7 @@ std::uint8_t toByteField(std::int32_t value) { return static_cast<std::uint8_t>(
 
 CSWSound::~CSWSound() { CSWSound::closeFiles(); }
 
-void CSWSound::resetReadState() {
-  compressedBuffer.fill(0);
-  expandedBuffer.fill(0);
-  // No inflated byte is available until the next refill.
-  expandedNext = 0;
-  expandedEnd = 0;
-  endFlag = false;
-  pulsesRead = 0;
-  position = 0;
-  compressedDataEnded = false;
-}
+void CSWSound::resetReadState() { pulseData.resetReadState(); }
 
 bool CSWSound::closeFiles() noexcept {
   inputFile.clearState();
@@ -43,12 +26,10 @@ bool CSWSound::closeFiles() noexcept {
     return false;
   }
   CSWSound::resetReadState();
-  if (inflationActive) {
-    inflateEnd(&inflateStream);
-    inflationActive = false;
-  }
-  inputFile.close();
-  return inputFile.failed();
+  pulseData.endInflation();
+  const bool closed = inputFile.close();
+  memoryInput.reset();
+  return !closed || inputFile.failed();
 }
 
 CswHeaderSummary CSWSound::headerSummary() const {
@@ -97,14 +78,7 @@ void CSWSound::openInputFile(const std::string& name) {
   pulsesScanned = 0;
   readStage = CswReadStage::nothing;
   inputFile.open(name);
-  clearHeaderState();
-
-  readHeader();
-  dataStart = inputFile.tell();
-
-  if (compressionType == compressionZrle) {
-    startInflation();
-  }
+  openHeader();
 
   // The scan: only the sum of the pulses is kept.
   std::uint32_t sum = 0;
@@ -119,8 +93,27 @@ void CSWSound::openInputFile(const std::string& name) {
   // A Z-RLE file declaring no pulses ends at once, but only when the scan
   // found none: pulses before a long pulse of length 0 must not be lost.
   if (totalPulses == 0 && compressionType == compressionZrle && pulsesScanned == 0) {
-    compressedDataEnded = true;
+    pulseData.compressedDataEnded = true;
   }
+}
+
+void CSWSound::openInputBytes(std::span<const std::uint8_t> bytes) {
+  if (inputFile.isOpen()) {
+    throwError(CswError::alreadyOpen);
+  }
+  pulsesScanned = 0;
+  readStage = CswReadStage::nothing;
+  memoryInput.emplace(bytes);
+  inputFile.openOn(*memoryInput);
+  openHeader();
+  readStage = CswReadStage::pulses;
+}
+
+void CSWSound::openHeader() {
+  clearHeaderState();
+  readHeader();
+  dataStart = inputFile.tell();
+  pulseData.restart(compressionType);
 }
 
 void CSWSound::readHeader() {
@@ -274,192 +267,10 @@ void CSWSound::rewind() {
   inputFile.clearState();
   inputFile.seekTo(dataStart);
   CSWSound::resetReadState();
-  if (compressionType == compressionZrle) {
-    startInflation();
-  }
+  pulseData.restart(compressionType);
 }
 
-std::uint32_t CSWSound::readPulse() {
-  return compressionType == compressionZrle ? readZrlePulse() : readRlePulse();
-}
-
-std::uint32_t CSWSound::readRlePulse() {
-  if (endFlag) {
-    return 0;
-  }
-  const std::int32_t byte = inputFile.readByte();
-  if (inputFile.isBad()) {
-    throwError(CswError::cswReadingError);
-  }
-  if (inputFile.atEndOfFile()) {
-    onDataExhausted();
-    return 0;
-  }
-  // A read that failed without meeting the end of the file is no pulse
-  // byte: taken as one it would give 4294967295 for ever.
-  if (byte < 0) {
-    throwError(CswError::cswReadingError);
-  }
-  if (byte != longPulseMarker) {
-    const auto pulse = static_cast<std::uint32_t>(byte);
-    ++pulsesRead;
-    position += pulse;
-    return pulse;
-  }
-  const std::uint32_t pulse = readTestedUInt32(inputFile);
-  ++pulsesRead;
-  position += pulse;
-  return pulse;
-}
-
-std::uint32_t CSWSound::readZrlePulse() {
-  if (compressedDataEnded) {
-    endFlag = true;
-  }
-  if (endFlag) {
-    return 0;
-  }
-  // After resetReadState alone no inflated byte is available yet.
-  if (expandedNext >= expandedEnd) {
-    refillExpanded();
-    if (compressedDataEnded) {
-      endFlag = true;
-      return 0;
-    }
-  }
-  const std::uint8_t byte = expandedBuffer[expandedNext];
-  if (byte != longPulseMarker) {
-    // Counted before the consume, whose refill may find the end of the data
-    // and check the total.
-    ++pulsesRead;
-    consumeExpandedByte();
-    position += byte;
-    return byte;
-  }
-  consumeExpandedByte();
-  std::uint32_t pulse = 0;
-  for (int index = 0; index < longPulseLengthBytes; ++index) {
-    if (compressedDataEnded) {
-      throwError(CswError::unexpectedEnd);
-    }
-    pulse |= static_cast<std::uint32_t>(expandedBuffer[expandedNext])
-             << (bitsPerByte * static_cast<unsigned>(index));
-    if (index + 1 < longPulseLengthBytes) {
-      consumeExpandedByte();
-    }
-  }
-  ++pulsesRead;
-  consumeExpandedByte();
-  position += pulse;
-  return pulse;
-}
-
-void CSWSound::consumeExpandedByte() {
-  if (endFlag) {
-    return;
-  }
-  ++expandedNext;
-  if (expandedNext >= expandedEnd) {
-    refillExpanded();
-  }
-}
-
-// Leaves either at least one inflated byte at expandedNext or the data
-// ended (compressedDataEnded). An inflate call that writes nothing hands out
-// nothing; the next chunk of the file follows. Every pass of the loop either
-// reads file bytes or makes inflate consume input or write output, so it
-// ends with the file.
-void CSWSound::refillExpanded() {
-  // An inflate call that filled the whole buffer may have taken all its input
-  // and still hold output back: inflate is asked for it before the file is
-  // read, or the data would end without it.
-  bool mayHoldOutput = expandedEnd == inflateRoom && !zlibStreamEnded;
-  for (;;) {
-    if ((inflateStream.avail_in == 0 && !mayHoldOutput) || zlibStreamEnded) {
-      // Bytes after the end of the zlib stream are read and ignored: the
-      // data ends at the end of the file.
-      inflateStream.avail_in = 0;
-      const std::int32_t got = inputFile.readBlock(compressedBuffer.data(), chunkSize);
-      if (inputFile.isBad()) {
-        throwError(CswError::majorReadingError);
-      }
-      if (got <= 0) {
-        // Nothing read without meeting the end of the file is a failed
-        // stream, not the end of the data.
-        if (!inputFile.atEndOfFile()) {
-          throwError(CswError::majorReadingError);
-        }
-        expandedNext = 0;
-        expandedEnd = 0;
-        onDataExhausted();
-        return;
-      }
-      if (zlibStreamEnded) {
-        continue;
-      }
-      inflateStream.next_in = compressedBuffer.data();
-      inflateStream.avail_in = static_cast<uInt>(got);
-    }
-    inflateStream.next_out = expandedBuffer.data();
-    inflateStream.avail_out = inflateRoom;
-    expandedNext = 0;
-    expandedEnd = 0;
-    const uInt inputBefore = inflateStream.avail_in;
-    const int result = inflate(&inflateStream, Z_SYNC_FLUSH);
-    if (inputBefore == 0 && result == Z_BUF_ERROR) {
-      // Asked without input, inflate held nothing back: on to the file.
-      mayHoldOutput = false;
-      continue;
-    }
-    if (result != Z_OK && result != Z_STREAM_END) {
-      throwError(CswError::decompressingError);
-    }
-    expandedEnd = inflateRoom - inflateStream.avail_out;
-    if (result == Z_STREAM_END) {
-      zlibStreamEnded = true;
-    }
-    if (expandedEnd > 0) {
-      return;
-    }
-    mayHoldOutput = false;
-    // Input left, nothing consumed, nothing written: inflate can make no
-    // progress, which it reports as an error in every other case.
-    if (result == Z_OK && inputBefore != 0 && inflateStream.avail_in == inputBefore) {
-      throwError(CswError::decompressingError);
-    }
-  }
-}
-
-void CSWSound::startInflation() {
-  if (inflationActive) {
-    inflateEnd(&inflateStream);
-    inflationActive = false;
-  }
-  inflateStream.zalloc = Z_NULL;
-  inflateStream.zfree = Z_NULL;
-  inflateStream.opaque = Z_NULL;
-  inflateStream.next_in = compressedBuffer.data();
-  inflateStream.avail_in = 0;
-  inflateStream.next_out = expandedBuffer.data();
-  inflateStream.avail_out = inflateRoom;
-  if (inflateInit(&inflateStream) != Z_OK) {
-    throwError(CswError::zstreamNotInitialising);
-  }
-  inflationActive = true;
-  zlibStreamEnded = false;
-  expandedNext = 0;
-  expandedEnd = 0;
-  refillExpanded();
-}
-
-void CSWSound::onDataExhausted() {
-  if (compressionType == compressionZrle) {
-    compressedDataEnded = true;
-  } else {
-    endFlag = true;
-  }
-  checkPulseTotal();
-}
+std::uint32_t CSWSound::readPulse() { return pulseData.readPulse(); }
 
 void CSWSound::checkPulseTotal() {
   if (readAsVersionOne) {

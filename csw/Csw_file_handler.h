@@ -4,12 +4,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <zlib.h>
+#include <span>
 
 #include "csw/Csw_format.h"
+#include "csw/Csw_pulse_decoder.h"
+#include "sound/Memory_buffer.h"
 #include "sound/Raw_file_handler.h"
 #include "sound/Sound_device_base.h"
 
@@ -66,6 +69,10 @@ public:
   ~CSWSound() override;
   // Opens, validates and scans the named CSW file; ready at its first pulse.
   void openInputFile(const std::string& name) override;
+  // Opens the bytes of a CSW file read whole (which outlive the open) and
+  // validates its header; ready at its first pulse. The pulses are checked
+  // as they are read, the total when the data ends: nothing is scanned.
+  void openInputBytes(std::span<const std::uint8_t> bytes);
   // Clears the stream, ends the inflation and closes the file; true when the
   // stream was left in error. Never throws.
   bool closeFiles() noexcept override;
@@ -79,22 +86,14 @@ public:
 
   // Holder of the binary input stream of the CSW file.
   SoundInputFile inputFile;
-  // Inflation state of Z-RLE data.
-  z_stream inflateStream{};
   // 1 when flags bit 0 is clear, 2 when set, 0 until the flags are read.
   std::uint8_t initialPolarity = 0;
   // The 16-byte encoding application field followed by one zero byte.
   std::vector<std::uint8_t> encodingApplication{0};
   // Data of the type 2 extension entry followed by one zero byte.
   std::vector<std::uint8_t> extensionEntryData{0};
-  // Compressed bytes read from the file (Z-RLE).
-  std::array<std::uint8_t, cswBufferSize> compressedBuffer{};
-  // Inflated pulse bytes (Z-RLE).
-  std::array<std::uint8_t, cswBufferSize> expandedBuffer{};
   // File offset of the first pulse-data byte; rewind seeks back to it.
   std::int32_t dataStart = 0;
-  // Index in expandedBuffer of the next inflated byte not yet consumed.
-  std::size_t expandedNext = 0;
   // Pulse total declared by the header.
   std::uint32_t totalPulses = 0;
   // Pulses handed out since the last resetReadState.
@@ -107,8 +106,6 @@ public:
   std::uint8_t compressionType = 0;
   // Header-extension length byte.
   std::uint8_t extensionLength = 0;
-  // The file holds no more compressed input; the next readPulse ends.
-  bool compressedDataEnded = false;
   // Flags bit 2 of a file whose minor version is not 0.
   bool flagBit2 = false;
   // The header extension held an entry of type 1.
@@ -128,28 +125,19 @@ public:
   std::vector<std::uint8_t> extensionEntryTypes;
   // The last part of the file the latest open read in full.
   CswReadStage readStage = CswReadStage::nothing;
+  // The pulse data as they are decoded: inflation state and buffers.
+  CswPulseDecoder pulseData{inputFile, {endFlag, position, pulsesRead}, [this] { checkPulseTotal(); }};
 
   // The declared total minus the pulses found, as a signed 32-bit
   // difference: the detail of CswError::wrongPulseTotal.
   static std::string pulseTotalDifference(std::uint32_t declared, std::uint32_t found);
 
 private:
-  // Ends a running inflation, starts a new one and inflates the first chunk.
-  void startInflation();
-  // Inflates the next inflated bytes into expandedBuffer, reading the file
-  // as needed; ends the data when the file holds no more.
-  void refillExpanded();
-  // Consumes the inflated byte at expandedNext; refills when all are used.
-  void consumeExpandedByte();
-  // Marks the end of the data and checks the pulse total.
-  void onDataExhausted();
+  // Reads and checks the header of the open input and readies the data.
+  void openHeader();
   // Throws "Incorrect number of pulses by <difference>" on a mismatch, or
   // takes the pulses found as the total when ignorePulseTotal is set.
   void checkPulseTotal();
-  // readPulse for RLE data read straight from the file.
-  std::uint32_t readRlePulse();
-  // readPulse for Z-RLE data taken from expandedBuffer.
-  std::uint32_t readZrlePulse();
   // Forgets the header of the file opened before: every field the header
   // sets back to its value before any open.
   void clearHeaderState();
@@ -167,14 +155,10 @@ private:
   // Throws "File reading error" when the input stream is in error.
   void failureTest() const;
 
-  // Index in expandedBuffer one past the last byte the last inflate wrote.
-  std::size_t expandedEnd = 0;
-  // inflateInit succeeded and inflateEnd has not yet been called.
-  bool inflationActive = false;
-  // inflate reported the end of the zlib stream; later bytes are ignored.
-  bool zlibStreamEnded = false;
   // The open file is read as version 1: its total is the pulses found.
   bool readAsVersionOne = false;
+  // The bytes of a file opened with openInputBytes.
+  std::optional<MemoryBuffer> memoryInput;
 };
 
 #endif

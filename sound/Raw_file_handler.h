@@ -100,10 +100,13 @@ protected:
   }
 };
 
-// Holder of one binary input file stream.
+// Holder of one binary input file stream, or of a stream buffer the caller
+// owns (a tape file's bytes, read whole) standing in for the file: bytes
+// come from wherever source points, under the same rules.
 template <class SampleT, class ConversionT, class TraitsT, class StreamT>
 class SoundInputFileImplementation : public SoundFileHolder<SampleT, ConversionT, StreamT> {
   using Base = SoundFileHolder<SampleT, ConversionT, StreamT>;
+  using BufferT = std::basic_streambuf<typename TraitsT::char_type, TraitsT>;
 
 public:
   using Base::failed;
@@ -130,6 +133,23 @@ public:
       throwError(SoundFileError::couldNotOpen, name,
                  reason == 0 ? std::string() : std::generic_category().message(reason));
     }
+  }
+
+  // Takes buffer, which outlives the holder's use of it, as the input; the
+  // flags stay as they are.
+  void openOn(BufferT& buffer) { source = &buffer; }
+
+  // Whether a file (or a buffer standing in for one) is open.
+  bool isOpen() const { return source != fileStream.rdbuf() || fileStream.is_open(); }
+
+  // Closes the file, or gives a buffer standing in for it back; false, with
+  // the failure flag set, when the file's close failed.
+  bool close() {
+    if (source != fileStream.rdbuf()) {
+      source = fileStream.rdbuf();
+      return true;
+    }
+    return Base::close();
   }
 
   // Whether the hard-error flag is set.
@@ -171,7 +191,7 @@ public:
     const std::streamsize wanted = count > 0 ? count : 0;
     std::streamsize got = 0;
     try {
-      got = fileStream.rdbuf()->sgetn(static_cast<typename TraitsT::char_type*>(buffer), wanted);
+      got = source->sgetn(static_cast<typename TraitsT::char_type*>(buffer), wanted);
     } catch (const std::ios_base::failure&) {
       fileStream.setstate(std::ios::badbit);
       return 0;
@@ -201,19 +221,19 @@ public:
   // Moves the read position to offset bytes from the start of the file.
   void seekTo(std::int32_t offset) {
     if (!refuseWhenFlagged()) {
-      checkSeek(fileStream.rdbuf()->pubseekpos(offset, std::ios::in));
+      checkSeek(source->pubseekpos(offset, std::ios::in));
     }
   }
   // Moves the read position by offset bytes from where it stands.
   void seekBy(std::int32_t offset) {
     if (!refuseWhenFlagged()) {
-      checkSeek(fileStream.rdbuf()->pubseekoff(offset, std::ios::cur, std::ios::in));
+      checkSeek(source->pubseekoff(offset, std::ios::cur, std::ios::in));
     }
   }
   // Moves the read position to the end of the file.
   void seekToEnd() {
     if (!refuseWhenFlagged()) {
-      checkSeek(fileStream.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in));
+      checkSeek(source->pubseekoff(0, std::ios::end, std::ios::in));
     }
   }
 
@@ -223,7 +243,7 @@ public:
     if (failed()) {
       return kNoPosition;
     }
-    const std::streamoff where = fileStream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    const std::streamoff where = source->pubseekoff(0, std::ios::cur, std::ios::in);
     if (where < 0 || where > std::numeric_limits<std::int32_t>::max()) {
       return kNoPosition;
     }
@@ -243,7 +263,7 @@ private:
   // hard-error flag instead, and so does this.
   typename TraitsT::int_type nextByte() {
     try {
-      return fileStream.rdbuf()->sbumpc();
+      return source->sbumpc();
     } catch (const std::ios_base::failure&) {
       fileStream.setstate(std::ios::badbit);
       return TraitsT::eof();
@@ -257,6 +277,9 @@ private:
       fileStream.setstate(std::ios::failbit);
     }
   }
+
+  // Where the bytes come from: the file stream's buffer, or the caller's.
+  BufferT* source = fileStream.rdbuf();
 };
 
 // Holder of one binary output file stream, or of a stream buffer the caller

@@ -431,7 +431,7 @@ TEST_F(CswTest, LongPulseStraddlingAnInflatedBlockBoundary) {
     }
     // The first inflate filled the whole buffer, so the boundary sits at
     // 2048 inflated bytes.
-    EXPECT_EQ(csw.expandedNext, (kBlock - before) % kBlock);
+    EXPECT_EQ(csw.pulseData.expandedNext, (kBlock - before) % kBlock);
     EXPECT_EQ(csw.readPulse(), kLongPulse);
     EXPECT_EQ(csw.readPulse(), 9U);
     EXPECT_EQ(csw.readPulse(), 8U);
@@ -543,7 +543,7 @@ TEST_F(CswTest, PulseOfLengthZeroEndsTheData) {
   // With no pulse before it the data ends at once.
   open(buildCswWithData(header, zlibCompress({0, 0, 0, 0, 0, 0x01})));
   EXPECT_EQ(csw.pulsesScanned, 0U);
-  EXPECT_TRUE(csw.compressedDataEnded);
+  EXPECT_TRUE(csw.pulseData.compressedDataEnded);
   EXPECT_EQ(csw.readPulse(), 0U);
   EXPECT_TRUE(csw.endReached());
 }
