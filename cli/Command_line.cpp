@@ -301,9 +301,8 @@ ReportSettings reportSettings(const Request& request, const std::string& file) {
 void convert(const std::string& file, const std::string& output, std::streambuf& wav, bool negate,
              std::ostream& err) {
   MainProgram_ns::loadPulses(file);
-  if (const auto mismatch = MainProgram_ns::ignoredPulseTotal()) {
-    err << programName << ": " << file << ": warning: the header declares " << mismatch->declared
-        << " pulses, the data holds " << mismatch->found << '\n';
+  for (const std::string& warning : MainProgram_ns::allowedFaultWarnings()) {
+    err << programName << ": " << file << ": warning: " << warning << '\n';
   }
   if (output.empty()) {
     MainProgram_ns::createOutputOn(wav, std::string(standardOutputShown));
@@ -325,7 +324,7 @@ int report(const Request& request, std::ostream& out) {
   } else {
     for (std::size_t i = 0; i < reports.size(); ++i) {
       out << (i == 0 ? "" : "\n");
-      printTextReport(out, reports[i], request.ignorePulseTotal);
+      printTextReport(out, reports[i]);
     }
   }
   const bool allConvert = std::all_of(reports.begin(), reports.end(),
@@ -356,7 +355,7 @@ bool sameOutput(const std::string& first, const std::string& second) {
 
 // The message of a failed conversion: the error's text, and for a pulse
 // total or a version that is the file's only fault the option that
-// converts it.
+// converts it, as the report on the conversion's own load says.
 std::string failureText(const std::string& file, const std::exception& error,
                         const Request& request) {
   std::string text = error.what();
@@ -364,11 +363,14 @@ std::string failureText(const std::string& file, const std::exception& error,
   if (coded == nullptr) {
     return text;
   }
+  const auto report = [&] {
+    return describeLoad(MainProgram_ns::lastLoad(), file, reportSettings(request, file));
+  };
   if (coded->code() == CswError::wrongPulseTotal && !request.ignorePulseTotal &&
-      describeTape(file, reportSettings(request, file)).onlyThePulseTotalIsWrong) {
+      report().onlyThePulseTotalIsWrong) {
     text += " (converts with --ignore-pulse-total)";
   } else if (coded->code() == CswError::unsupportedVersion && !request.acceptVersion1 &&
-             describeTape(file, reportSettings(request, file)).convertsAsVersionOne) {
+             report().convertsAsVersionOne) {
     text += " (converts with --accept-v1)";
   }
   return text;

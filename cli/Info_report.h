@@ -1,8 +1,8 @@
 #ifndef SINUVANE_CLI_INFO_REPORT_H
 #define SINUVANE_CLI_INFO_REPORT_H
 
-// The command line's report on CSW files: aligned text for people, JSON
-// for scripts.
+// The command line's report on tape files: aligned text for people, JSON
+// for scripts, both walking the one list of fields of each file's report.
 
 #include <iosfwd>
 #include <string>
@@ -16,12 +16,11 @@ struct FileReport {
   TapeReport report; // what describeTape found
 };
 
-// Whether the file converts, with the pulse total ignored or not.
+// Whether the file converts.
 bool converts(const TapeReport& report);
 
-// The report of one file as aligned text, a line a field, ending in the
-// result; ignoring tells whether the pulse total is being ignored.
-void printTextReport(std::ostream& out, const FileReport& file, bool ignoring);
+// The report of one file as aligned text: its name, then a line a field.
+void printTextReport(std::ostream& out, const FileReport& file);
 
 // The reports of all files as one JSON array of objects.
 void printJsonReports(std::ostream& out, const std::vector<FileReport>& files);

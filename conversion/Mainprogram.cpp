@@ -11,8 +11,7 @@
 #include <utility>
 
 #include "conversion/Available_memory.h"
-#include "conversion/Tape_image.h"
-#include "csw/Csw_file_handler.h"
+#include "conversion/Tape_load.h"
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
 #include "tape/Tape_pulses.h"
@@ -22,25 +21,30 @@ namespace MainProgram_ns {
 
 namespace {
 
-// The program's single devices and pulse list, made before the window and
-// destroyed after it, in reverse order.
-CSWSound cswInput;
+// The program's single output device and pulse list, made before the
+// window and destroyed after it, in reverse order. A tape's input is read
+// whole by the load; no device holds it open.
 WAVSound wavOutput;
 dataType pulses;
-// Result of the most recent closeFiles of either device.
+// Everything the last load found; its pulses are moved to the list once it
+// loaded.
+TapeLoad lastLoaded;
+// Result of the most recent close of an input or of the output.
 bool closeFailed = false;
 // The window's progress step.
 std::function<void()> progressCallback;
 // The rate of the next loads: a tape image's, and a CSW file's instead of
 // its own; none for a tape image at defaultTapeRate and a CSW file at its own.
 std::optional<std::uint32_t> chosenRate;
+// The faults the next loads read past instead of refusing.
+Allowances allowed;
 
 // What the synthesis takes from the last load besides its pulses.
 struct LoadedTape {
-  std::int32_t sampleRate = 0;  // samples per second of the pulses
-  bool startsHigh = false;      // the first pulse is high: drawn as the positive half-wave
-  std::uint32_t pulseTotal = 0; // the pulses the tape declares; the synthesis checks them
-  bool tooLong = false;         // the tape has more samples than a WAV file holds
+  std::int32_t sampleRate = 0;   // samples per second of the pulses
+  bool startsHigh = false;       // the first pulse is high: drawn as the positive half-wave
+  bool endedShortOfTotal = false; // the data ended before their total: refused once drawn
+  bool tooLong = false;          // the tape has more samples than a WAV file holds
 };
 LoadedTape loaded;
 
@@ -48,6 +52,8 @@ LoadedTape loaded;
 bool keepingEdges = false;
 // The rendering the header of the open output counts, for the synthesis.
 bool outputKeepsEdges = false;
+// The samples the header of the last output counts.
+std::uint64_t headerSamples = 0;
 
 // pi as the synthesis takes it: 7 units in the last place below the double
 // nearest to pi. Samples near a rounding tie depend on it.
@@ -91,8 +97,6 @@ void refuseWhenRefused(const TapeFacts& tape) {
   }
 }
 
-void closeCswInputQuietly() { closeFailed = cswInput.closeFiles(); }
-
 void closeWavOutputQuietly() { closeFailed = wavOutput.closeFiles(); }
 
 // Runs step; when it throws an error of the program's family, closes the
@@ -104,23 +108,6 @@ template <class Step> void closingOnFailure(Step&& step, void (*closeQuietly)())
   } catch (const ErrorFamily&) {
     closeQuietly();
     throw;
-  }
-}
-
-void openCswInput(const std::string& inputName) {
-  closingOnFailure([&] { cswInput.openInputFile(inputName); }, closeCswInputQuietly);
-}
-
-void readAllPulses() {
-  for (std::uint32_t pulse = cswInput.readPulse(); pulse != 0; pulse = cswInput.readPulse()) {
-    pulses.push_back(pulse);
-  }
-}
-
-void closeCswInput() {
-  closeFailed = cswInput.closeFiles();
-  if (closeFailed) {
-    throwError(DriverError::couldNotCloseCsw);
   }
 }
 
@@ -178,91 +165,72 @@ void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate, std::uin
   drawSilence(n - edge);
 }
 
-// Loads a tape image: its events drawn at the chosen rate by the one rule.
-// No device is opened, so no close can fail. The pulse list must fit in
-// the memory available, as a CSW file's must.
-void loadTapeImage(const std::string& inputName, TapeFormat format) {
-  closeFailed = false;
-  const std::uint32_t rate = chosenRate.value_or(defaultTapeRate);
-  const std::optional<std::uint64_t> available = availableMemory();
-  const std::size_t room = available
-                               ? static_cast<std::size_t>(*available / sizeof(dataType::value_type))
-                               : std::numeric_limits<std::size_t>::max();
-  Tape_ns::PulseRenderer renderer(rate, maxWavSamples, room);
+// The exception of a driver's refusal.
+std::exception_ptr refusalException(const Refusal& refusal) {
   try {
-    readTapeImage(inputName, format, renderer);
-    renderer.finish();
-  } catch (const std::bad_alloc&) {
-    const std::size_t count = renderer.pulses().size();
-    renderer = Tape_ns::PulseRenderer(rate, maxWavSamples);
-    throwError(DriverError::notEnoughMemory, {}, memoryFigures(count, availableMemory()));
-  }
-  if (renderer.outOfRoom()) {
-    TapeFacts list;
-    list.pulses = renderer.pulses().size() + 1;
-    refuseWhenRefused(list);
-  }
-  pulses = renderer.takePulses();
-  // A tape within a WAV file's samples holds fewer pulses than 2^32.
-  loaded = LoadedTape{static_cast<std::int32_t>(rate), renderer.startsHigh(),
-                      static_cast<std::uint32_t>(pulses.size()), renderer.tooLong()};
-}
-
-// Loads a CSW file through the CSW device, and redraws its pulses at the
-// chosen rate when there is one.
-void loadCsw(const std::string& inputName) {
-  openCswInput(inputName);
-  closingOnFailure(
-      [] {
-        // The declared total is confirmed by the open's scan unless the scan
-        // stopped early, at a long pulse of length 0: never reserve more
-        // than the pulses the scan found.
-        const CswHeaderSummary header = cswInput.headerSummary();
-        const std::size_t count = std::min<std::size_t>(header.pulseTotal, header.pulsesScanned);
-        // The list must fit before it is filled: a few kilobytes of Z-RLE
-        // data can hold billions of pulses.
-        TapeFacts list;
-        list.pulses = count;
-        refuseWhenRefused(list);
-        try {
-          pulses.reserve(count);
-          readAllPulses();
-        } catch (const std::bad_alloc&) {
-          dataType().swap(pulses);
-          throwError(DriverError::notEnoughMemory, {}, memoryFigures(count, availableMemory()));
-        }
-      },
-      closeCswInputQuietly);
-  closeCswInput();
-  const CswHeaderSummary header = cswInput.headerSummary();
-  loaded = LoadedTape{cswInput.sampleRate, header.startsHigh, header.pulseTotal, false};
-  if (chosenRate) {
-    // A count that did not hold (a long pulse of length 0 ended the data)
-    // stays a count that does not: the redrawn pulses are fewer still.
-    const bool countHolds = pulses.size() == header.pulseTotal;
-    Tape_ns::ResampledPulses redrawn = Tape_ns::resamplePulses(
-        pulses, header.startsHigh, static_cast<std::uint32_t>(cswInput.sampleRate), *chosenRate,
-        maxWavSamples);
-    pulses = std::move(redrawn.pulses);
-    loaded.sampleRate = static_cast<std::int32_t>(*chosenRate);
-    loaded.startsHigh = redrawn.startsHigh;
-    loaded.pulseTotal = countHolds ? static_cast<std::uint32_t>(pulses.size()) : header.pulseTotal;
-    loaded.tooLong = redrawn.tooLong;
+    throwError(refusal.code, {}, refusal.reason);
+  } catch (const ErrorFamily&) {
+    return std::current_exception();
   }
 }
 
 } // namespace
 
+std::size_t roomForPulses() {
+  const std::optional<std::uint64_t> available = availableMemory();
+  return available ? static_cast<std::size_t>(*available / sizeof(dataType::value_type))
+                   : std::numeric_limits<std::size_t>::max();
+}
+
+std::exception_ptr loadRefusal(const TapeLoad& load, const Allowances& allowances) {
+  // The faults read past come in the order met, each before anything the
+  // read met later (a version 1 header before everything, a total that
+  // disagrees before a fault in the last pulse).
+  for (const Tape_ns::PassedFault& fault : load.passed) {
+    if (!allowances.allows(fault.allowance)) {
+      return fault.refusal;
+    }
+  }
+  if (load.error) {
+    return load.error;
+  }
+  if (load.allocationFailed) {
+    const std::uint64_t count = std::max(load.expectedPulses, load.pulseCount);
+    return refusalException(
+        Refusal{DriverError::notEnoughMemory, memoryFigures(count, availableMemory())});
+  }
+  if (load.outOfRoom) {
+    TapeFacts list;
+    list.pulses = load.pulseCount;
+    if (const std::optional<Refusal> refusal = refusalOf(list)) {
+      return refusalException(*refusal);
+    }
+  }
+  return nullptr;
+}
+
 void loadPulses(std::string inputName) {
   dataType().swap(pulses);
   loaded = LoadedTape{};
-  const TapeFormat format = tapeFormatOf(inputName);
-  if (format == TapeFormat::csw) {
-    loadCsw(inputName);
-  } else {
-    loadTapeImage(inputName, format);
+  closeFailed = false;
+  lastLoaded = loadTape(inputName, LoadChoices{chosenRate, roomForPulses()});
+  // A refused load keeps its pulses until the next load: what the refusal
+  // says of the file (its hints) needs them.
+  if (const std::exception_ptr refusal = loadRefusal(lastLoaded, allowed)) {
+    std::rethrow_exception(refusal);
   }
+  if (lastLoaded.closeFailed) {
+    closeFailed = true;
+    throwError(DriverError::couldNotCloseCsw);
+  }
+  pulses = std::move(lastLoaded.pulses);
+  loaded = LoadedTape{static_cast<std::int32_t>(lastLoaded.rate), lastLoaded.startsHigh,
+                      lastLoaded.endedShortOfTotal, lastLoaded.tooLong};
 }
+
+namespace {
+
+} // namespace
 
 void createOutput(std::string inputName) { createOutputAs(inputName, outputFileName(inputName)); }
 
@@ -289,6 +257,7 @@ void createOutputWith(const std::string& inputName, const std::optional<std::str
   closingOnFailure([count] { wavOutput.writeHeader(loaded.sampleRate, count); },
                    closeWavOutputQuietly);
   outputKeepsEdges = keepingEdges;
+  headerSamples = sampleCount;
 }
 
 } // namespace
@@ -315,7 +284,7 @@ std::optional<Refusal> refusalOf(const TapeFacts& tape) {
     return Refusal{DriverError::tooManySamples, {}};
   }
   // An empty list is drawn without a check.
-  if (tape.pulsesDrawn != 0 && tape.pulsesDrawn != tape.pulseTotal) {
+  if (tape.pulsesDrawn != 0 && tape.endedShortOfTotal) {
     return Refusal{DriverError::samplesIncorrect, {}};
   }
   return std::nullopt;
@@ -352,7 +321,7 @@ void synthesiseSineWaves(bool negate) {
         }
         TapeFacts drawn;
         drawn.pulsesDrawn = pulsesDone;
-        drawn.pulseTotal = loaded.pulseTotal;
+        drawn.endedShortOfTotal = loaded.endedShortOfTotal;
         refuseWhenRefused(drawn);
       },
       closeWavOutputQuietly);
@@ -369,19 +338,27 @@ const dataType& loadedPulses() { return pulses; }
 
 std::int32_t loadedSampleRate() { return loaded.sampleRate; }
 
+std::uint64_t writtenSamples() { return headerSamples; }
+
 void chooseRate(std::optional<std::uint32_t> rate) { chosenRate = rate; }
 
-void ignorePulseTotal(bool ignore) { cswInput.ignorePulseTotal = ignore; }
+void ignorePulseTotal(bool ignore) { allowed.pulseTotal = ignore; }
 
-void acceptVersion1(bool accept) { cswInput.acceptVersion1 = accept; }
+void acceptVersion1(bool accept) { allowed.versionOne = accept; }
 
-std::optional<PulseTotalMismatch> ignoredPulseTotal() {
-  const CswHeaderSummary header = cswInput.headerSummary();
-  if (header.pulseTotal == header.declaredPulseTotal) {
-    return std::nullopt;
+Allowances allowances() { return allowed; }
+
+std::vector<std::string> allowedFaultWarnings() {
+  std::vector<std::string> warnings;
+  for (const Tape_ns::PassedFault& fault : lastLoaded.passed) {
+    if (allowed.allows(fault.allowance) && !fault.warning.empty()) {
+      warnings.push_back(fault.warning);
+    }
   }
-  return PulseTotalMismatch{header.declaredPulseTotal, header.pulseTotal};
+  return warnings;
 }
+
+const TapeLoad& lastLoad() { return lastLoaded; }
 
 void keepEdges(bool keep) { keepingEdges = keep; }
 

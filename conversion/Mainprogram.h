@@ -1,14 +1,16 @@
 #ifndef SINUVANE_CONVERSION_MAINPROGRAM_H
 #define SINUVANE_CONVERSION_MAINPROGRAM_H
 
-// The conversion driver: it owns the program's one CSW input device, its one
-// WAV output device and the pulse list, and offers the steps of a conversion,
-// called in this order: loadPulses, createOutput, synthesiseSineWaves,
-// closeOutput. Every step throws the system's error on failure, after closing
-// the device concerned; fileCloseFailed tells whether that close failed. The
-// driver's own errors are in conversion/Mainprogram_errors.h.
+// The conversion driver: it owns the program's one WAV output device, the
+// pulse list and the last load of a tape (conversion/Tape_load.h), and
+// offers the steps of a conversion, called in this order: loadPulses,
+// createOutput, synthesiseSineWaves, closeOutput. Every step throws the
+// system's error on failure, after closing the device concerned;
+// fileCloseFailed tells whether that close failed. The driver's own errors
+// are in conversion/Mainprogram_errors.h.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "conversion/Mainprogram_errors.h"
+#include "conversion/Tape_load.h"
 #include "wav/Wave_format.h"
 
 namespace MainProgram_ns {
@@ -29,23 +32,16 @@ using dataType = std::vector<std::uint32_t>;
 inline constexpr std::uint64_t maxWavSamples =
     std::numeric_limits<std::uint32_t>::max() - WaveFormat_ns::riffLengthBase;
 
-// The header's pulse total and the pulses its data holds, when they differ.
-struct PulseTotalMismatch {
-  std::uint32_t declared; // the total the header declares
-  std::uint32_t found;    // the pulses found in the data
-};
-
 // Samples per second of a tape image's output unless another rate is chosen.
 inline constexpr std::uint32_t defaultTapeRate = 44100;
 // The rates that can be chosen, in samples per second.
 inline constexpr std::uint32_t lowestRate = 8000;
 inline constexpr std::uint32_t highestRate = 192000;
 
-// Reads the input and keeps its pulses. A CSW file is opened, validated,
-// read and closed by the CSW device; a tape image (TAP, TZX, PZX, told by
-// Tape_image.h) is read whole by its reader and drawn at the chosen rate.
-// A CSW file keeps its own rate unless one is chosen, and its pulses are
-// then redrawn at that rate by the same rule.
+// Loads the input once (loadTape) and keeps its pulses; throws what the load
+// refuses (loadRefusal). A CSW file keeps its own rate unless one is
+// chosen, and its pulses are then drawn at that rate by the same rule as
+// every other format's.
 void loadPulses(std::string inputName);
 
 // Sets the rate of the next loads (lowestRate to highestRate); none, the
@@ -81,6 +77,10 @@ const dataType& loadedPulses();
 // The sample rate of the pulses of the last load.
 std::int32_t loadedSampleRate();
 
+// The samples the header of the last createOutput counts: what the WAV file
+// holds once the synthesis has drawn them.
+std::uint64_t writtenSamples();
+
 // Whether the most recent close of either device left a stream in error.
 bool fileCloseFailed();
 
@@ -95,7 +95,7 @@ struct TapeFacts {
   std::uint64_t pulses = 0;              // pulses the list has to hold
   std::uint64_t samples = 0;             // samples the conversion writes
   std::uint64_t pulsesDrawn = 0;         // pulses the synthesis draws
-  std::uint32_t pulseTotal = 0;          // the total it checks them against
+  bool endedShortOfTotal = false;        // the data ended before their total
 };
 
 // A refusal: the driver's error and what it says beyond its text.
@@ -107,10 +107,39 @@ struct Refusal {
 // The one place that decides what the driver refuses once a tape is
 // read, in the order the driver meets it: a pulse list too large for the
 // memory available (loadPulses), an output that would replace the input and
-// more samples than a WAV header holds (createOutput), other pulses drawn
-// than the total (the synthesis). The first that applies to tape, or none.
-// Each step asks with the facts it has; the report on a file asks with all.
+// more samples than a WAV header holds (createOutput), a data that ended
+// before their total (the synthesis). The first that applies to tape, or
+// none. Each step asks with the facts it has; the report on a file asks
+// with all.
 std::optional<Refusal> refusalOf(const TapeFacts& tape);
+
+// The faults a load reads past instead of refusing.
+struct Allowances {
+  bool pulseTotal = false; // a CSW pulse total that disagrees with the data
+  bool versionOne = false; // a CSW file of major version 1
+
+  // Whether the fault that allowance names is allowed.
+  bool allows(Tape_ns::Allowance allowance) const {
+    return allowance == Tape_ns::Allowance::wrongPulseTotal ? pulseTotal : versionOne;
+  }
+};
+
+// What loadPulses refuses of load with allowances, in the order it meets
+// it: a fault read past that is not allowed, the read's own fault, a pulse
+// list that could not be made, a list too large for the memory. None when
+// the load stands.
+std::exception_ptr loadRefusal(const TapeLoad& load, const Allowances& allowances);
+
+// The allowances the driver's loads have, as ignorePulseTotal and
+// acceptVersion1 set them.
+Allowances allowances();
+
+// Everything the last loadPulses found, refused or not; its pulses are
+// loadedPulses once it loaded.
+const TapeLoad& lastLoad();
+
+// The most pulses the memory available holds: the room of a load's list.
+std::size_t roomForPulses();
 
 // Replaces the figure of the memory available to the pulse list (tests: a
 // small machine); an empty function gives the system's figure again.
@@ -124,9 +153,9 @@ void ignorePulseTotal(bool ignore);
 // them; off until set, and the window never sets it.
 void acceptVersion1(bool accept);
 
-// After a loadPulses that ignored a header's pulse total: the declared and
-// the found total; nothing when they agreed or the total was not ignored.
-std::optional<PulseTotalMismatch> ignoredPulseTotal();
+// After a loadPulses: what the user is told of the faults it read past
+// because they were allowed (a pulse total ignored); empty when none.
+std::vector<std::string> allowedFaultWarnings();
 
 // Whether the next createOutput, and the synthesis after it, keep every
 // edge: a pulse drawn as silence starts with a short half-wave on its own

@@ -1,147 +1,225 @@
 #include "conversion/Tape_report.h"
 
 #include <algorithm>
+#include <array>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <utility>
 
 #include "conversion/Mainprogram.h"
-#include "conversion/Mainprogram_errors.h"
-#include "conversion/Tape_image.h"
-#include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
+#include "tape/Rom_block.h"
+#include "tape/Tape_place.h"
 
 namespace {
 
-// Printable characters of the encoding application field, up to its first
-// zero byte.
-std::string printableText(const std::vector<std::uint8_t>& field) {
-  constexpr std::uint8_t firstPrintable = 0x20;
-  constexpr std::uint8_t lastPrintable = 0x7E;
-  std::string text;
-  for (const std::uint8_t byte : field) {
-    if (byte == 0) {
-      break;
-    }
-    if (byte >= firstPrintable && byte <= lastPrintable) {
-      text.push_back(static_cast<char>(byte));
-    }
+using Tape_ns::bothField;
+using Tape_ns::jsonBool;
+using Tape_ns::jsonField;
+using Tape_ns::jsonString;
+using Tape_ns::textField;
+using Tape_ns::TapeField;
+
+constexpr double millisecondsPerSecond = 1000.0;
+constexpr std::uint64_t secondsPerMinute = 60;
+// The hint beside the edges the default rendering loses.
+constexpr const char* keepEdgesHint = "--keep-edges keeps them";
+
+// value with a fixed number of decimals, in the C locale.
+std::string decimals(double value, int count) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << std::fixed << std::setprecision(count) << value;
+  return text.str();
+}
+
+// value written with at least two digits.
+std::string twoDigits(std::uint64_t value) {
+  constexpr std::uint64_t firstTwoDigitNumber = 10;
+  return (value < firstTwoDigitNumber ? "0" : "") + std::to_string(value);
+}
+
+// Seconds with three decimals, and minutes:seconds from a minute on.
+std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
+  const double seconds = playingSeconds(samples, sampleRate);
+  std::string text = decimals(seconds, 3) + " s";
+  if (sampleRate != 0 && samples / sampleRate >= secondsPerMinute) {
+    const std::uint64_t whole = samples / sampleRate;
+    text += " (" + std::to_string(whole / secondsPerMinute) + ":" +
+            twoDigits(whole % secondsPerMinute) + ")";
   }
   return text;
 }
 
-// The header fields of a device's summary up to the last part it read in
-// full; sampleRate is the device's.
-TapeHeaderReport headerOf(const CswHeaderSummary& summary, std::int32_t sampleRate) {
-  const auto reached = [&summary](CswReadStage stage) { return summary.readStage >= stage; };
-  TapeHeaderReport header;
-  if (reached(CswReadStage::version)) {
-    header.versionMajor = summary.versionMajor;
-    header.versionMinor = summary.versionMinor;
-  }
-  if (reached(CswReadStage::sampleRate)) {
-    header.sampleRate = static_cast<std::uint32_t>(sampleRate);
-  }
-  header.versionOne = summary.versionOne;
-  if (reached(CswReadStage::pulseTotal) && !summary.versionOne) {
-    header.declaredPulses = summary.declaredPulseTotal;
-  }
-  if (reached(CswReadStage::compression)) {
-    header.compressionType = summary.compressionType;
-  }
-  if (reached(CswReadStage::flags)) {
-    header.startsHigh = summary.startsHigh;
-  }
-  if (reached(CswReadStage::application) && !summary.versionOne) {
-    header.application = printableText(summary.encodingApplication);
-    header.extensionLength = summary.extensionLength;
-  }
-  header.extensionEntryTypes = summary.extensionEntryTypes;
-  return header;
+// Seconds of a stretch of ticks of clock with count decimals.
+std::string tickDecimals(std::uint64_t ticks, std::uint64_t clock, int count) {
+  return decimals(clock == 0 ? 0.0 : static_cast<double>(ticks) / static_cast<double>(clock), count);
 }
 
-// The code of error in the tables a report names.
-std::optional<TapeErrorCode> reportCodeOf(const std::exception& error) {
-  return errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                     Tape_ns::TzxError, Pzx_ns::PzxError>(error);
+// The name of a ROM header's type byte.
+std::string headerTypeName(std::uint8_t type) {
+  constexpr std::array<const char*, 4> names{"program", "number array", "character array", "bytes"};
+  return type < names.size() ? names[type] : "type " + std::to_string(type);
 }
 
-// Makes code, with detail appended to its text, the report's error.
-template <class Code> void setError(TapeReport& report, Code code, const std::string& detail = {}) {
-  report.error = errorText(code) + detail;
-  report.errorCode = code;
+// What a ROM block holds, in words: "ROM header: bytes "name", 6912 bytes
+// follow, checksum ok" or "ROM data, flag 0xFF, checksum bad".
+std::string romText(const Tape_ns::RomBlockInfo& rom) {
+  std::string text;
+  if (rom.headerType) {
+    text = "ROM header: " + headerTypeName(*rom.headerType) + " \"" +
+           Tape_ns::printableAscii(rom.name) + "\", " + std::to_string(rom.dataLength.value_or(0)) +
+           " bytes follow";
+  } else {
+    text = "ROM " + std::string(rom.flag < Tape_ns::rom_encoding::dataFlag ? "header" : "data") +
+           ", flag " + Tape_ns::hexNumber(rom.flag);
+  }
+  return text + ", checksum " + (rom.checksumOk ? "ok" : "bad");
+}
+
+// One block of a tape image on one line.
+std::string blockText(const Tape_ns::TimedBlock& timed, std::uint64_t clock) {
+  const Tape_ns::TapeBlock& block = timed.block;
+  std::string text = Tape_ns::hexNumber(block.offset) + " " + Tape_ns::printableAscii(block.kind) +
+                     ", " + tickDecimals(timed.duration, clock, 3) + " s";
+  if (block.rom) {
+    text += "; " + romText(*block.rom);
+  }
+  if (!block.text.empty()) {
+    text += "; \"" + Tape_ns::printableAscii(block.text) + "\"";
+  }
+  if (timed.stops > 0) {
+    text += "; the tape stops";
+  }
+  return text;
+}
+
+// Writes the members of one JSON object, separating them with commas.
+class JsonObject {
+public:
+  // One member whose value is already JSON.
+  void member(std::string_view name, const std::string& json) {
+    text += (text.empty() ? "" : ", ") + jsonString(name) + ": " + json;
+  }
+  // The object.
+  std::string json() const { return "{" + text + "}"; }
+
+private:
+  std::string text;
+};
+
+// One block of a tape image as JSON.
+std::string blockJson(const Tape_ns::TimedBlock& timed, std::uint64_t clock) {
+  JsonObject block;
+  block.member("number", std::to_string(timed.block.number));
+  block.member("offset", std::to_string(timed.block.offset));
+  block.member("kind", jsonString(timed.block.kind));
+  block.member("seconds", tickDecimals(timed.duration, clock, 6));
+  block.member("stops", std::to_string(timed.stops));
+  if (!timed.block.text.empty()) {
+    block.member("text", jsonString(timed.block.text));
+  }
+  if (const auto& rom = timed.block.rom) {
+    JsonObject romObject;
+    romObject.member("flag", std::to_string(unsigned{rom->flag}));
+    if (rom->headerType) {
+      romObject.member("headerType", std::to_string(unsigned{*rom->headerType}));
+      romObject.member("name", jsonString(rom->name));
+      romObject.member("dataLength", std::to_string(unsigned{rom->dataLength.value_or(0)}));
+    }
+    romObject.member("checksumOk", jsonBool(rom->checksumOk));
+    block.member("rom", romObject.json());
+  }
+  return block.json();
+}
+
+// The fields of a tape image's blocks and stops.
+void addImageFields(std::vector<TapeField>& fields, const MainProgram_ns::TapeLoad& load) {
+  std::string blocks;
+  for (const Tape_ns::TimedBlock& timed : load.blocks) {
+    fields.push_back(textField("block " + std::to_string(timed.block.number),
+                               blockText(timed, load.clock)));
+    blocks += (blocks.empty() ? "" : ", ") + blockJson(timed, load.clock);
+  }
+  fields.push_back(jsonField("blocks", "[" + blocks + "]"));
+  std::string stopsText;
+  std::string stopsJson;
+  for (const std::uint64_t stop : load.stops) {
+    stopsText += (stopsText.empty() ? "at " : ", ") + tickDecimals(stop, load.clock, 3) + " s";
+    stopsJson += (stopsJson.empty() ? "" : ", ") + tickDecimals(stop, load.clock, 6);
+  }
+  if (!stopsText.empty()) {
+    fields.push_back(textField("stops", stopsText));
+  }
+  fields.push_back(jsonField("stopsAtSeconds", "[" + stopsJson + "]"));
+  fields.push_back(jsonField("tapeSeconds", tickDecimals(load.ticks, load.clock, 6)));
 }
 
 // The statistics of pulses as a conversion at sampleRate draws them, in the
-// rendering that keeps every edge when keepEdges; add each pulse in turn.
-class PulseTally {
-public:
-  PulseTally(std::int32_t sampleRate, bool keepEdges) : rate(sampleRate), keeping(keepEdges) {}
-
-  void add(std::uint32_t pulse) {
-    ++data.pulses;
-    data.samples += pulse;
+// rendering that keeps every edge when keepEdges.
+TapePulseReport pulseStatistics(const std::vector<std::uint32_t>& pulses, std::uint32_t rate,
+                                bool keepEdges) {
+  const auto sampleRate = static_cast<std::int32_t>(rate);
+  TapePulseReport data;
+  data.complete = true;
+  data.pulses = static_cast<std::uint32_t>(pulses.size());
+  data.samples = MainProgram_ns::renderedSamples(pulses, sampleRate, keepEdges);
+  bool afterHalfWave = false;
+  for (const std::uint32_t pulse : pulses) {
     data.longestPulse = std::max(data.longestPulse, pulse);
-    const bool silent = MainProgram_ns::drawnAsSilence(pulse, rate);
-    if (silent) {
-      ++data.silentPulses;
-    }
-    if (silent && afterHalfWave) {
-      ++data.lostEdges;
-    }
+    const bool silent = MainProgram_ns::drawnAsSilence(pulse, sampleRate);
+    data.silentPulses += silent ? 1 : 0;
+    data.lostEdges += silent && afterHalfWave ? 1 : 0;
     afterHalfWave = !silent;
   }
-
-  // The statistics of all pulses added.
-  TapePulseReport finish() {
-    if (afterHalfWave) {
-      ++data.lostEdges;
-      if (keeping) {
-        data.samples += MainProgram_ns::edgeHalfWaveLength(rate);
-      }
-    }
-    data.complete = true;
-    return data;
-  }
-
-private:
-  std::int32_t rate;          // samples per second
-  bool keeping;               // the rendering keeps every edge
-  bool afterHalfWave = false; // the pulse before was drawn as a sine half-wave
-  TapePulseReport data;
-};
-
-// The statistics of a pulse list.
-TapePulseReport pulsesOf(const std::vector<std::uint32_t>& pulses, std::int32_t rate,
-                         bool keepEdges) {
-  PulseTally tally(rate, keepEdges);
-  for (const std::uint32_t pulse : pulses) {
-    tally.add(pulse);
-  }
-  return tally.finish();
+  data.lostEdges += afterHalfWave ? 1 : 0;
+  return data;
 }
 
-// Reads every pulse of the opened csw as a conversion would: at its own
-// rate, or redrawn at rate when one is given.
-TapePulseReport pulsesOf(CSWSound& csw, bool keepEdges, std::optional<std::uint32_t> rate,
-                         bool& tooLong) {
-  if (!rate) {
-    PulseTally tally(csw.sampleRate, keepEdges);
-    for (std::uint32_t pulse = csw.readPulse(); pulse != 0; pulse = csw.readPulse()) {
-      tally.add(pulse);
-    }
-    return tally.finish();
+// The fields of the pulse data.
+void addDataFields(std::vector<TapeField>& fields, const TapePulseReport& data,
+                   std::uint32_t rate) {
+  fields.push_back(jsonField("dataComplete", jsonBool(data.complete)));
+  const std::string pulses = std::to_string(data.pulses);
+  if (!data.complete) {
+    fields.push_back(bothField("pulses read", pulses + " before the error", "pulses", pulses));
+    return;
   }
-  std::vector<std::uint32_t> pulses;
-  for (std::uint32_t pulse = csw.readPulse(); pulse != 0; pulse = csw.readPulse()) {
-    pulses.push_back(pulse);
+  fields.push_back(bothField("pulses in the data", pulses, "pulses", pulses));
+  const std::string samples = std::to_string(data.samples);
+  fields.push_back(bothField("samples", samples, "samples", samples));
+  fields.push_back(bothField("playing time", durationText(data.samples, rate), "seconds",
+                             decimals(playingSeconds(data.samples, rate), 6)));
+  fields.push_back(bothField(
+      "longest pulse",
+      std::to_string(data.longestPulse) + " samples (" +
+          decimals(playingSeconds(data.longestPulse, rate) * millisecondsPerSecond, 1) + " ms)",
+      "longestPulse", std::to_string(data.longestPulse)));
+  const std::string silent = std::to_string(data.silentPulses);
+  fields.push_back(bothField("silent pulses", silent, "silentPulses", silent));
+  const std::string lost = std::to_string(data.lostEdges);
+  fields.push_back(bothField(
+      "edges lost", lost + (data.lostEdges != 0 ? " (" + std::string(keepEdgesHint) + ")" : ""),
+      "lostEdges", lost));
+  if (data.lostEdges != 0) {
+    fields.push_back(jsonField("lostEdgesHint", jsonString(keepEdgesHint)));
   }
-  const auto redrawn = Tape_ns::resamplePulses(pulses, csw.headerSummary().startsHigh,
-                                               static_cast<std::uint32_t>(csw.sampleRate), *rate,
-                                               MainProgram_ns::maxWavSamples);
-  tooLong = redrawn.tooLong;
-  TapePulseReport data = pulsesOf(redrawn.pulses, static_cast<std::int32_t>(*rate), keepEdges);
-  // The count check of the synthesis compares the file's own pulses.
-  data.pulses = static_cast<std::uint32_t>(pulses.size());
-  return data;
+}
+
+// The result line: what converting the file gives.
+std::string resultText(const TapeReport& report, bool ignoring) {
+  if (report.error.empty()) {
+    return report.onlyThePulseTotalIsWrong ? "converts, with the pulse total of the data"
+                                           : "converts";
+  }
+  if (report.onlyThePulseTotalIsWrong && !ignoring) {
+    return report.error + " (converts with --ignore-pulse-total)";
+  }
+  if (report.convertsAsVersionOne) {
+    return report.error + " (converts with --accept-v1)";
+  }
+  return report.error;
 }
 
 // The output name a report's settings give, or none for a stream.
@@ -152,46 +230,41 @@ std::optional<std::string> reportedOutput(const std::string& name, const ReportS
   return settings.outputName.empty() ? MainProgram_ns::outputFileName(name) : settings.outputName;
 }
 
-// The report on a tape image: its blocks and stops as its reader plays
-// them, and its pulses at the rate.
-TapeReport describeTapeImage(const std::string& name, MainProgram_ns::TapeFormat format,
-                             const ReportSettings& settings) {
-  const std::uint32_t rate = settings.rate.value_or(MainProgram_ns::defaultTapeRate);
-  TapeReport report;
-  report.drawnRate = rate;
-  TapeImageReport image;
-  image.format = MainProgram_ns::formatName(format);
-  Tape_ns::PulseRenderer renderer(rate, MainProgram_ns::maxWavSamples);
-  try {
-    MainProgram_ns::readTapeImage(name, format, renderer);
-    renderer.finish();
-    image.blocks = renderer.blocks();
-    image.stops = renderer.stops();
-    image.tStates = renderer.time();
-    report.header.startsHigh = renderer.startsHigh();
-    report.data =
-        pulsesOf(renderer.pulses(), static_cast<std::int32_t>(rate), settings.keepEdges);
-  } catch (const ErrorFamily& error) {
-    report.error = error.what();
-    report.errorCode = reportCodeOf(error);
+// The first refusal a conversion with allowances meets, from the load to
+// the synthesis; none when it converts.
+std::exception_ptr conversionRefusal(const MainProgram_ns::TapeLoad& load,
+                                     const MainProgram_ns::Allowances& allowances,
+                                     const std::string& name, const ReportSettings& settings,
+                                     const std::optional<TapePulseReport>& data) {
+  if (const std::exception_ptr refused = MainProgram_ns::loadRefusal(load, allowances)) {
+    return refused;
   }
-  report.image = std::move(image);
-  if (report.error.empty()) {
-    // What the driver refuses after the load: its own decision.
-    MainProgram_ns::TapeFacts tape;
-    tape.inputName = name;
-    tape.outputName = reportedOutput(name, settings);
-    tape.pulses = report.data->pulses;
-    tape.samples =
-        renderer.tooLong() ? MainProgram_ns::maxWavSamples + 1 : report.data->samples;
-    if (const auto refusal = MainProgram_ns::refusalOf(tape)) {
-      setError(report, refusal->code);
-      if (!refusal->reason.empty()) {
-        report.error += " (" + refusal->reason + ")";
-      }
+  MainProgram_ns::TapeFacts tape;
+  tape.inputName = name;
+  tape.outputName = reportedOutput(name, settings);
+  tape.samples = load.tooLong ? MainProgram_ns::maxWavSamples + 1 : data ? data->samples : 0;
+  tape.pulsesDrawn = load.pulses.size();
+  tape.endedShortOfTotal = load.endedShortOfTotal;
+  if (const auto refusal = MainProgram_ns::refusalOf(tape)) {
+    try {
+      throwError(refusal->code, {}, refusal->reason);
+    } catch (const ErrorFamily&) {
+      return std::current_exception();
     }
   }
-  return report;
+  return nullptr;
+}
+
+// Makes the error refused the report's error.
+void setError(TapeReport& report, const std::exception_ptr& refused) {
+  try {
+    std::rethrow_exception(refused);
+  } catch (const std::exception& error) {
+    report.error = error.what();
+    report.errorCode =
+        errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError, Tap_ns::TapError,
+                    Tape_ns::TzxError, Pzx_ns::PzxError>(error);
+  }
 }
 
 } // namespace
@@ -204,69 +277,95 @@ TapeReport describeTape(const std::string& name, bool ignorePulseTotal, bool kee
 }
 
 TapeReport describeTape(const std::string& name, const ReportSettings& settings) {
-  const MainProgram_ns::TapeFormat format = MainProgram_ns::tapeFormatOf(name);
-  if (format != MainProgram_ns::TapeFormat::csw) {
-    return describeTapeImage(name, format, settings);
-  }
-  const bool ignorePulseTotal = settings.ignorePulseTotal;
-  const bool keepEdges = settings.keepEdges;
-  const std::optional<std::uint32_t> rate = settings.rate;
-  TapeReport report;
-  CSWSound csw;
-  bool tooLong = false;
-  // The file is always read past a wrong total and as version 1, so that
-  // its data can be reported; whether those are errors is decided below.
-  csw.ignorePulseTotal = true;
-  csw.acceptVersion1 = true;
-  try {
-    csw.openInputFile(name);
-    report.data = pulsesOf(csw, keepEdges, rate, tooLong);
-  } catch (const ErrorFamily& error) {
-    report.error = error.what();
-    report.errorCode = reportCodeOf(error);
-  }
-  const CswHeaderSummary summary = csw.headerSummary();
-  report.header = headerOf(summary, csw.sampleRate);
-  if (report.header.sampleRate) {
-    report.drawnRate = rate.value_or(*report.header.sampleRate);
-  }
-  if (!report.data && summary.readStage >= CswReadStage::extension) {
-    report.data = TapePulseReport{};
-    report.data->pulses = summary.pulsesRead;
-  }
-  csw.closeFiles();
+  MainProgram_ns::LoadChoices choices;
+  choices.rate = settings.rate;
+  choices.room = MainProgram_ns::roomForPulses();
+  return describeLoad(MainProgram_ns::loadTape(name, choices), name, settings);
+}
 
-  // What the driver refuses after the load, with the total taken from the
-  // data: the driver's own decision.
-  if (report.error.empty() && report.data) {
-    MainProgram_ns::TapeFacts tape;
-    tape.inputName = name;
-    tape.outputName = reportedOutput(name, settings);
-    tape.pulses = std::min<std::uint64_t>(summary.pulseTotal, summary.pulsesScanned);
-    tape.samples = tooLong ? MainProgram_ns::maxWavSamples + 1 : report.data->samples;
-    // A pulse of length 0 may end the data before the total.
-    tape.pulsesDrawn = report.data->pulses;
-    tape.pulseTotal = summary.pulseTotal;
-    if (const auto refusal = MainProgram_ns::refusalOf(tape)) {
-      setError(report, refusal->code);
-      if (!refusal->reason.empty()) {
-        report.error += " (" + refusal->reason + ")";
-      }
+TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string& name,
+                        const ReportSettings& settings) {
+  TapeReport report;
+  const bool read = load.format != nullptr;
+  // A recording is drawn at its own rate; a tape image's blocks are listed.
+  const bool image = read && !load.format->ownRate;
+  if (read) {
+    report.format = load.format->name;
+  }
+  const bool loaded = read && !load.error && !load.allocationFailed && !load.outOfRoom;
+  if (image) {
+    report.drawnRate = load.rate;
+  } else if (settings.rate) {
+    report.drawnRate = *settings.rate;
+  } else {
+    report.drawnRate = static_cast<std::uint32_t>(load.clock);
+  }
+  if (loaded) {
+    TapePulseReport data = pulseStatistics(load.pulses, load.rate, settings.keepEdges);
+    // A recording's pulses are its own, however they are drawn.
+    if (!image) {
+      data.pulses = static_cast<std::uint32_t>(load.events);
     }
+    report.data = data;
+  } else if (load.playing && !image) {
+    report.data = TapePulseReport{};
+    report.data->pulses = static_cast<std::uint32_t>(load.events);
   }
-  // A total that disagrees is met before anything that follows it in the
-  // data, so a conversion that does not ignore it stops there.
-  const bool totalDisagrees = summary.declaredPulseTotal != summary.pulseTotal;
-  report.onlyThePulseTotalIsWrong = totalDisagrees && report.error.empty();
-  if (totalDisagrees && !ignorePulseTotal) {
-    setError(report, CswError::wrongPulseTotal,
-             CSWSound::pulseTotalDifference(summary.declaredPulseTotal, summary.pulseTotal));
+
+  MainProgram_ns::Allowances allowances;
+  allowances.pulseTotal = settings.ignorePulseTotal;
+  allowances.versionOne = settings.acceptVersion1;
+  if (const std::exception_ptr refused =
+          conversionRefusal(load, allowances, name, settings, report.data)) {
+    setError(report, refused);
   }
-  // A version 1 file is refused before anything else is read.
-  if (summary.versionOne && !settings.acceptVersion1) {
-    report.convertsAsVersionOne = report.error.empty();
-    setError(report, CswError::unsupportedVersion);
+  // Whether the file converts once the fault of allowance is allowed too.
+  const auto convertsAllowing = [&](bool MainProgram_ns::Allowances::*allowance) {
+    MainProgram_ns::Allowances more = allowances;
+    more.*allowance = true;
+    return !conversionRefusal(load, more, name, settings, report.data);
+  };
+  report.onlyThePulseTotalIsWrong =
+      load.passedOver(Tape_ns::Allowance::wrongPulseTotal) &&
+      convertsAllowing(&MainProgram_ns::Allowances::pulseTotal);
+  report.convertsAsVersionOne = load.passedOver(Tape_ns::Allowance::versionOne) &&
+                                !settings.acceptVersion1 &&
+                                convertsAllowing(&MainProgram_ns::Allowances::versionOne);
+
+  std::vector<TapeField>& fields = report.fields;
+  const std::string rateText = std::to_string(report.drawnRate) + " Hz";
+  const std::string rateJson = std::to_string(report.drawnRate);
+  if (image) {
+    fields.push_back(textField("format", report.format));
+    fields.push_back(textField("output rate", rateText));
   }
+  fields.insert(fields.end(), load.fields.begin(), load.fields.end());
+  if (image) {
+    if (loaded) {
+      const std::string polarity = load.startsHigh ? "high" : "low";
+      fields.push_back(
+          bothField("initial polarity", polarity, "initialPolarity", jsonString(polarity)));
+    }
+    fields.push_back(jsonField("format", jsonString(report.format)));
+    fields.push_back(jsonField("outputRate", rateJson));
+    addImageFields(fields, load);
+  } else if (report.drawnRate != load.clock &&
+             std::any_of(load.fields.begin(), load.fields.end(),
+                         [](const TapeField& field) { return field.key == "sampleRate"; })) {
+    // A recording is written at its header's rate unless another is chosen.
+    fields.push_back(bothField("output rate", rateText, "outputRate", rateJson));
+  }
+  if (report.data) {
+    addDataFields(fields, *report.data, report.drawnRate);
+  }
+  const bool converts = report.error.empty();
+  fields.push_back(
+      textField(converts ? "result" : "error", resultText(report, settings.ignorePulseTotal)));
+  fields.push_back(jsonField("converts", jsonBool(converts)));
+  fields.push_back(
+      jsonField("error", converts ? std::string(Tape_ns::jsonNull) : jsonString(report.error)));
+  fields.push_back(
+      jsonField("onlyThePulseTotalIsWrong", jsonBool(report.onlyThePulseTotalIsWrong)));
   return report;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "conversion/Mainprogram.h"
-#include "conversion/Tape_image.h"
+#include "conversion/Tape_formats.h"
 #include "fuzz/Fuzz_harness.h"
 #include "fuzz/Fuzz_plumbing.h"
 #include "tests/support/Csw_builder.h"

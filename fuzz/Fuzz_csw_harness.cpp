@@ -1,6 +1,7 @@
 // The CSW device's harness (fuzzCswDevice): two uses of one device, a use
 // ignoring the pulse total, the reports, and the independent decoding.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/Tape_image.h"
+#include "conversion/Tape_formats.h"
 #include "conversion/Tape_report.h"
 #include "csw/Csw_file_handler.h"
 #include "fuzz/Fuzz_harness.h"
@@ -203,6 +204,13 @@ Verdict checkIgnoringTheTotal(const std::uint8_t* data, std::size_t size, const 
   return checkReport(path, true, ignoring);
 }
 
+// Whether a report shows a declared pulse total.
+bool declaresATotal(const TapeReport& report) {
+  return std::any_of(report.fields.begin(), report.fields.end(), [](const auto& field) {
+    return field.key == "declaredPulses" && field.json != Tape_ns::jsonNull;
+  });
+}
+
 // The file opened again with version 1 files accepted, and its report: a
 // file of another version gives the outcome it gave before; a version 1
 // file that opens holds exactly the RLE pulses after its 32-byte header
@@ -248,7 +256,7 @@ Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
     return fault("the pulses read of a version 1 file are not those of its data");
   }
   if (!report.data || report.data->pulses != accepting.pulses.size() ||
-      report.header.declaredPulses) {
+      declaresATotal(report)) {
     return fault("the report of a version 1 file does not show its pulses, or shows a total");
   }
   return {};

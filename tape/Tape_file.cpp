@@ -1,6 +1,7 @@
 #include "tape/Tape_file.h"
 
 #include <array>
+#include <utility>
 
 #include "sound/Raw_file_handler.h"
 #include "sound/Sound_file_errors.h"
@@ -8,6 +9,10 @@
 namespace Tape_ns {
 
 std::vector<std::uint8_t> readTapeFile(const std::string& name) {
+  return readTapeFileClosing(name).bytes;
+}
+
+TapeFileBytes readTapeFileClosing(const std::string& name) {
   constexpr std::size_t chunkSize = 65536;
   SoundInputFile file;
   file.open(name);
@@ -22,8 +27,8 @@ std::vector<std::uint8_t> readTapeFile(const std::string& name) {
   if (file.isBad()) {
     throwError(SoundFileError::fileReadingError);
   }
-  file.close();
-  return bytes;
+  const bool closed = file.close();
+  return TapeFileBytes{std::move(bytes), !closed};
 }
 
 } // namespace Tape_ns

@@ -12,8 +12,17 @@ namespace Tape_ns {
 
 // The whole content of the named file. Throws "Could not open <name>" when
 // it cannot be opened (a folder included) and "File reading error" when a
-// read fails.
+// read fails. Reads to the end without seeking, so a pipe reads as a file.
 std::vector<std::uint8_t> readTapeFile(const std::string& name);
+
+// A file's content and whether its close left the stream in error.
+struct TapeFileBytes {
+  std::vector<std::uint8_t> bytes; // the whole content
+  bool closeFailed = false;        // the close failed
+};
+
+// readTapeFile, with the close's result.
+TapeFileBytes readTapeFileClosing(const std::string& name);
 
 } // namespace Tape_ns
 

@@ -6,7 +6,14 @@ namespace Tape_ns {
 
 Level opposite(Level level) { return level == Level::high ? Level::low : Level::high; }
 
-TapePlayer::TapePlayer(TapeEventSink& sink) : out(sink) {}
+TapePlayer::TapePlayer(TapeEventSink& sink, std::uint64_t ticksPerSecond)
+    : out(sink), clock(ticksPerSecond) {
+  out.tapeClock(clock);
+}
+
+std::uint64_t TapePlayer::ticksIn(std::uint64_t milliseconds) const {
+  return ticksInMs(milliseconds, clock);
+}
 
 void TapePlayer::block(const TapeBlock& tapeBlock) {
   flush(true);
@@ -57,7 +64,7 @@ void TapePlayer::setLevel(Level newLevel) { level = newLevel; }
 
 void TapePlayer::pauseFor(std::uint64_t duration) {
   const std::uint64_t finish =
-      level == Level::high ? std::min(duration, edgeFinishMs * tStatesPerMs) : 0;
+      level == Level::high ? std::min(duration, ticksIn(edgeFinishMs)) : 0;
   if (finish > 0) {
     send(finish, Level::high);
   }
@@ -70,7 +77,7 @@ void TapePlayer::pauseFor(std::uint64_t duration) {
 
 void TapePlayer::pause(std::uint64_t milliseconds) {
   if (milliseconds != 0) {
-    pauseFor(milliseconds * tStatesPerMs);
+    pauseFor(ticksIn(milliseconds));
   }
 }
 
@@ -90,7 +97,7 @@ void TapePlayer::stop() {
 
 void TapePlayer::endTape() {
   if (played && !endedOnPause) {
-    pauseFor(finalPauseMs * tStatesPerMs);
+    pauseFor(ticksIn(finalPauseMs));
   }
   flush(true);
 }

@@ -29,19 +29,21 @@ inline constexpr std::uint64_t edgeFinishMs = 1;
 
 class TapePlayer {
 public:
-  // Plays into sink, which must outlive the player.
-  explicit TapePlayer(TapeEventSink& sink);
+  // Plays into sink, which must outlive the player, on a clock of
+  // ticksPerSecond (the T-states of 3.5 MHz unless said), which the sink
+  // is told at once.
+  explicit TapePlayer(TapeEventSink& sink, std::uint64_t ticksPerSecond = tStatesPerSecond);
   TapePlayer(const TapePlayer&) = delete;
   TapePlayer& operator=(const TapePlayer&) = delete;
 
   // A new block begins; the block before it, if any, ends.
   void block(const TapeBlock& tapeBlock);
-  // One pulse of duration T-states at the current pulse level, which then
-  // inverts; a pulse of 0 T only inverts it.
+  // One pulse of duration ticks at the current pulse level, which then
+  // inverts; a pulse of 0 ticks only inverts it.
   void pulse(std::uint64_t duration);
-  // count pulses of duration T-states each.
+  // count pulses of duration ticks each.
   void pulses(std::uint64_t duration, std::uint64_t count);
-  // One pulse of duration T-states at a stated level; the current pulse
+  // One pulse of duration ticks at a stated level; the current pulse
   // level is then the opposite.
   void stretch(std::uint64_t duration, Level level);
   // Sets the current pulse level: the next pulse has this level.
@@ -49,7 +51,7 @@ public:
   // A pause of milliseconds under the pause rule; 0 is no pause at all and
   // leaves the level as it is.
   void pause(std::uint64_t milliseconds);
-  // A pause of duration T-states at a stated level (a pause whose level the
+  // A pause of duration ticks at a stated level (a pause whose level the
   // tape gives); the current pulse level is low after it.
   void statedPause(std::uint64_t duration, Level level);
   // A stop of the tape: the stop event, drawn as 2000 ms of pause.
@@ -60,16 +62,19 @@ public:
 
   // The level the next pulse has.
   Level currentLevel() const { return level; }
+  // Ticks of the player's clock in milliseconds (rounded down).
+  std::uint64_t ticksIn(std::uint64_t milliseconds) const;
 
 private:
   // Sends the stretch held back, blockEnd set when the block ends with it.
   void flush(bool blockEnd);
   // Holds a stretch back until the next one shows whether its block ends.
   void send(std::uint64_t duration, Level stretchLevel, bool stop = false);
-  // The pause rule for duration T-states.
+  // The pause rule for duration ticks.
   void pauseFor(std::uint64_t duration);
 
   TapeEventSink& out;            // where the events go
+  std::uint64_t clock;           // ticks per second
   Level level = Level::low;      // the current pulse level
   std::optional<TapeEvent> held; // the stretch not yet sent
   bool endedOnPause = false;     // the last thing played was a pause

@@ -19,6 +19,10 @@ std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
 } // namespace
 
 std::uint64_t edgeSample(std::uint64_t time, std::uint64_t clockRate, std::uint64_t rate) {
+  // A tape drawn at its own clock's rate: a tick is a sample, for any clock.
+  if (rate == clockRate) {
+    return time;
+  }
   // time = whole * clockRate + part, so the sample is whole * rate plus the
   // rounded sample of part, whose products stay far inside 64 bits for any
   // clock and rate below 2^31.
@@ -69,11 +73,18 @@ void PulseBuilder::closeRun() {
   if (samples == 0) {
     return;
   }
-  if (list.empty()) {
+  if (pulseCount() == 0) {
     firstHigh = runHigh;
   } else if (runHigh == lastPulseHigh) {
     // The pulse between them came to no samples: the neighbours join.
-    list.back() += samples;
+    if (!counting) {
+      list.back() += samples;
+    }
+    return;
+  }
+  lastPulseHigh = runHigh;
+  if (counting) {
+    ++counted;
     return;
   }
   if (list.size() == room) {
@@ -82,7 +93,6 @@ void PulseBuilder::closeRun() {
     return;
   }
   list.push_back(samples);
-  lastPulseHigh = runHigh;
 }
 
 ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool startsHigh,
@@ -99,7 +109,24 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
 }
 
 PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples, std::size_t maxPulses)
-    : builder(tStatesPerSecond, rate, maxSamples, maxPulses) {}
+    : chosenRate(rate), limit(maxSamples), room(maxPulses), ticksPerSecond(tStatesPerSecond),
+      sampleRate(rate == atTheTapesClock ? static_cast<std::uint32_t>(tStatesPerSecond) : rate),
+      builder(ticksPerSecond, sampleRate, limit, room) {}
+
+void PulseRenderer::tapeClock(std::uint64_t clockTicks) {
+  ticksPerSecond = clockTicks;
+  // A clock drawn at its own rate is a sample rate: below 2^31.
+  sampleRate = chosenRate == atTheTapesClock ? static_cast<std::uint32_t>(clockTicks) : chosenRate;
+  builder = PulseBuilder(ticksPerSecond, sampleRate, limit, room);
+}
+
+void PulseRenderer::expectPulses(std::uint64_t count) {
+  if (count > room) {
+    builder.countOnly();
+  } else {
+    builder.reserve(static_cast<std::size_t>(count));
+  }
+}
 
 void PulseRenderer::blockStart(const TapeBlock& block) {
   const std::uint64_t now = builder.time();
@@ -131,8 +158,8 @@ void PulseRenderer::event(const TapeEvent& tapeEvent) {
   }
   if (tapeEvent.stop && tapeEvent.duration == 0) {
     // The stop's pause: it finishes the last edge when it begins high.
-    constexpr std::uint64_t stopPause = stopPauseMs * tStatesPerMs;
-    const std::uint64_t finish = lineHigh ? edgeFinishMs * tStatesPerMs : 0;
+    const std::uint64_t stopPause = ticksInMs(stopPauseMs, ticksPerSecond);
+    const std::uint64_t finish = lineHigh ? ticksInMs(edgeFinishMs, ticksPerSecond) : 0;
     builder.add(finish, true);
     builder.add(stopPause - finish, false);
     lineHigh = false;

@@ -34,6 +34,17 @@ public:
   PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples,
                std::size_t maxPulses = std::numeric_limits<std::size_t>::max());
 
+  // From now on pulses are counted, not kept: for a tape whose pulses are
+  // known not to fit, whose count the refusal then gives. Those kept so
+  // far are counted and let go.
+  void countOnly() {
+    counted = list.size();
+    counting = true;
+    std::vector<std::uint32_t>().swap(list);
+  }
+  // Makes room for count pulses.
+  void reserve(std::size_t count) { list.reserve(count); }
+
   // A stretch of duration clock units at one level; it joins the run before
   // it when the level is the same. A stretch of no time changes nothing.
   void add(std::uint64_t duration, bool high);
@@ -48,8 +59,14 @@ public:
   bool startsHigh() const { return firstHigh; }
   // Whether the tape's edges passed maxSamples.
   bool tooLong() const { return overflowed; }
-  // Whether the tape has more pulses than maxPulses.
-  bool outOfRoom() const { return full; }
+  // Whether the tape has more pulses than maxPulses, or pulses were only
+  // counted.
+  bool outOfRoom() const { return full || counting; }
+  // The pulses of the tape so far, kept or only counted; out of room, the
+  // pulse that did not fit counts too.
+  std::size_t pulseCount() const {
+    return counting ? counted : list.size() + (full ? 1 : 0);
+  }
   // The clock units added so far.
   std::uint64_t time() const { return total; }
   // The samples of the pulses so far: the sum of the list.
@@ -71,6 +88,8 @@ private:
   bool firstHigh = false;          // the level of the list's first pulse
   bool overflowed = false;         // the tape passed limit
   bool full = false;               // the tape has more pulses than room
+  bool counting = false;           // pulses are counted, not kept
+  std::size_t counted = 0;         // the pulses counted
   std::vector<std::uint32_t> list; // the pulses in samples
 };
 
@@ -88,8 +107,8 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
 // Where a block of the tape lies in time.
 struct TimedBlock {
   TapeBlock block;            // the block as its reader announced it
-  std::uint64_t start = 0;    // T-states before it
-  std::uint64_t duration = 0; // its T-states
+  std::uint64_t start = 0;    // ticks of the tape's clock before it
+  std::uint64_t duration = 0; // its ticks
   std::size_t stops = 0;      // stops of the tape inside it
 };
 
@@ -97,11 +116,18 @@ struct TimedBlock {
 // and keeps where each block lies and where the tape stops.
 class PulseRenderer : public TapeEventSink {
 public:
-  // Pulses at rate samples per second; edges past maxSamples make the
-  // tape too long, and more pulses than maxPulses leave it out of room.
+  // The rate that draws a tape at its own clock's rate (a CSW file's).
+  static constexpr std::uint32_t atTheTapesClock = 0;
+
+  // Pulses at rate samples per second (atTheTapesClock: one sample a tick);
+  // edges past maxSamples make the tape too long, and more pulses than
+  // maxPulses leave it out of room. The clock is the T-states of 3.5 MHz
+  // until the reader names another.
   PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples,
                 std::size_t maxPulses = std::numeric_limits<std::size_t>::max());
 
+  void tapeClock(std::uint64_t ticksPerSecond) override;
+  void expectPulses(std::uint64_t count) override;
   void blockStart(const TapeBlock& block) override;
   void event(const TapeEvent& tapeEvent) override;
   // Call once the reader is done: places the last edge.
@@ -117,17 +143,28 @@ public:
   bool tooLong() const { return builder.tooLong(); }
   // Whether the tape has more pulses than maxPulses.
   bool outOfRoom() const { return builder.outOfRoom(); }
+  // The pulses of the tape, kept or, out of room, counted.
+  std::size_t pulseCount() const { return builder.pulseCount(); }
   // The samples of the whole tape.
   std::uint64_t samples() const { return builder.samples(); }
-  // The T-states of the whole tape.
+  // The ticks of the whole tape.
   std::uint64_t time() const { return builder.time(); }
+  // The tape's clock in ticks per second.
+  std::uint64_t clock() const { return ticksPerSecond; }
+  // Samples per second of the pulses.
+  std::uint32_t rate() const { return sampleRate; }
   // Every block, in the order played, with its place in time.
   const std::vector<TimedBlock>& blocks() const { return timedBlocks; }
-  // T-states into the tape at which it stops (where the pause that stands
+  // Ticks into the tape at which it stops (where the pause that stands
   // for a stop begins), in order.
   const std::vector<std::uint64_t>& stops() const { return stopTimes; }
 
 private:
+  std::uint32_t chosenRate;             // the rate asked for, or atTheTapesClock
+  std::uint64_t limit;                  // the most samples the tape may reach
+  std::size_t room;                     // the most pulses the list may hold
+  std::uint64_t ticksPerSecond;         // the tape's clock
+  std::uint32_t sampleRate;             // samples per second of the pulses
   PulseBuilder builder;                 // the rule
   bool lineHigh = false;                // level of the last stretch; the line starts low
   std::vector<TimedBlock> timedBlocks;  // the blocks so far

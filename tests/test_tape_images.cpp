@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/Mainprogram.h"
-#include "conversion/Tape_image.h"
+#include "conversion/Tape_formats.h"
 #include "tape/Tape_pulses.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"

@@ -86,12 +86,11 @@ std::string playingTime(std::uint64_t samples, std::int32_t sampleRate) {
          " s";
 }
 
-// The status line after fileName was converted, keeping edges or not: the
-// WAV file written, by its full path, and its playing time.
-std::string writtenText(const std::string& fileName, bool keepsEdges) {
+// The status line after fileName was converted: the WAV file written, by
+// its full path, and its playing time.
+std::string writtenText(const std::string& fileName) {
   const std::int32_t sampleRate = MainProgram_ns::loadedSampleRate();
-  const std::uint64_t samples =
-      MainProgram_ns::renderedSamples(MainProgram_ns::loadedPulses(), sampleRate, keepsEdges);
+  const std::uint64_t samples = MainProgram_ns::writtenSamples();
   const std::filesystem::path written =
       std::filesystem::absolute(pathOfFileName(MainProgram_ns::outputFileName(fileName)))
           .lexically_normal();
@@ -203,7 +202,7 @@ void TuserInterface::convertCSWFile(const std::string& fileName) {
   } catch (const ErrorFamily& error) {
     throw Exception(error.what());
   }
-  statusLabel->setCaption(writtenText(fileName, keepsEdges));
+  statusLabel->setCaption(writtenText(fileName));
   endConversionDisplay();
 }
 

@@ -1,0 +1,133 @@
+#include "conversion/Tape_load.h"
+
+#include <algorithm>
+#include <span>
+#include <new>
+#include <utility>
+
+#include "conversion/Mainprogram.h"
+#include "sound/Sound_error.h"
+#include "tape/Tape_file.h"
+
+namespace MainProgram_ns {
+
+namespace {
+
+// The reader's sink: its events go to the pulse rule, its facts to the load.
+class LoadSink : public Tape_ns::TapeEventSink {
+public:
+  LoadSink(TapeLoad& into, Tape_ns::PulseRenderer& rule, bool heedExpectation)
+      : load(into), renderer(rule), heeding(heedExpectation) {}
+
+  void tapeClock(std::uint64_t ticksPerSecond) override {
+    clockNamed = true;
+    renderer.tapeClock(ticksPerSecond);
+  }
+  // Whether the reader named its clock.
+  bool namedClock() const { return clockNamed; }
+  void expectPulses(std::uint64_t count) override {
+    load.expectedPulses = count;
+    if (heeding) {
+      renderer.expectPulses(count);
+    }
+  }
+  void field(const Tape_ns::TapeField& tapeField) override { load.fields.push_back(tapeField); }
+  void warning(const std::string& text) override { load.warnings.push_back(text); }
+  void passedOver(const Tape_ns::PassedFault& fault) override { load.passed.push_back(fault); }
+  void endedShortOfTotal() override { load.endedShortOfTotal = true; }
+  void blockStart(const Tape_ns::TapeBlock& block) override {
+    load.playing = true;
+    renderer.blockStart(block);
+  }
+  void event(const Tape_ns::TapeEvent& tapeEvent) override {
+    ++load.events;
+    renderer.event(tapeEvent);
+  }
+
+private:
+  TapeLoad& load;
+  Tape_ns::PulseRenderer& renderer;
+  bool heeding;            // the reader's expectation makes room or counts
+  bool clockNamed = false; // the reader named its clock
+};
+
+// The rate the pulses of format are drawn at.
+std::uint32_t drawingRate(const TapeFormatRow& format, const LoadChoices& choices) {
+  if (choices.rate) {
+    return *choices.rate;
+  }
+  return format.ownRate ? Tape_ns::PulseRenderer::atTheTapesClock : defaultTapeRate;
+}
+
+// Plays the file's bytes as format into load; the reader's expectation of
+// its pulses is heeded when heedExpectation.
+void playInto(TapeLoad& load, const TapeFormatRow& format, std::span<const std::uint8_t> bytes,
+              const LoadChoices& choices, bool heedExpectation) {
+  // A recording at its own rate keeps every pulse: its samples are counted
+  // as the output's header counts them, once drawn. Every other tape stops
+  // where a WAV file ends.
+  const bool ownRate = format.ownRate && !choices.rate;
+  const std::uint64_t limit = ownRate ? std::numeric_limits<std::uint64_t>::max() : maxWavSamples;
+  Tape_ns::PulseRenderer renderer(drawingRate(format, choices), limit, choices.room);
+  LoadSink sink(load, renderer, heedExpectation);
+  try {
+    format.read(bytes, sink);
+  } catch (const std::bad_alloc&) {
+    load.allocationFailed = true;
+  } catch (const ErrorFamily&) {
+    load.error = std::current_exception();
+  }
+  renderer.finish();
+  load.clock = sink.namedClock() ? renderer.clock() : 0;
+  load.rate = renderer.rate();
+  load.ticks = renderer.time();
+  load.blocks = renderer.blocks();
+  load.stops = renderer.stops();
+  load.startsHigh = renderer.startsHigh();
+  load.tooLong = renderer.tooLong();
+  load.outOfRoom = renderer.outOfRoom();
+  load.pulseCount = renderer.pulseCount();
+  load.pulses = renderer.takePulses();
+}
+
+} // namespace
+
+bool TapeLoad::passedOver(Tape_ns::Allowance allowance) const {
+  return passedRefusal(allowance) != nullptr;
+}
+
+std::exception_ptr TapeLoad::passedRefusal(Tape_ns::Allowance allowance) const {
+  const auto found =
+      std::find_if(passed.begin(), passed.end(), [allowance](const Tape_ns::PassedFault& fault) {
+        return fault.allowance == allowance;
+      });
+  return found != passed.end() ? found->refusal : nullptr;
+}
+
+TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
+  TapeLoad load;
+  std::vector<std::uint8_t> bytes;
+  try {
+    Tape_ns::TapeFileBytes file = Tape_ns::readTapeFileClosing(name);
+    bytes = std::move(file.bytes);
+    load.closeFailed = file.closeFailed;
+  } catch (const ErrorFamily&) {
+    load.error = std::current_exception();
+    return load;
+  }
+  const TapeFormatRow& format = tapeFormatOf(bytes, name);
+  load.format = &format;
+  playInto(load, format, bytes, choices, true);
+  // A total the list could not hold made the pulses counted, not kept; when
+  // the data hold fewer, they fit after all and are read again, kept.
+  if (load.outOfRoom && load.pulseCount <= choices.room && !load.error) {
+    const TapeLoad counted = std::move(load);
+    load = TapeLoad{};
+    load.format = &format;
+    load.closeFailed = counted.closeFailed;
+    playInto(load, format, bytes, choices, false);
+  }
+  return load;
+}
+
+} // namespace MainProgram_ns

@@ -1,0 +1,67 @@
+#ifndef SINUVANE_CONVERSION_TAPE_LOAD_H
+#define SINUVANE_CONVERSION_TAPE_LOAD_H
+
+// One load of a tape file: the file read once, its format told by the
+// table of formats, its reader played into the pulse rule at the rate
+// chosen. The load gives the pulses and everything known of what was read:
+// the header's facts as the reader logged them, the blocks and where they
+// lie, the stops, the warnings, the faults read past and the fault that
+// stopped the read. The conversion, the report and the hints all stand on
+// this one load; none reads the file again.
+
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/Tape_formats.h"
+#include "tape/Tape_events.h"
+#include "tape/Tape_pulses.h"
+
+namespace MainProgram_ns {
+
+// How a tape is loaded: as a conversion with these choices loads it.
+struct LoadChoices {
+  std::optional<std::uint32_t> rate; // none: a CSW file's own, every other format's default
+  std::size_t room = std::numeric_limits<std::size_t>::max(); // pulses the list may hold
+};
+
+// What one load found.
+struct TapeLoad {
+  const TapeFormatRow* format = nullptr;   // the row that read it; none when unreadable
+  std::vector<Tape_ns::TapeField> fields;  // the header's facts, as the reader logged them
+  std::vector<std::string> warnings;       // what the reader found odd, in order
+  std::vector<Tape_ns::PassedFault> passed; // the faults read past, in order
+  std::vector<Tape_ns::TimedBlock> blocks; // every block played, in order, with its time
+  std::vector<std::uint64_t> stops;        // ticks into the tape at which it stops
+  std::uint64_t clock = 0;                 // the tape's ticks per second; 0 when none was named
+  std::uint64_t ticks = 0;                 // the tape's length in ticks
+  std::uint32_t rate = 0;                  // samples per second of the pulses
+  std::vector<std::uint32_t> pulses;       // the pulses in samples, levels alternating
+  bool startsHigh = false;                 // the first pulse is high
+  bool tooLong = false;                    // more samples than a WAV file holds
+  bool outOfRoom = false;                  // more pulses than the room
+  std::uint64_t pulseCount = 0;            // pulses drawn, or counted when out of room
+  std::uint64_t expectedPulses = 0;        // the most pulses the reader said would come
+  bool playing = false;                    // a block was announced: the data were reached
+  std::uint64_t events = 0;                // stretches played before the end or the fault
+  bool endedShortOfTotal = false;          // the data ended before their total (CSW)
+  std::exception_ptr error;                // the fault that stopped the read; none if none
+  bool allocationFailed = false;           // the pulse list could not be made
+  bool closeFailed = false;                // the file's close, after reading it, failed
+
+  // Whether a passed fault of this allowance was read past.
+  bool passedOver(Tape_ns::Allowance allowance) const;
+  // The refusal of a passed fault of this allowance; none when there is none.
+  std::exception_ptr passedRefusal(Tape_ns::Allowance allowance) const;
+};
+
+// Loads the named tape file once, as choices say. Never throws the
+// system's errors: they become the load's error.
+TapeLoad loadTape(const std::string& name, const LoadChoices& choices);
+
+} // namespace MainProgram_ns
+
+#endif
