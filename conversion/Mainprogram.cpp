@@ -2,7 +2,6 @@
 #include "conversion/Mainprogram_errors.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <new>
@@ -54,20 +53,6 @@ bool keepingEdges = false;
 bool outputKeepsEdges = false;
 // The samples the header of the last output counts.
 std::uint64_t headerSamples = 0;
-
-// pi as the synthesis takes it: 7 units in the last place below the double
-// nearest to pi. Samples near a rounding tie depend on it.
-constexpr double pi = 3.14159265358979;
-// Peak value of a half-wave.
-constexpr double amplitude = 127.0;
-// Added before truncating, so that truncation rounds.
-constexpr double half = 0.5;
-// Pulses longer than the sample rate divided by this are drawn as silence.
-constexpr std::int64_t sineLengthDivisor = 220;
-// The half-wave that keeps an edge lasts the sample rate divided by this.
-constexpr std::int32_t edgeLengthDivisor = 1000;
-// The shortest half-wave that keeps an edge: a 0 and one sample off it.
-constexpr std::uint32_t shortestEdgeHalfWave = 2;
 
 // Replaces the system's figure of the memory available; empty: the system's.
 std::function<std::optional<std::uint64_t>()> memoryProbe;
@@ -123,47 +108,6 @@ bool namesTheSameFile(const std::string& inputName, const std::string& outputNam
          !error;
 }
 
-// A half-wave of n samples on the chosen side: a 0, then n - 1 samples of
-// a sine.
-void drawHalfWave(std::uint32_t n, bool positive) {
-  const double step = pi / static_cast<double>(n);
-  wavOutput.writeSample(0);
-  if (positive) {
-    for (std::uint32_t i = 1; i < n; ++i) {
-      const double v = std::sin(static_cast<double>(i) * step);
-      wavOutput.writeSample(static_cast<std::int8_t>(amplitude * v + half));
-    }
-  } else {
-    for (std::uint32_t i = 1; i < n; ++i) {
-      const double v = std::sin(static_cast<double>(i) * step);
-      wavOutput.writeSample(static_cast<std::int8_t>((-amplitude * v - 1.0) - half));
-    }
-  }
-}
-
-// count samples of silence.
-void drawSilence(std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    wavOutput.writeSample(0);
-  }
-}
-
-// One pulse of n samples: a sine half-wave on the chosen side, or silence
-// when the pulse is too long for a sine. Keeping edges, the silence starts
-// with the edgeLength samples of a half-wave of that length on the chosen
-// side (the whole pulse when it is shorter), so that the edge at the start
-// of the pulse stays a crossing of the zero line.
-void drawPulse(std::uint32_t n, bool positive, std::int32_t sampleRate, std::uint32_t edgeLength) {
-  if (!drawnAsSilence(n, sampleRate)) {
-    drawHalfWave(n, positive);
-    return;
-  }
-  const std::uint32_t edge = std::min(n, edgeLength);
-  if (edge > 0) {
-    drawHalfWave(edge, positive);
-  }
-  drawSilence(n - edge);
-}
 
 // The exception of a driver's refusal.
 std::exception_ptr refusalException(const Refusal& refusal) {
@@ -300,14 +244,13 @@ void synthesiseSineWaves(bool negate) {
   }
   closingOnFailure(
       [negate] {
-        const std::int32_t rate = loaded.sampleRate;
-        // The default rendering draws silence from a silent pulse's start.
-        const std::uint32_t edgeLength = outputKeepsEdges ? edgeHalfWaveLength(rate) : 0;
+        const Rendering rendering{loaded.sampleRate, outputKeepsEdges};
+        const auto write = [](std::int8_t sample) { wavOutput.writeSample(sample); };
         bool positive = loaded.startsHigh != negate;
         ProgressSchedule schedule(pulses.size());
         std::size_t pulsesDone = 0;
         for (const std::uint32_t n : pulses) {
-          drawPulse(n, positive, rate, edgeLength);
+          PulseShape(n, positive, rendering).draw(0, n, write);
           ++pulsesDone;
           if (schedule.stepDue(pulsesDone, !positive) && progressCallback) {
             progressCallback();
@@ -316,8 +259,9 @@ void synthesiseSineWaves(bool negate) {
         }
         // The edge that ends the last pulse, drawn as the start of a
         // half-wave on the next side; it is no pulse of the tape.
-        if (outputKeepsEdges && !drawnAsSilence(pulses.back(), rate)) {
-          drawHalfWave(edgeLength, positive);
+        if (outputKeepsEdges && !drawnAsSilence(pulses.back(), rendering.sampleRate)) {
+          const PulseShape closing = PulseShape::closingHalfWave(positive, rendering);
+          closing.draw(0, closing.length(), write);
         }
         TapeFacts drawn;
         drawn.pulsesDrawn = pulsesDone;
@@ -361,22 +305,6 @@ std::vector<std::string> allowedFaultWarnings() {
 const TapeLoad& lastLoad() { return lastLoaded; }
 
 void keepEdges(bool keep) { keepingEdges = keep; }
-
-bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate) {
-  return static_cast<std::int64_t>(n) > sampleRate / sineLengthDivisor;
-}
-
-std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate) {
-  return std::max(shortestEdgeHalfWave,
-                  static_cast<std::uint32_t>(std::max(sampleRate / edgeLengthDivisor, 0)));
-}
-
-std::uint64_t renderedSamples(const dataType& list, std::int32_t sampleRate, bool keepsEdges) {
-  const std::uint64_t sum = std::accumulate(list.begin(), list.end(), std::uint64_t{0});
-  const bool closingHalfWave =
-      keepsEdges && !list.empty() && !drawnAsSilence(list.back(), sampleRate);
-  return sum + (closingHalfWave ? edgeHalfWaveLength(sampleRate) : 0);
-}
 
 bool fileCloseFailed() { return closeFailed; }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "conversion/Mainprogram_errors.h"
+#include "conversion/Pulse_drawing.h"
 #include "conversion/Tape_load.h"
 #include "wav/Wave_format.h"
 
@@ -162,19 +163,6 @@ std::vector<std::string> allowedFaultWarnings();
 // side, and a tape ending on a sine half-wave gets one more on the next
 // side. Off until set; the default rendering loses those edges.
 void keepEdges(bool keep);
-
-// Whether a pulse of n samples at sampleRate is drawn as silence: it is too
-// long for a sine half-wave.
-bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate);
-
-// The length of the half-wave that keeps an edge: about a millisecond at
-// sampleRate, and never less than 2 samples.
-std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate);
-
-// The samples the synthesis writes for pulses at sampleRate: the sum of the
-// pulses, and when keeping edges the closing half-wave after a last pulse
-// drawn as a sine half-wave.
-std::uint64_t renderedSamples(const dataType& pulses, std::int32_t sampleRate, bool keepsEdges);
 
 // The output name for an input name: everything after the last dot of the
 // file part replaced by "wav"; a file part without a dot gets ".wav" added.

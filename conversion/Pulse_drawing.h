@@ -1,0 +1,93 @@
+#ifndef SINUVANE_CONVERSION_PULSE_DRAWING_H
+#define SINUVANE_CONVERSION_PULSE_DRAWING_H
+
+// The one rule from a pulse to its samples, for everything that draws them:
+// the synthesis of a WAV file and the tape deck. A pulse of n samples is one
+// sine half-wave of n samples on its side, or, when it is too long for a
+// sine (more than the rate / 220 samples), silence; the rendering that
+// keeps every edge starts such a silence with the samples a short
+// half-wave of edgeHalfWaveLength gives on the pulse's side. A half-wave is
+// a 0, then n - 1 samples of the sine, rounded by adding a half and
+// truncating.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace MainProgram_ns {
+
+// Whether a pulse of n samples at sampleRate is drawn as silence: it is too
+// long for a sine half-wave.
+bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate);
+
+// The length of the half-wave that keeps an edge: about a millisecond at
+// sampleRate, and never less than 2 samples.
+std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate);
+
+// The samples the synthesis writes for pulses at sampleRate: the sum of the
+// pulses, and when keeping edges the closing half-wave after a last pulse
+// drawn as a sine half-wave.
+std::uint64_t renderedSamples(const std::vector<std::uint32_t>& pulses, std::int32_t sampleRate,
+                              bool keepsEdges);
+
+// How a tape is drawn: its rate and its rendering.
+struct Rendering {
+  std::int32_t sampleRate = 0;  // samples per second
+  bool keepEdges = false;       // the rendering that keeps every edge
+};
+
+// One pulse's samples, drawn in any pieces.
+class PulseShape {
+public:
+  // A pulse of n samples on the positive side when positive, drawn as
+  // rendering says.
+  PulseShape(std::uint32_t n, bool positive, const Rendering& rendering);
+  // The half-wave that closes a tape ending on a sine half-wave, when
+  // keeping edges: edgeHalfWaveLength samples on the side positive says.
+  static PulseShape closingHalfWave(bool positive, const Rendering& rendering);
+
+  // The pulse's samples.
+  std::uint32_t length() const { return samples; }
+
+  // Hands sample i of the pulse to put, for each i from first up to, not
+  // including, last (at most length()).
+  template <class Put> void draw(std::uint32_t first, std::uint32_t last, Put&& put) const {
+    std::uint32_t i = first;
+    const std::uint32_t waveEnd = last < wave ? last : wave;
+    if (i == 0 && i < waveEnd) {
+      put(std::int8_t{0});
+      ++i;
+    }
+    if (positive) {
+      for (; i < waveEnd; ++i) {
+        const double v = std::sin(static_cast<double>(i) * step);
+        put(static_cast<std::int8_t>(amplitude * v + half));
+      }
+    } else {
+      for (; i < waveEnd; ++i) {
+        const double v = std::sin(static_cast<double>(i) * step);
+        put(static_cast<std::int8_t>((-amplitude * v - 1.0) - half));
+      }
+    }
+    for (; i < last; ++i) {
+      put(std::int8_t{0});
+    }
+  }
+
+private:
+  PulseShape(std::uint32_t length, std::uint32_t halfWave, bool onPositiveSide);
+
+  // Peak value of a half-wave.
+  static constexpr double amplitude = 127.0;
+  // Added before truncating, so that truncation rounds.
+  static constexpr double half = 0.5;
+
+  std::uint32_t samples; // the pulse's length
+  std::uint32_t wave;    // samples of it that are a half-wave, from its start
+  bool positive;         // the half-wave's side
+  double step;           // the sine's step per sample: pi over the half-wave's length
+};
+
+} // namespace MainProgram_ns
+
+#endif
