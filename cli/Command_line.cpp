@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "cli/Command_arguments.h"
+#include "arguments/Command_arguments.h"
 #include "cli/Info_report.h"
 #include "cli/Interrupt_cleanup.h"
 #include "conversion/Mainprogram.h"

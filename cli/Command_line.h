@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Command_arguments.h"
+#include "arguments/Command_arguments.h"
 
 // Exit status when every file converted.
 inline constexpr int exitConverted = 0;

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "cli/Command_line.h"
-#include "cli/Program_arguments.h"
+#include "arguments/Program_arguments.h"
 #include "cli/Terminal.h"
 
 int main(int argc, char** argv) {

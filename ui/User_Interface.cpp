@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Command_arguments.h"
+#include "arguments/Command_arguments.h"
 #include "conversion/Mainprogram.h"
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"

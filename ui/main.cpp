@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "cli/Program_arguments.h"
+#include "arguments/Program_arguments.h"
 #include "ui/User_Interface.h"
 
 int main(int argc, char** argv) {

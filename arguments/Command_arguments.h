@@ -1,5 +1,5 @@
-#ifndef SINUVANE_CLI_COMMAND_ARGUMENTS_H
-#define SINUVANE_CLI_COMMAND_ARGUMENTS_H
+#ifndef SINUVANE_ARGUMENTS_COMMAND_ARGUMENTS_H
+#define SINUVANE_ARGUMENTS_COMMAND_ARGUMENTS_H
 
 // The command line as both programs read it: the options a program knows,
 // --help (-h) and --version, and the FILE arguments. "--" ends the options;

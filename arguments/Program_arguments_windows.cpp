@@ -1,4 +1,4 @@
-#include "cli/Program_arguments.h"
+#include "arguments/Program_arguments.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "cli/Program_arguments.h"
+#include "arguments/Program_arguments.h"
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);

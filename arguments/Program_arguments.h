@@ -1,5 +1,5 @@
-#ifndef SINUVANE_CLI_PROGRAM_ARGUMENTS_H
-#define SINUVANE_CLI_PROGRAM_ARGUMENTS_H
+#ifndef SINUVANE_ARGUMENTS_PROGRAM_ARGUMENTS_H
+#define SINUVANE_ARGUMENTS_PROGRAM_ARGUMENTS_H
 
 // The command line of either program as UTF-8 text, the way the programs
 // take every text. The system's calls are in Program_arguments_posix.cpp and
