@@ -703,3 +703,55 @@ TEST_F(ConversionTest, TheShippedSampleTapeConverts) {
 }
 
 } // namespace
+
+namespace {
+
+// The one drawing rule gives the same samples however a pulse is cut into
+// pieces: whole, sample by sample, and in every size of piece between,
+// for sines, silences, silences that keep their edge and the closing
+// half-wave, on both sides, at rates whose sine limits and edge lengths
+// differ.
+TEST(PulseDrawingTest, APulseDrawnInPiecesIsThePulseDrawnWhole) {
+  struct Case {
+    const char* name;
+    std::int32_t rate;
+    std::uint32_t length;
+  };
+  const std::array cases{
+      Case{"a short sine at 44100 Hz", 44100, 7},
+      Case{"the longest sine at 44100 Hz", 44100, 200},
+      Case{"a silence at 44100 Hz", 44100, 250},
+      Case{"a silence at 8000 Hz", 8000, 40},
+      Case{"a one-sample pulse at 22050 Hz", 22050, 1},
+      Case{"a silence shorter than the edge at 219 Hz", 219, 1},
+  };
+  // Every sample of shape drawn in pieces of piece samples.
+  const auto inPieces = [](const driver::PulseShape& shape, std::uint32_t piece) {
+    std::vector<std::int8_t> samples;
+    const auto put = [&samples](std::int8_t sample) { samples.push_back(sample); };
+    for (std::uint32_t first = 0; first < shape.length(); first += piece) {
+      shape.draw(first, std::min(first + piece, shape.length()), put);
+    }
+    return samples;
+  };
+  for (const Case& c : cases) {
+    for (const bool keepEdges : {false, true}) {
+      for (const bool positive : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (keepEdges ? ", keeping edges" : "") +
+                     (positive ? ", positive" : ", negative"));
+        const driver::Rendering rendering{c.rate, keepEdges};
+        for (const driver::PulseShape& shape :
+             {driver::PulseShape(c.length, positive, rendering),
+              driver::PulseShape::closingHalfWave(positive, rendering)}) {
+          const std::vector<std::int8_t> whole = inPieces(shape, shape.length());
+          ASSERT_EQ(whole.size(), shape.length());
+          for (std::uint32_t piece = 1; piece <= shape.length(); ++piece) {
+            ASSERT_EQ(inPieces(shape, piece), whole) << "pieces of " << piece;
+          }
+        }
+      }
+    }
+  }
+}
+
+} // namespace

@@ -1044,6 +1044,28 @@ TEST_F(DriverFaultTest, APulseListLargerThanTheMemoryAvailableIsRefusedFirst) {
   driver::loadPulses(folder.write("tiny.csw", tapeOf(1)));
 }
 
+// A total the list could not hold, over data holding fewer pulses that it
+// can: the total is refused as wrong, and with the total ignored the pulses
+// of the data load. 45 short pulses and one long pulse are 50 bytes of RLE
+// data, which could hold the 50 pulses declared; room is made for 48.
+TEST_F(DriverFaultTest, ATotalTooLargeForTheMemoryOverDataThatFitIsOnlyAWrongTotal) {
+  constexpr std::uint32_t declared = 50;
+  constexpr std::uint64_t roomFor48Pulses = 48 * sizeof(driver::dataType::value_type);
+  std::vector<std::uint32_t> pulses(45, 7);
+  pulses.push_back(70000);
+  CswHeader header;
+  header.totalPulses = declared;
+  TempDir folder;
+  const std::string input =
+      folder.write("wrong.csw", test_support::buildCsw(header, pulses));
+  const AvailableMemory small(roomFor48Pulses);
+  EXPECT_EQ(convert(input), (Outcome{"loadPulses", "Incorrect number of pulses by 4"}));
+  driver::ignorePulseTotal(true);
+  EXPECT_EQ(convert(input), Outcome{});
+  driver::ignorePulseTotal(false);
+  EXPECT_EQ(driver::loadedPulses(), pulses);
+}
+
 // When the system gives less than it said, the failed allocation gives the
 // same kind of message. In a child process under an address-space limit;
 // the sanitizers reserve more address space than any such limit allows.

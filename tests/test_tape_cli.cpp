@@ -2,9 +2,15 @@
 // outputs, and the report on every block.
 
 #include <array>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -140,6 +146,40 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                              "  error               TAP block 1 at offset 0x0 runs past the end "
                              "of the file\n");
   EXPECT_EQ(dir.listing(), (test_support::Listing{"bad.tap", "game.tap", "stop.pzx"}));
+}
+
+// A tape read through a pipe converts as the same file does: the file is
+// read once, to its end, and never sought in.
+TEST_F(TapeCommandLineTest, ATapeReadThroughAPipeConvertsAsTheFileDoes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a named pipe of the POSIX kind (mkfifo)";
+#else
+  const Bytes block = test_support::romBlockBytes(0xFF, {1, 2, 3});
+  test_support::CswHeader header;
+  header.compression = test_support::cswZrle;
+  const std::array tapes{
+      std::pair{std::string("tzx"), test_support::TzxBuilder().standard(block).bytes()},
+      std::pair{std::string("csw"), test_support::buildCsw(header, {5, 300, 7, 8})},
+  };
+  for (const auto& [extension, bytes] : tapes) {
+    SCOPED_TRACE(extension);
+    const std::string file = dir.write("file." + extension, bytes);
+    ASSERT_EQ(run({file}), exitConverted) << err.str();
+    const std::string pipe = dir.file("pipe." + extension);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&pipe, &bytes = bytes] {
+      std::ofstream(pipe, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    });
+    const int status = run({pipe});
+    writer.join();
+    ASSERT_EQ(status, exitConverted) << err.str();
+    EXPECT_EQ(test_support::readBytes(dir.file("pipe.wav")),
+              test_support::readBytes(dir.file("file.wav")));
+    std::remove(pipe.c_str());
+  }
+#endif
 }
 
 } // namespace
