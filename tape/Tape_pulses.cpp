@@ -95,19 +95,6 @@ void PulseBuilder::closeRun() {
   list.push_back(samples);
 }
 
-ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool startsHigh,
-                               std::uint32_t fromRate, std::uint32_t toRate,
-                               std::uint64_t maxSamples) {
-  PulseBuilder builder(fromRate, toRate, maxSamples);
-  bool high = startsHigh;
-  for (const std::uint32_t pulse : pulses) {
-    builder.add(pulse, high);
-    high = !high;
-  }
-  builder.finish();
-  return ResampledPulses{builder.takePulses(), builder.startsHigh(), builder.tooLong()};
-}
-
 PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples, std::size_t maxPulses)
     : chosenRate(rate), limit(maxSamples), room(maxPulses), ticksPerSecond(tStatesPerSecond),
       sampleRate(rate == atTheTapesClock ? static_cast<std::uint32_t>(tStatesPerSecond) : rate),

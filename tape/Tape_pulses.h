@@ -93,17 +93,6 @@ private:
   std::vector<std::uint32_t> list; // the pulses in samples
 };
 
-// Pulses of a recording in samples of its own rate, levels alternating from
-// startsHigh, redrawn at another rate by the rule above.
-struct ResampledPulses {
-  std::vector<std::uint32_t> pulses; // the pulses at the new rate
-  bool startsHigh = false;           // the level of the first of them
-  bool tooLong = false;              // the edges passed the limit
-};
-ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool startsHigh,
-                               std::uint32_t fromRate, std::uint32_t toRate,
-                               std::uint64_t maxSamples);
-
 // Where a block of the tape lies in time.
 struct TimedBlock {
   TapeBlock block;            // the block as its reader announced it

@@ -13,6 +13,7 @@
 #include "tape/Tape_pulses.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Test_support.h"
 #include "tests/support/Tzx_builder.h"
 
 namespace {
@@ -192,14 +193,14 @@ TEST(TapeRule, ATapePastTheLimitIsTooLong) {
 
 TEST(TapeRule, ResampledRecordingsFollowTheSameRule) {
   // 4, 4, 2 samples at 44100 Hz are at 22050 Hz edges 2, 4, 5.
-  const auto half = Tape_ns::resamplePulses({4, 4, 2}, true, cdRate, cdRate / 2, noLimit);
+  const auto half = test_support::resamplePulses({4, 4, 2}, true, cdRate, cdRate / 2, noLimit);
   EXPECT_EQ(half.pulses, (Pulses{2, 2, 1}));
   EXPECT_TRUE(half.startsHigh);
   // A pulse of one sample at 48000 Hz falls to no samples at 8000 Hz.
-  const auto low8k = Tape_ns::resamplePulses({6, 1, 6, 12}, false, 48000, 8000, noLimit);
+  const auto low8k = test_support::resamplePulses({6, 1, 6, 12}, false, 48000, 8000, noLimit);
   EXPECT_EQ(low8k.pulses, (Pulses{2, 2}));
   EXPECT_FALSE(low8k.startsHigh);
-  const auto same = Tape_ns::resamplePulses({5, 7, 1}, false, cdRate, cdRate, noLimit);
+  const auto same = test_support::resamplePulses({5, 7, 1}, false, cdRate, cdRate, noLimit);
   EXPECT_EQ(same.pulses, (Pulses{5, 7, 1}));
 }
 

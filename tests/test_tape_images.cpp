@@ -147,7 +147,7 @@ TEST_F(TapeImageTest, ACswFileIsRedrawnOnlyAtAChosenRate) {
 
   driver::chooseRate(8000);
   const Bytes redrawn = convert(input);
-  const auto expected = Tape_ns::resamplePulses(own, true, 48000, 8000, driver::maxWavSamples);
+  const auto expected = test_support::resamplePulses(own, true, 48000, 8000, driver::maxWavSamples);
   EXPECT_EQ(driver::loadedPulses(), expected.pulses);
   EXPECT_EQ(Bytes(redrawn.begin(), redrawn.begin() + wavHeaderSize),
             test_support::writtenHeader(8000, 54));

@@ -10,6 +10,8 @@
 
 namespace test_support {
 
+
+
 namespace {
 constexpr int bitsPerByte = 8;
 constexpr std::uint32_t millisecondsPerSecond = 1000;

@@ -11,6 +11,8 @@
 
 namespace test_support {
 
+
+
 namespace {
 
 using Tape_ns::Level;

@@ -8,6 +8,20 @@
 
 namespace test_support {
 
+ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool startsHigh,
+                               std::uint32_t fromRate, std::uint32_t toRate,
+                               std::uint64_t maxSamples) {
+  Tape_ns::PulseBuilder builder(fromRate, toRate, maxSamples);
+  bool high = startsHigh;
+  for (const std::uint32_t pulse : pulses) {
+    builder.add(pulse, high);
+    high = !high;
+  }
+  builder.finish();
+  return ResampledPulses{builder.takePulses(), builder.startsHigh(), builder.tooLong()};
+}
+
+
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {

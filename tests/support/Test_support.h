@@ -14,11 +14,24 @@
 
 #include <gtest/gtest.h>
 
+#include "tape/Tape_pulses.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Error_codes.h"
 #include "tests/support/Test_plumbing.h"
 
 namespace test_support {
+
+// Pulses of a recording in samples of its own rate, levels alternating from
+// startsHigh, redrawn at another rate by the pulse rule (PulseBuilder).
+struct ResampledPulses {
+  std::vector<std::uint32_t> pulses; // the pulses at the new rate
+  bool startsHigh = false;           // the level of the first of them
+  bool tooLong = false;              // the edges passed the limit
+};
+ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool startsHigh,
+                               std::uint32_t fromRate, std::uint32_t toRate,
+                               std::uint64_t maxSamples);
+
 
 // The bytes of a text, without a terminating zero.
 Bytes bytesOf(std::string_view text);
