@@ -6,8 +6,6 @@
 #                           each opens in the window where no other package
 #                           defines it and merges with the definition where
 #                           one does (an emulator's package)
-include(${PROJECT_SOURCE_DIR}/cmake/Tape_file_types.cmake)
-
 set(SINUVANE_DESKTOP_MIME_TYPES)
 foreach(mime IN LISTS SINUVANE_TAPE_MIME_TYPES)
   string(APPEND SINUVANE_DESKTOP_MIME_TYPES "${mime};")
