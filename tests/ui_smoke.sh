@@ -32,7 +32,7 @@ mkdir "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 settings="$work/config/Sinuvane/Sinuvane.conf"
-window_id() { xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1; }
+window_id() { xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1; }
 window_shown() { [ -n "$(window_id)" ]; }
 remembered() { grep -qx 'NegateSignal=true' "$settings" && grep -qx 'KeepEdges=true' "$settings"; }
 

@@ -30,7 +30,7 @@ cp "$tape" "$work/window/$name.csw"
 cp "$tape" "$work/expected/$name.csw"
 "$wine_run" "$converter" --negate --keep-edges "$work/expected/$name.csw" >/dev/null
 
-window_id() { xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1; }
+window_id() { xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n 1; }
 window_shown() { [ -n "$(window_id)" ]; }
 remembered() {
   local values
