@@ -35,7 +35,8 @@ entry="$share/applications/sinuvane.desktop"
 types="$(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' ')"
 [ -n "$types" ] || fail "the desktop entry names no type"
 for type in $types; do
-  gio mime "$type" | grep -q 'sinuvane\.desktop' || fail "gio does not offer Sinuvane for $type"
+  offered="$(gio mime "$type")"
+  grep -q 'sinuvane\.desktop' <<<"$offered" || fail "gio does not offer Sinuvane for $type: $offered"
   [ "$(xdg-mime query default "$type")" = sinuvane.desktop ] ||
     fail "xdg-mime opens $type with '$(xdg-mime query default "$type")'"
 done

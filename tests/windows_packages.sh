@@ -68,7 +68,11 @@ value() {
     sed -n 's/^ *[^ ]* *REG_[A-Z_]* *//p'
 }
 environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
-on_path() { value "$environment" Path | tr ';' '\n' | grep -qixF "$windows_target"; }
+on_path() {
+  local path
+  path="$(value "$environment" Path | tr ';' '\n')"
+  grep -qixF "$windows_target" <<<"$path"
+}
 on_path || fail "the installed folder is not on PATH: $(value "$environment" Path)"
 if $window; then
   for extension in ${SINUVANE_TAPE_EXTENSIONS:?the extensions to check}; do
