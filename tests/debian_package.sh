@@ -5,17 +5,9 @@
 # name a maintainer and describe the package.
 # Usage: debian_package.sh BUILD_FOLDER
 set -euo pipefail
-build="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
-package=("$work"/sinuvane_*.deb)
-[ -f "${package[0]}" ] || fail "no .deb made"
+source "$(dirname "${BASH_SOURCE[0]}")/package_test.sh"
+make_deb "$1"
+package=("$deb")
 contents="$(dpkg-deb -c "${package[0]}" | awk '{print $6}')"
 for file in usr/bin/sinuvane usr/bin/sinuvane-cli usr/share/man/man1/sinuvane.1.gz \
   usr/share/man/man1/sinuvane-cli.1.gz usr/share/doc/sinuvane/copyright \

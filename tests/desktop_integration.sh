@@ -9,18 +9,10 @@
 # keeps the type it had, and the emulator's types are all still there.
 # Usage: desktop_integration.sh BUILD_FOLDER
 set -euo pipefail
-build="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
-package=("$work"/package/sinuvane_*.deb)
+source "$(dirname "${BASH_SOURCE[0]}")/package_test.sh"
+make_deb "$1"
 root="$work/root"
-dpkg-deb -x "${package[0]}" "$root"
+dpkg-deb -x "$deb" "$root"
 share="$root/usr/share"
 # What dpkg's triggers do on installing the package.
 update-mime-database "$share/mime"

@@ -5,14 +5,9 @@
 # applications' cache opens it with the window).
 # Usage: install_prefix.sh BUILD_FOLDER
 set -euo pipefail
-build="$1"
-prefix="$(mktemp -d)"
-trap 'rm -rf "$prefix"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-cmake --install "$build" --prefix "$prefix" >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/package_test.sh"
+prefix="$work/prefix"
+cmake --install "$1" --prefix "$prefix" >/dev/null
 share="$prefix/share"
 [ -f "$share/applications/sinuvane.desktop" ] || fail "no desktop entry installed"
 grep -q '^audio/x-spectrum-csw$' "$share/mime/types" 2>/dev/null || fail "the MIME database is not up to date"

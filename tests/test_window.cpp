@@ -373,25 +373,23 @@ TEST_F(NeutralWindowTest, TheNextWindowRemembersTheBoxesTheFolderAndTheFilter) {
   probe::click(userInterface->openCSWFileButton);
   ASSERT_EQ(dialogs.beeps, 1);
 
-  test_support::startTheWindow();
-  probe::waitUntilShown(userInterface);
-  EXPECT_TRUE(probe::checked(userInterface->negateCheckBox));
-  EXPECT_TRUE(probe::checked(userInterface->keepEdgesCheckBox));
-  clickWith(std::nullopt);
-  ASSERT_EQ(dialogs.requests.size(), 2U);
-  EXPECT_EQ(dialogs.requests[1].initialFolder, dir.file("tapes"));
-  EXPECT_EQ(dialogs.requests[1].filterIndex, 1U) << "Tape images, as chosen";
-
+  // The next window shows the boxes as given, and its dialog opens in the
+  // folder with "Tape images", as chosen.
+  const auto nextWindowShows = [&](bool negate, bool keepEdges) {
+    test_support::startTheWindow();
+    probe::waitUntilShown(userInterface);
+    EXPECT_EQ(probe::checked(userInterface->negateCheckBox), negate);
+    EXPECT_EQ(probe::checked(userInterface->keepEdgesCheckBox), keepEdges);
+    clickWith(std::nullopt);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().initialFolder, dir.file("tapes"));
+    EXPECT_EQ(dialogs.requests.back().filterIndex, 1U);
+  };
+  nextWindowShows(true, true);
   // A box cleared is remembered as cleared; a cancel changes no choice.
   probe::click(userInterface->negateCheckBox);
-  test_support::startTheWindow();
-  probe::waitUntilShown(userInterface);
-  EXPECT_FALSE(probe::checked(userInterface->negateCheckBox));
-  EXPECT_TRUE(probe::checked(userInterface->keepEdgesCheckBox));
-  clickWith(std::nullopt);
-  ASSERT_EQ(dialogs.requests.size(), 3U);
-  EXPECT_EQ(dialogs.requests[2].initialFolder, dir.file("tapes"));
-  EXPECT_EQ(dialogs.requests[2].filterIndex, 1U);
+  nextWindowShows(false, true);
+  EXPECT_EQ(dialogs.requests.size(), 3U);
 }
 
 // Files dropped on the window, or chosen together in the dialog, convert in

@@ -14,12 +14,7 @@ shift 2
 programs=("$@")
 expected=("${programs[@]}" README.txt LICENSE.txt)
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/package_test.sh"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >/dev/null
 zip=("$work"/packages/sinuvane-*-windows-x64.zip)
