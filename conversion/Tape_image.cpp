@@ -15,7 +15,7 @@
 #include "tap/Tap_reader.h"
 #include "sound/File_name.h"
 #include "tape/Tape_file.h"
-#include "tzx/Tzx_file_handler.h"
+#include "tzx/Tzx_reader.h"
 #include "tzx/Tzx_format.h"
 
 namespace MainProgram_ns {
@@ -87,12 +87,9 @@ void readTapeImage(const std::string& name, TapeFormat format, Tape_ns::TapeEven
   case TapeFormat::pzx:
     Pzx_ns::readPzx(bytes, sink);
     return;
-  case TapeFormat::tzx: {
-    Tape_ns::TZXTape tape;
-    tape.open(std::move(bytes));
-    tape.play(sink);
+  case TapeFormat::tzx:
+    Tape_ns::readTzx(bytes, sink);
     return;
-  }
   case TapeFormat::csw:
     break;
   }

@@ -20,7 +20,7 @@
 #include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Tzx_builder.h"
-#include "tzx/Tzx_file_handler.h"
+#include "tzx/Tzx_reader.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
 using Tape_ns::TzxError;
 using Tape_ns::TzxException;
-using Tape_ns::TZXTape;
+using Tape_ns::TzxTape;
 using test_support::Bytes;
 using test_support::TempDir;
 using test_support::TzxBuilder;
@@ -73,7 +73,7 @@ std::string render(const std::vector<TapeEvent>& events) {
 
 // Opens the tape and plays it.
 Recorder play(const Bytes& tape) {
-  TZXTape reader;
+  TzxTape reader;
   reader.open(tape);
   Recorder recorder;
   reader.play(recorder);
@@ -484,7 +484,7 @@ std::vector<RefusalCase> refusalCases() {
 TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
   for (const RefusalCase& row : refusalCases()) {
     SCOPED_TRACE(row.name);
-    TZXTape reader;
+    TzxTape reader;
     try {
       reader.open(row.tape);
       ADD_FAILURE() << "no refusal";
@@ -500,7 +500,7 @@ TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
 
 TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {
   TempDir dir;
-  TZXTape reader;
+  TzxTape reader;
   const std::string missing = dir.file("missing.tzx");
   EXPECT_THROW_MSG(reader.openInputFile(missing), SoundError,
                    "Could not open " + missing + " (No such file or directory)");
@@ -523,7 +523,7 @@ TEST(TzxPlayTest, TheSinkCanStopTheTape) {
     }
     std::size_t count = 0;
   };
-  TZXTape reader;
+  TzxTape reader;
   // 65535 repetitions of 65535 pulses: far too many events.
   reader.open(TzxBuilder().loopStart(65535).pureTone(100, 65535).loopEnd().bytes());
   Limited first;

@@ -1,7 +1,7 @@
 #ifndef SINUVANE_TZX_TZX_ERRORS_H
 #define SINUVANE_TZX_TZX_ERRORS_H
 
-// The error table of the TZX reader (TZXTape). Its file's errors (a file
+// The error table of the TZX reader (TzxTape, readTzx). Its file's errors (a file
 // that cannot be opened or read) are in sound/Sound_file_errors.h.
 
 #include <array>
