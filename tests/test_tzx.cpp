@@ -155,6 +155,8 @@ std::vector<PlayCase> playCases() {
   turbo.onePulse = 7;
   turbo.usedBits = 3;
   turbo.pauseMs = 2;
+  TzxTurbo emptyTurbo = turbo;
+  emptyTurbo.usedBits = 0;
   TzxGeneralized flags;
   // Symbols that start with an edge, without one, low and high.
   flags.dataAlphabet = {symbol(0, {5}), symbol(1, {6}), symbol(2, {7}), symbol(3, {8, 9})};
@@ -173,6 +175,10 @@ std::vector<PlayCase> playCases() {
       {"turbo data: pilot, syncs, the used bits of the last byte, the pause",
        TzxBuilder().turbo({0xA0}, turbo).bytes(),
        "L100 H100 L100 H10 L20 H7 L7 H5 L5 H7 L7 H3500 L3500|"},
+      {"turbo data of no bytes: pilot, syncs and the pause; its used bits speak of no byte",
+       TzxBuilder().turbo({}, emptyTurbo).bytes(), "L100 H100 L100 H10 L20 H3500 L3500|"},
+      {"pure data of no bytes: its pause alone",
+       TzxBuilder().pureTone(5, 1).pureData({}, 5, 9, 0, 2).bytes(), "L5| H3500 L3500|"},
       {"pure data ending on a high pulse: the final 1 ms is low",
        TzxBuilder().pureData({0xB0}, 5, 9, 4).bytes(), "L9 H9 L5 H5 L9 H9 L9 H9 L3500|"},
       {"direct recording sets levels; the next pulse continues its last level",
@@ -385,10 +391,6 @@ std::vector<RefusalCase> refusalCases() {
        "TZX block 1 (0x17)" + at + "holds Commodore 64 data, which is not played"},
       {"a standard block of no bytes", TzxBuilder().standard({}).bytes(), TzxError::noData,
        "TZX block 1 (0x10)" + at + "holds no data bytes"},
-      {"a turbo block of no bytes", TzxBuilder().turbo({}).bytes(), TzxError::noData,
-       "TZX block 1 (0x11)" + at + "holds no data bytes"},
-      {"a pure data block of no bytes", TzxBuilder().pureData({}, 5, 9).bytes(), TzxError::noData,
-       "TZX block 1 (0x14)" + at + "holds no data bytes"},
       {"pure data playing 0 bits of its last byte", TzxBuilder().pureData({1}, 5, 9, 0).bytes(),
        TzxError::usedBitsOutOfRange,
        "TZX block 1 (0x14)" + at + "plays a number of bits of its last byte outside 1 to 8"},

@@ -212,17 +212,13 @@ std::optional<TzxError> checkStandardSpeed(TzxBody body) {
   return std::nullopt;
 }
 
+// A turbo or pure data block of no data bytes still plays: the turbo
+// block's pilot and syncs are stated, and both have their pause.
 std::optional<TzxError> checkTurboSpeed(TzxBody body) {
-  if (u24At(body.data() + fmt::turbo::length) == 0) {
-    return TzxError::noData;
-  }
   return dataBitsFault(body, fmt::turbo::length, fmt::turbo::usedBits);
 }
 
 std::optional<TzxError> checkPureData(TzxBody body) {
-  if (u24At(body.data() + fmt::pureData::length) == 0) {
-    return TzxError::noData;
-  }
   return dataBitsFault(body, fmt::pureData::length, fmt::pureData::usedBits);
 }
 

@@ -25,6 +25,10 @@ void openTable(TzxBlockTable& table, std::span<const std::uint8_t> file,
 
 } // namespace
 
+void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink) {
+  readTzx(file, sink, tzxDialect);
+}
+
 void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink, const TzxDialect& dialect) {
   TzxBlockTable table;
   openTable(table, file, dialect);

@@ -23,10 +23,12 @@
 
 namespace Tape_ns {
 
-// Plays the TZX file's bytes into sink under dialect. Throws a TzxException
-// naming the first fault before the first event when the file is broken.
-void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink,
-             const TzxDialect& dialect = tzxDialect);
+// Plays the TZX file's bytes into sink. Throws a TzxException naming the
+// first fault before the first event when the file is broken.
+void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink);
+// The same under dialect (no default argument above: a table of readers
+// takes readTzx as a function of the file and the sink).
+void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink, const TzxDialect& dialect);
 
 // A TZX tape, open for as long as it is wanted: its blocks, their reports,
 // and its playing, as many times as asked.
