@@ -483,8 +483,9 @@ std::vector<RefusalCase> refusalCases() {
   };
 }
 
-TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
-  for (const RefusalCase& row : refusalCases()) {
+// Opens each row's tape and expects its refusal.
+void expectRefusals(const std::vector<RefusalCase>& rows) {
+  for (const RefusalCase& row : rows) {
     SCOPED_TRACE(row.name);
     TzxTape reader;
     try {
@@ -497,7 +498,39 @@ TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
     // A refused file leaves nothing to play.
     EXPECT_TRUE(reader.blocks().empty());
   }
+}
+
+TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
+  expectRefusals(refusalCases());
   test_support::expectEveryErrorHasARow(Tape_ns::tzxErrors, refusalCases(), &RefusalCase::code);
+}
+
+// A block whose stated length disagrees with its contents is refused
+// itself, not the block framed from inside it or after it; a byte framed as
+// an unknown ID whose length the file cuts is said to be one.
+TEST(TzxRefusalTest, AWrongLengthIsRefusedInItsOwnBlock) {
+  TzxGeneralized shortGeneralized = smallGeneralized();
+  // Its parts need 41 bytes after the length field.
+  shortGeneralized.length = 39;
+  Bytes shortCsw = TzxBuilder().cswRecording({1, 2, 3}, tenTRate).pureTone(5, 1).bytes();
+  // The u32 length after the ID, one byte short of the last pulse.
+  --shortCsw[11];
+  const std::string first = "TZX block 1 ";
+  expectRefusals({
+      {"a generalized block stating 2 bytes fewer than its parts",
+       TzxBuilder().generalized(shortGeneralized).pureTone(5, 1).bytes(), TzxError::partsDoNotFit,
+       first + "(0x19) at offset 0xA has a length that differs from what its tables and "
+               "streams need"},
+      {"a select block whose text runs past its stated length",
+       TzxBuilder().raw({0x28, 4, 0, 1, 1, 0, 5, 'S', 'i', 'd', 'e', '!'}).pureTone(5, 1).bytes(),
+       TzxError::cutShort, first + "(0x28) at offset 0xA is cut short"},
+      {"a CSW recording stating a byte fewer than its pulses", shortCsw, TzxError::wrongPulseCount,
+       first + "(0x18) at offset 0xA holds another number of pulses than it states"},
+      {"an unknown ID whose length the file cuts",
+       TzxBuilder().pureTone(5, 1).raw({0x4B, 5, 0}).bytes(), TzxError::cutShort,
+       "TZX block 2 (0x4B) at offset 0xF is cut short (an unknown block ID, with 2 of the 4 "
+       "bytes of its length)"},
+  });
 }
 
 TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {

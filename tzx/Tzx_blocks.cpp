@@ -167,7 +167,14 @@ std::size_t TzxBlockTable::frameBlock(std::size_t offset, const TzxRowLookup& ro
   const std::size_t number = table.size() + 1;
   const TzxBodyLength& length = row.length;
   if (length.fixed > available) {
-    throw blockErrorAt(format, TzxError::cutShort, number, id, offset);
+    // A byte framed as an ID from inside another block is most often an
+    // unknown ID: the refusal says so, and how much of its length is there.
+    std::string reason;
+    if (&row == &unknownBlockRow) {
+      reason = "an unknown block ID, with " + std::to_string(available) + " of the " +
+               std::to_string(length.fixed) + " bytes of its length";
+    }
+    throw blockErrorAt(format, TzxError::cutShort, number, id, offset, reason);
   }
   const std::uint64_t size =
       length.fixed +
