@@ -3,6 +3,7 @@
 // it, the bounds on loops and jumps, and a cross-check of the pulses with
 // Debian's tape2pulses. Every tape is built here with the TZX builder.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Tzx_builder.h"
+#include "tzx/Tzx_format.h"
+#include "tzx/Tzx_player.h"
 #include "tzx/Tzx_reader.h"
 
 namespace {
@@ -531,6 +534,32 @@ TEST(TzxRefusalTest, AWrongLengthIsRefusedInItsOwnBlock) {
        "TZX block 2 (0x4B) at offset 0xF is cut short (an unknown block ID, with 2 of the 4 "
        "bytes of its length)"},
   });
+}
+
+// A dialect's rows replace TZX's rows of their IDs and add new IDs, and its
+// name stands in front of its refusals; TZX itself is untouched.
+TEST(TzxDialectTest, ItsRowsReplaceAndAddBlockIds) {
+  namespace fmt = tzx_format;
+  static constexpr std::array rows{
+      // 0x2A ignored: announced, no stop.
+      Tape_ns::TzxBlockRow{.id = fmt::id::stopIf48k,
+                           .kind = "Stop the tape if in 48K mode",
+                           .length = Tape_ns::unknownBlockRow.length},
+      // A new ID of a pure tone's body.
+      Tape_ns::TzxBlockRow{
+          .id = 0x4B, .kind = "Tone", .length = {fmt::tone::size}, .play = Tape_ns::playPureTone},
+  };
+  const Tape_ns::TzxDialect dialect{"XYZ", rows};
+  const Bytes tape = TzxBuilder().stopIf48k().raw({0x4B, 10, 0, 2, 0}).bytes();
+  Recorder recorder;
+  Tape_ns::readTzx(tape, recorder, dialect);
+  EXPECT_EQ(render(recorder.events), "L10 H10 L3500|");
+  ASSERT_EQ(recorder.blocks.size(), 2U);
+  EXPECT_EQ(recorder.blocks[1].kind, "Tone");
+  EXPECT_EQ(render(play(TzxBuilder().stopIf48k().bytes()).events), "L0|!");
+  TzxTape reader(dialect);
+  EXPECT_THROW_MSG(reader.open(TzxBuilder().raw({0x4B, 10}).bytes()), TzxException,
+                   "XYZ block 1 (0x4B) at offset 0xA is cut short");
 }
 
 TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {
