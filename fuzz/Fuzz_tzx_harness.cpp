@@ -1,5 +1,6 @@
 // The TZX reader's harness (fuzzTzxReader): the bytes opened in memory and
-// as a file, and played twice under the event model's promises.
+// as a file, played twice, then read once more by readTzx, under the event
+// model's promises.
 
 #include <cstdint>
 #include <cstdio>
