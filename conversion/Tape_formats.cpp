@@ -12,7 +12,7 @@
 #include "tap/Tap_format.h"
 #include "tap/Tap_reader.h"
 #include "tape/Tape_file.h"
-#include "tzx/Tzx_file_handler.h"
+#include "tzx/Tzx_reader.h"
 #include "tzx/Tzx_format.h"
 
 namespace MainProgram_ns {
@@ -60,15 +60,9 @@ bool isTap(std::span<const std::uint8_t>, std::string_view name) {
   return hasExtension(name, tap_format::extension);
 }
 
-void readTzx(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
-  Tape_ns::TZXTape tape;
-  tape.open(std::vector<std::uint8_t>(file.begin(), file.end()));
-  tape.play(sink);
-}
-
 constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
-    TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, readTzx, false},
+    TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, Tape_ns::readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
 };
