@@ -3,9 +3,9 @@
 
 // The pulse data of a TZX CSW recording block (0x18): its check, its
 // decoding into pulse lengths in samples, and the rounding of those samples
-// to T-states. Its faults are a small enum of its own, which the TZX reader
-// names in its words (tzx/Tzx_errors.h); the interface stays this narrow so
-// that any CSW pulse decoder can stand behind it.
+// to T-states. The data are read by the one CSW pulse decoder
+// (csw/Csw_pulse_decoder.h), whose faults become a small enum of the
+// block's own, which the TZX reader names in its words (tzx/Tzx_errors.h).
 
 #include <cstddef>
 #include <cstdint>
