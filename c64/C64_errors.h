@@ -2,8 +2,8 @@
 #define SINUVANE_C64_C64_ERRORS_H
 
 // The error table of the Commodore TAP reader. An error of a header field
-// or of a value is told after its place: "C64 TAP header at offset 0xC has
-// the unsupported version 3", "C64 TAP value at offset 0x1F has a length of
+// or of a value is told after its place: "Commodore TAP header at offset 0xC has
+// the unsupported version 3", "Commodore TAP value at offset 0x1F has a length of
 // 0 cycles".
 
 #include <array>
@@ -31,7 +31,7 @@ enum class C64TapError : std::uint8_t {
 // the enum.
 inline constexpr std::array c64TapErrors{
     ErrorEntry<C64TapError>{C64TapError::tooShort,
-                            "The C64 TAP file is shorter than its header of 20 bytes"},
+                            "The Commodore TAP file is shorter than its header of 20 bytes"},
     ErrorEntry<C64TapError>{C64TapError::noSignature,
                             "The file does not begin with the signature C64-TAPE-RAW"},
     ErrorEntry<C64TapError>{C64TapError::unsupportedVersion, "has the unsupported version "},

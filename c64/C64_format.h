@@ -35,7 +35,7 @@
 namespace c64_format {
 
 // The format's name in messages and in the report.
-inline constexpr std::string_view name = "C64 TAP";
+inline constexpr std::string_view name = "Commodore TAP";
 // The first bytes of every file.
 inline constexpr std::string_view signature = "C64-TAPE-RAW";
 // Offsets of the header's fields.
@@ -63,9 +63,9 @@ inline constexpr std::uint64_t ticksPerCycle = 2;
 
 // A machine of the header.
 struct Machine {
-  std::string_view name;     // as the report shows it
-  std::uint64_t palClock;    // machine cycles per second on PAL
-  std::uint64_t ntscClock;   // on NTSC
+  std::string_view name;   // as the report shows it
+  std::uint64_t palClock;  // machine cycles per second on PAL
+  std::uint64_t ntscClock; // on NTSC
 };
 
 // The machines, by the header's machine byte.

@@ -30,7 +30,7 @@ struct Header {
   std::uint32_t size = 0; // bytes of pulse data declared
 };
 
-// "C64 TAP THING at offset 0xOFFSET".
+// "Commodore TAP THING at offset 0xOFFSET".
 std::string placeOf(std::string_view thing, std::size_t offset) {
   return std::string(name) + " " + std::string(thing) + " at offset " + Tape_ns::hexNumber(offset);
 }
@@ -82,8 +82,7 @@ Header checkedHeader(std::span<const std::uint8_t> file) {
 
 // The machine cycles of the value at byte at of data, at moved past it;
 // refuses a long value that is cut short or lasts no time.
-std::uint64_t nextValue(std::span<const std::uint8_t> data, std::size_t& at,
-                        std::uint8_t version) {
+std::uint64_t nextValue(std::span<const std::uint8_t> data, std::size_t& at, std::uint8_t version) {
   const std::size_t start = at++;
   if (const std::uint8_t step = data[start]; step != 0) {
     return cyclesPerStep * step;
@@ -156,11 +155,11 @@ void logFields(const Header& header, std::uint64_t clock, Tape_ns::TapeEventSink
   sink.field(bothField("machine clock", std::to_string(clock) + " Hz", "machineClock",
                        std::to_string(clock)));
   const std::string size = std::to_string(header.size);
-  sink.field(bothField("data size", size + (header.size == 1 ? " byte" : " bytes"), "dataSize",
-                       size));
+  sink.field(
+      bothField("data size", size + (header.size == 1 ? " byte" : " bytes"), "dataSize", size));
 }
 
-// The warning for bytes after the declared data: "C64 TAP header at
+// The warning for bytes after the declared data: "Commodore TAP header at
 // offset 0x10 gives a data size of 6, but 10 bytes follow the header;
 // those past the size are not played".
 std::string unplayedBytesWarning(std::uint32_t size, std::size_t present) {
@@ -200,7 +199,8 @@ void readC64Tap(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink
   } else {
     // Every value is a full cycle: two equal halves, low first.
     for (std::size_t at = 0; at < data.size();) {
-      const std::uint64_t half = ticksPerCycle * nextValue(data, at, header.version) / halvesPerCycle;
+      const std::uint64_t half =
+          ticksPerCycle * nextValue(data, at, header.version) / halvesPerCycle;
       stretches.add(half, Level::low);
       stretches.add(half, Level::high);
     }

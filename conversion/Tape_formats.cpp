@@ -76,7 +76,7 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
-    TapeFormatRow{TapeFormat::c64Tap, "C64 TAP", isC64Tap, C64_ns::readC64Tap, false},
+    TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, C64_ns::readC64Tap, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
 };
 

@@ -163,7 +163,9 @@ bool namesAPlace(std::string_view text, const RefusalForms& forms, std::size_t s
   if (std::any_of(forms.fileTexts.begin(), forms.fileTexts.end(), is)) {
     return true;
   }
-  const auto begins = [text](std::string_view place) { return text.substr(0, place.size()) == place; };
+  const auto begins = [text](std::string_view place) {
+    return text.substr(0, place.size()) == place;
+  };
   if (std::none_of(forms.places.begin(), forms.places.end(), begins)) {
     return false;
   }
@@ -239,19 +241,38 @@ bool tapFrames(const std::uint8_t* data, std::size_t size) {
 // machine cycles of its declared data); none when a reader must refuse it.
 std::optional<std::uint64_t> c64TapTicks(const std::uint8_t* data, std::size_t size) {
   constexpr std::string_view signature = "C64-TAPE-RAW";
+  constexpr std::size_t versionAt = 12;
+  constexpr std::size_t machineAt = 13;
+  constexpr std::size_t videoAt = 14;
+  constexpr std::size_t sizeAt = 16;
   constexpr std::size_t header = 20;
-  constexpr std::uint64_t ticksPerStep = 16;     // 8 cycles of 2 ticks
-  constexpr std::uint64_t overflowTicks = 4096;  // 2048 cycles
-  if (size < header || !std::equal(signature.begin(), signature.end(), data,
-                                   [](char a, std::uint8_t b) { return std::uint8_t(a) == b; })) {
+  constexpr unsigned lastVersion = 2;
+  constexpr unsigned lastMachine = 2;
+  constexpr unsigned lastVideo = 1;
+  constexpr std::uint64_t ticksPerStep = 16;    // 8 cycles of 2 ticks
+  constexpr std::uint64_t overflowTicks = 4096; // 2048 cycles
+  constexpr std::size_t lengthBytes = 3;
+  constexpr unsigned bitsPerByte = 8;
+  // The number of count bytes at at, the lowest first.
+  const auto number = [data](std::size_t at, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = count; i > 0; --i) {
+      value = value << bitsPerByte | data[at + i - 1];
+    }
+    return value;
+  };
+  if (size < header ||
+      !std::equal(signature.begin(), signature.end(), data,
+                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
     return std::nullopt;
   }
-  const unsigned version = data[12];
-  const std::size_t end = header + (std::size_t{data[16]} | std::size_t{data[17]} << 8 |
-                                    std::size_t{data[18]} << 16 | std::size_t{data[19]} << 24);
-  if (version > 2 || data[13] > 2 || data[14] > 1 || end == header || end > size) {
+  const unsigned version = data[versionAt];
+  const std::uint64_t declared = number(sizeAt, header - sizeAt);
+  if (version > lastVersion || data[machineAt] > lastMachine || data[videoAt] > lastVideo ||
+      declared == 0 || declared > size - header) {
     return std::nullopt;
   }
+  const std::size_t end = header + static_cast<std::size_t>(declared);
   std::uint64_t ticks = 0;
   for (std::size_t at = header; at < end;) {
     const std::uint8_t value = data[at++];
@@ -260,16 +281,15 @@ std::optional<std::uint64_t> c64TapTicks(const std::uint8_t* data, std::size_t s
     } else if (version == 0) {
       ticks += overflowTicks;
     } else {
-      if (end - at < 3) {
+      if (end - at < lengthBytes) {
         return std::nullopt;
       }
-      const std::uint64_t cycles = data[at] | std::uint64_t{data[at + 1]} << 8 |
-                                   std::uint64_t{data[at + 2]} << 16;
+      const std::uint64_t cycles = number(at, lengthBytes);
       if (cycles == 0) {
         return std::nullopt;
       }
       ticks += 2 * cycles;
-      at += 3;
+      at += lengthBytes;
     }
   }
   return ticks;
@@ -280,8 +300,7 @@ std::optional<std::uint64_t> c64TapTicks(const std::uint8_t* data, std::size_t s
 Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   Verdict verdict = fuzzTape<Tap_ns::TapReadError>(
-      Tap_ns::readTap, {{"TAP block "}, {errorText(Tap_ns::TapError::empty)}}, data, size,
-      outcome);
+      Tap_ns::readTap, {{"TAP block "}, {errorText(Tap_ns::TapError::empty)}}, data, size, outcome);
   if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() != tapFrames(data, size)) {
     verdict = fault(outcome.refusal.empty() ? "a file its blocks do not frame was read"
                                             : "a file its blocks frame was refused");
@@ -291,16 +310,16 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
 
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
-  return fuzzTape<Pzx_ns::PzxReadError>(
-      Pzx_ns::readPzx, {{"PZX block "}, {errorText(Pzx_ns::PzxError::noHeader)}}, data, size,
-      outcome);
+  return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx,
+                                        {{"PZX block "}, {errorText(Pzx_ns::PzxError::noHeader)}},
+                                        data, size, outcome);
 }
 
 Verdict fuzzC64TapReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   Verdict verdict = fuzzTape<C64_ns::C64TapReadError>(
       C64_ns::readC64Tap,
-      {{"C64 TAP header ", "C64 TAP value "},
+      {{"Commodore TAP header ", "Commodore TAP value "},
        {errorText(C64_ns::C64TapError::tooShort), errorText(C64_ns::C64TapError::noSignature)}},
       data, size, outcome);
   if (!verdict.ok() || outcome.skipped) {

@@ -81,9 +81,9 @@ const Bytes firstExample = c64Tap(1, c64Machine, palVideo, {0x30, 0x00, 0x00, 0x
 const Bytes secondExample = c64Tap(2, c16Machine, palVideo, {0x30, 0x31, 0x32});
 
 TEST(C64TapReader, TheWorkedExampleIsTheSheetsBytes) {
-  EXPECT_EQ(firstExample, (Bytes{0x43, 0x36, 0x34, 0x2D, 0x54, 0x41, 0x50, 0x45, 0x2D,
-                                 0x52, 0x41, 0x57, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00,
-                                 0x00, 0x00, 0x30, 0x00, 0x00, 0x10, 0x00, 0x42}));
+  EXPECT_EQ(firstExample,
+            (Bytes{0x43, 0x36, 0x34, 0x2D, 0x54, 0x41, 0x50, 0x45, 0x2D, 0x52, 0x41, 0x57, 0x01,
+                   0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x30, 0x00, 0x00, 0x10, 0x00, 0x42}));
 }
 
 // A well-formed tape, its clock and what it plays.
@@ -110,8 +110,8 @@ std::vector<PlayRow> playRows() {
        c64Tap(1, vic20Machine, palVideo, c64LongValue(1) + c64LongValue(0xFFFFFF) + Bytes{0x01}),
        vic20Pal, Lines{"[1 Pulse data @20]", "1x2 L", "16777215x2 L", "8x2 L end"}},
       {"version 2, VIC-20 NTSC: a long value is one half-wave, levels alternating on",
-       c64Tap(2, vic20Machine, ntscVideo, Bytes{0x01} + c64LongValue(3) + Bytes{0x02} +
-                                              c64LongValue(5)),
+       c64Tap(2, vic20Machine, ntscVideo,
+              Bytes{0x01} + c64LongValue(3) + Bytes{0x02} + c64LongValue(5)),
        vic20Ntsc, Lines{"[1 Pulse data @20]", "16 L", "6 H", "32 L", "10 H end"}},
       {"version 1, C16 NTSC: only the declared bytes play (the rest would be a cut value)",
        c64TapClaiming(1, c16Machine, ntscVideo, 2, {0x10, 0x20, 0x00}), c16Ntsc,
@@ -130,19 +130,19 @@ TEST(C64TapReader, EveryVersionPlaysOnTheClockOfItsMachine) {
 
 TEST(C64TapReader, ReportsTheHeadersFactsAndBytesPastTheDeclaredSize) {
   const C64Recorder first = readC64(firstExample);
-  EXPECT_EQ(first.fields, (Lines{"version=1 (full cycles)|version=1", "machine=C64|machine=\"C64\"",
-                                 "video standard=PAL|videoStandard=\"PAL\"",
-                                 "machine clock=985248 Hz|machineClock=985248",
-                                 "data size=6 bytes|dataSize=6"}));
+  EXPECT_EQ(first.fields,
+            (Lines{"version=1 (full cycles)|version=1", "machine=C64|machine=\"C64\"",
+                   "video standard=PAL|videoStandard=\"PAL\"",
+                   "machine clock=985248 Hz|machineClock=985248", "data size=6 bytes|dataSize=6"}));
   EXPECT_TRUE(first.warnings.empty());
 
   const C64Recorder cut = readC64(c64TapClaiming(2, c16Machine, ntscVideo, 1, {0x10, 0x20, 0x30}));
-  EXPECT_EQ(cut.fields, (Lines{"version=2 (half-waves)|version=2",
-                               "machine=C16, Plus/4|machine=\"C16, Plus/4\"",
-                               "video standard=NTSC|videoStandard=\"NTSC\"",
-                               "machine clock=894886 Hz|machineClock=894886",
-                               "data size=1 byte|dataSize=1"}));
-  EXPECT_EQ(cut.warnings, Lines{"C64 TAP header at offset 0x10 gives a data size of 1, but 3 "
+  EXPECT_EQ(
+      cut.fields,
+      (Lines{"version=2 (half-waves)|version=2", "machine=C16, Plus/4|machine=\"C16, Plus/4\"",
+             "video standard=NTSC|videoStandard=\"NTSC\"",
+             "machine clock=894886 Hz|machineClock=894886", "data size=1 byte|dataSize=1"}));
+  EXPECT_EQ(cut.warnings, Lines{"Commodore TAP header at offset 0x10 gives a data size of 1, but 3 "
                                 "bytes follow the header; those past the size are not played"});
   EXPECT_EQ(cut.lines(), (Lines{"[1 Pulse data @20]", "256 L end"}));
 }
@@ -207,49 +207,52 @@ TEST(C64TapReader, RefusesEveryBadFileBeforeItPlays) {
   };
   const Bytes header = c64Tap(1, c64Machine, palVideo, {0x30});
   const std::vector<Row> rows{
-      {"no byte at all", {}, C64TapError::tooShort,
-       "The C64 TAP file is shorter than its header of 20 bytes"},
+      {"no byte at all",
+       {},
+       C64TapError::tooShort,
+       "The Commodore TAP file is shorter than its header of 20 bytes"},
       {"a header one byte short", Bytes(header.begin(), header.end() - 2), C64TapError::tooShort,
-       "The C64 TAP file is shorter than its header of 20 bytes"},
-      {"another signature", test_support::bytesOf("C64-TAPE-RAX") + Bytes(header.begin() + 12,
-                                                                         header.end()),
+       "The Commodore TAP file is shorter than its header of 20 bytes"},
+      {"another signature",
+       test_support::bytesOf("C64-TAPE-RAX") + Bytes(header.begin() + 12, header.end()),
        C64TapError::noSignature, "The file does not begin with the signature C64-TAPE-RAW"},
       {"version 3", c64Tap(3, c64Machine, palVideo, {0x30}), C64TapError::unsupportedVersion,
-       "C64 TAP header at offset 0xC has the unsupported version 3"},
+       "Commodore TAP header at offset 0xC has the unsupported version 3"},
       {"machine 3", c64Tap(0, 3, palVideo, {0x30}), C64TapError::unknownMachine,
-       "C64 TAP header at offset 0xD has the unknown machine 3"},
+       "Commodore TAP header at offset 0xD has the unknown machine 3"},
       {"video standard 2", c64Tap(2, c16Machine, 2, {0x30}), C64TapError::unknownVideo,
-       "C64 TAP header at offset 0xE has the unknown video standard 2"},
-      {"a data size of 0", c64TapClaiming(1, c64Machine, palVideo, 0, {0x30}),
-       C64TapError::noData, "C64 TAP header at offset 0x10 declares no pulse data"},
+       "Commodore TAP header at offset 0xE has the unknown video standard 2"},
+      {"a data size of 0", c64TapClaiming(1, c64Machine, palVideo, 0, {0x30}), C64TapError::noData,
+       "Commodore TAP header at offset 0x10 declares no pulse data"},
       {"a data size of 0 and no data", c64Tap(0, c64Machine, palVideo, {}), C64TapError::noData,
-       "C64 TAP header at offset 0x10 declares no pulse data"},
+       "Commodore TAP header at offset 0x10 declares no pulse data"},
       {"a data size one past the bytes", c64TapClaiming(1, c64Machine, palVideo, 2, {0x30}),
        C64TapError::dataPastEnd,
-       "C64 TAP header at offset 0x10 declares more pulse data than the file holds (2 bytes, 1 "
+       "Commodore TAP header at offset 0x10 declares more pulse data than the file holds (2 bytes, "
+       "1 "
        "present)"},
       {"the largest data size", c64TapClaiming(0, c64Machine, palVideo, 0xFFFFFFFF, {0x30}),
        C64TapError::dataPastEnd,
-       "C64 TAP header at offset 0x10 declares more pulse data than the file holds (4294967295 "
+       "Commodore TAP header at offset 0x10 declares more pulse data than the file holds "
+       "(4294967295 "
        "bytes, 1 present)"},
       {"version 1: a 0 byte with two of its three bytes",
        c64Tap(1, c64Machine, palVideo, {0x30, 0x00, 0x01, 0x02}), C64TapError::longValueCut,
-       "C64 TAP value at offset 0x15 is cut short in its three length bytes"},
+       "Commodore TAP value at offset 0x15 is cut short in its three length bytes"},
       {"version 2: a 0 byte last", c64Tap(2, c16Machine, palVideo, {0x30, 0x31, 0x00}),
        C64TapError::longValueCut,
-       "C64 TAP value at offset 0x16 is cut short in its three length bytes"},
+       "Commodore TAP value at offset 0x16 is cut short in its three length bytes"},
       {"version 1: a value cut by the declared size, not by the file",
        c64TapClaiming(1, c64Machine, ntscVideo, 3, {0x00, 0x01, 0x02, 0x03}),
        C64TapError::longValueCut,
-       "C64 TAP value at offset 0x14 is cut short in its three length bytes"},
+       "Commodore TAP value at offset 0x14 is cut short in its three length bytes"},
       {"version 1: a length of 0 cycles, after good values",
        c64Tap(1, vic20Machine, palVideo, Bytes{0x30} + c64LongValue(7) + c64LongValue(0)),
-       C64TapError::zeroLongValue, "C64 TAP value at offset 0x19 has a length of 0 cycles"},
+       C64TapError::zeroLongValue, "Commodore TAP value at offset 0x19 has a length of 0 cycles"},
       {"version 2: a length of 0 cycles", c64Tap(2, c16Machine, ntscVideo, c64LongValue(0)),
-       C64TapError::zeroLongValue, "C64 TAP value at offset 0x14 has a length of 0 cycles"},
+       C64TapError::zeroLongValue, "Commodore TAP value at offset 0x14 has a length of 0 cycles"},
   };
-  test_support::expectEveryRefusal<C64TapReadError>(C64_ns::readC64Tap, rows,
-                                                    C64_ns::c64TapErrors);
+  test_support::expectEveryRefusal<C64TapReadError>(C64_ns::readC64Tap, rows, C64_ns::c64TapErrors);
 }
 
 // The signature sends a file to this reader whatever its name; a .tap
@@ -269,8 +272,8 @@ TEST(C64TapFormat, TheSignatureTellsItFromTheSpectrumsTap) {
       {"cut-header.tap", test_support::bytesOf("C64-TAPE-RAW"), driver::TapeFormat::c64Tap},
       {"spectrum.tap", spectrum, driver::TapeFormat::tap},
       {"cut-signature.tap", test_support::bytesOf("C64-TAPE-RA"), driver::TapeFormat::tap},
-      {"lower-case-signature.tap", test_support::bytesOf("c64-tape-raw") +
-                                       Bytes(firstExample.begin() + 12, firstExample.end()),
+      {"lower-case-signature.tap",
+       test_support::bytesOf("c64-tape-raw") + Bytes(firstExample.begin() + 12, firstExample.end()),
        driver::TapeFormat::tap},
       {"spectrum-named.csw", spectrum, driver::TapeFormat::csw},
   };
@@ -279,22 +282,12 @@ TEST(C64TapFormat, TheSignatureTellsItFromTheSpectrumsTap) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(driver::tapeFormatOf(dir.write(row.name, row.bytes)), row.format);
   }
-  EXPECT_STREQ(driver::formatName(driver::TapeFormat::c64Tap), "C64 TAP");
+  EXPECT_STREQ(driver::formatName(driver::TapeFormat::c64Tap), "Commodore TAP");
 }
 
 // ---------------------------------------------------------------- the converter
 
 using C64CommandLineTest = test_support::CommandLineFixture;
-
-// A path as a JSON string holds it: every backslash (of a Windows path)
-// doubled.
-std::string jsonText(const std::string& path) {
-  std::string json;
-  for (const char c : path) {
-    json += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  }
-  return json;
-}
 
 // The pulses in ticks of every row as a CSW file at the rate of the clock,
 // starting low: the converter redraws it by the same rule.
@@ -369,7 +362,7 @@ TEST_F(C64CommandLineTest, InfoReportsTheHeaderAndTheDataBlock) {
   const std::string first = dir.write("first.tap", firstExample);
   EXPECT_EQ(run({"--info", first}), exitConverted);
   EXPECT_EQ(out.str(), first + "\n"
-                               "  format              C64 TAP\n"
+                               "  format              Commodore TAP\n"
                                "  output rate         44100 Hz\n"
                                "  version             1 (full cycles)\n"
                                "  machine             C64\n"
@@ -386,30 +379,32 @@ TEST_F(C64CommandLineTest, InfoReportsTheHeaderAndTheDataBlock) {
                                "  edges lost          1 (--keep-edges keeps them)\n"
                                "  result              converts\n");
 
-  const std::string second = dir.write(
-      "second.tap", c64TapClaiming(2, c16Machine, palVideo, 3, {0x30, 0x31, 0x32, 0x00}));
+  const std::string second =
+      dir.write("second.tap", c64TapClaiming(2, c16Machine, palVideo, 3, {0x30, 0x31, 0x32, 0x00}));
   EXPECT_EQ(run({"--info", "--json", "--rate", "8000", second}), exitConverted);
-  EXPECT_EQ(out.str(),
-            "[\n  {\"file\": \"" + jsonText(second) +
-                "\", \"version\": 2, \"machine\": \"C16, Plus/4\", \"videoStandard\": \"PAL\", "
-                "\"machineClock\": 886724, \"dataSize\": 3, \"warnings\": [\"C64 TAP header at "
-                "offset 0x10 gives a data size of 3, but 4 bytes follow the header; those past "
-                "the size are not played\"], \"initialPolarity\": \"low\", \"format\": \"C64 "
-                "TAP\", \"outputRate\": 8000, \"blocks\": [{\"number\": 1, \"offset\": 20, "
-                "\"kind\": \"Pulse data\", \"seconds\": 0.001326, \"stops\": 0}], "
-                "\"stopsAtSeconds\": [], \"tapeSeconds\": 0.001326, \"dataComplete\": true, "
-                "\"pulses\": 3, \"samples\": 11, \"seconds\": 0.001375, \"longestPulse\": 4, "
-                "\"silentPulses\": 0, \"lostEdges\": 1, \"lostEdgesHint\": \"--keep-edges keeps "
-                "them\", \"converts\": true, \"error\": null, \"onlyThePulseTotalIsWrong\": "
-                "false}\n]\n");
+  EXPECT_EQ(
+      out.str(),
+      "[\n  {\"file\": \"" + test_support::jsonText(second) +
+          "\", \"version\": 2, \"machine\": \"C16, Plus/4\", \"videoStandard\": \"PAL\", "
+          "\"machineClock\": 886724, \"dataSize\": 3, \"warnings\": [\"Commodore TAP header at "
+          "offset 0x10 gives a data size of 3, but 4 bytes follow the header; those past "
+          "the size are not played\"], \"initialPolarity\": \"low\", \"format\": \"Commodore "
+          "TAP\", \"outputRate\": 8000, \"blocks\": [{\"number\": 1, \"offset\": 20, "
+          "\"kind\": \"Pulse data\", \"seconds\": 0.001326, \"stops\": 0}], "
+          "\"stopsAtSeconds\": [], \"tapeSeconds\": 0.001326, \"dataComplete\": true, "
+          "\"pulses\": 3, \"samples\": 11, \"seconds\": 0.001375, \"longestPulse\": 4, "
+          "\"silentPulses\": 0, \"lostEdges\": 1, \"lostEdgesHint\": \"--keep-edges keeps "
+          "them\", \"converts\": true, \"error\": null, \"onlyThePulseTotalIsWrong\": "
+          "false}\n]\n");
 
   const std::string bad = dir.write("bad.tap", c64Tap(1, c64Machine, palVideo, {0x30, 0x00}));
   EXPECT_EQ(run({"--info", bad}), exitFailed);
-  EXPECT_EQ(out.str(), bad + "\n"
-                             "  format              C64 TAP\n"
-                             "  output rate         44100 Hz\n"
-                             "  error               C64 TAP value at offset 0x15 is cut short "
-                             "in its three length bytes\n");
+  EXPECT_EQ(out.str(), bad +
+                           "\n"
+                           "  format              Commodore TAP\n"
+                           "  output rate         44100 Hz\n"
+                           "  error               Commodore TAP value at offset 0x15 is cut short "
+                           "in its three length bytes\n");
   EXPECT_EQ(dir.listing(), (test_support::Listing{"bad.tap", "first.tap", "second.tap"}));
 }
 
@@ -419,13 +414,14 @@ TEST_F(C64CommandLineTest, WarnsOfUnplayedBytesAndRefusesBadFiles) {
   const std::string extra =
       dir.write("extra.tap", c64TapClaiming(0, vic20Machine, ntscVideo, 1, {0x30, 0x31}));
   EXPECT_EQ(run({extra}), exitConverted);
-  EXPECT_EQ(err.str(), "sinuvane-cli: " + extra +
-                           ": warning: C64 TAP header at offset 0x10 gives a data size of 1, but "
-                           "2 bytes follow the header; those past the size are not played\n");
+  EXPECT_EQ(err.str(),
+            "sinuvane-cli: " + extra +
+                ": warning: Commodore TAP header at offset 0x10 gives a data size of 1, but "
+                "2 bytes follow the header; those past the size are not played\n");
   const std::string bad = dir.write("bad.tap", c64Tap(3, c64Machine, palVideo, {0x30}));
   EXPECT_EQ(run({bad}), exitFailed);
   EXPECT_EQ(err.str(), "sinuvane-cli: " + bad +
-                           ": C64 TAP header at offset 0xC has the unsupported version 3\n");
+                           ": Commodore TAP header at offset 0xC has the unsupported version 3\n");
   EXPECT_EQ(dir.listing(), (test_support::Listing{"bad.tap", "extra.tap", "extra.wav"}));
 }
 
@@ -524,9 +520,9 @@ TEST(C64TapCastool, PlaysTheTapesWithTheDifferencesTheSheetNames) {
     bool roundedOnly = true;
     for (std::size_t i = 0; i < peer.size(); ++i) {
       const Tape_ns::TapeEvent& event = recorder.events()[i];
-      const Peer kind = version2                           ? Peer::halved
+      const Peer kind = version2                                      ? Peer::halved
                         : row.tape[12] == 0 && event.duration == 2048 ? Peer::longer
-                                                           : Peer::roundedAlone;
+                                                                      : Peer::roundedAlone;
       roundedOnly = roundedOnly && kind == Peer::roundedAlone;
       // The exact half-wave in samples times the clock.
       const std::uint64_t exact = event.duration * rate;

@@ -50,7 +50,7 @@ void romByte(Bytes& data, std::uint8_t byte) {
     data.push_back(one ? shortCycle : mediumCycle);
   };
   for (unsigned i = 0; i < bitsPerByte; ++i) {
-    const bool one = ((byte >> i) & 1U) != 0;
+    const bool one = ((static_cast<unsigned>(byte) >> i) & 1U) != 0;
     ones += one ? 1 : 0;
     bit(one);
   }
@@ -130,10 +130,9 @@ Bytes longC64Tap(std::uint64_t seconds) {
   Bytes data;
   std::uint64_t cycles = 0;
   while (cycles < target) {
-    const Bytes file = c64RomBlock(headerLeaderPulses, randomBytes(headerBytes)) +
-                       c64LongValue(silenceCycles) +
-                       c64RomBlock(dataLeaderPulses, randomBytes(dataBytes)) +
-                       c64LongValue(silenceCycles);
+    const Bytes file =
+        c64RomBlock(headerLeaderPulses, randomBytes(headerBytes)) + c64LongValue(silenceCycles) +
+        c64RomBlock(dataLeaderPulses, randomBytes(dataBytes)) + c64LongValue(silenceCycles);
     // The file's values up to the first that reaches the length.
     std::size_t at = 0;
     while (at < file.size() && cycles < target) {

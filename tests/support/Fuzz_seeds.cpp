@@ -342,8 +342,7 @@ std::vector<FuzzSeed> c64TapFuzzSeeds() {
       {"overflows-v0-c16-ntsc.tap", c64Tap(0, c16Machine, ntscVideo, values)},
       {"long-values-v1-vic20-pal.tap",
        c64Tap(1, vic20Machine, palVideo, c64LongValue(3) + values + c64LongValue(0x10000))},
-      {"bytes-past-the-size-v2-c64-ntsc.tap",
-       c64TapClaiming(2, c64Machine, ntscVideo, 2, values)},
+      {"bytes-past-the-size-v2-c64-ntsc.tap", c64TapClaiming(2, c64Machine, ntscVideo, 2, values)},
       {"cut-long-value-v1.tap", c64Tap(1, c64Machine, palVideo, {0x30, 0x00, 0x01})},
       {"size-past-the-end-v0.tap", c64TapClaiming(0, c64Machine, palVideo, 9, values)},
   };
