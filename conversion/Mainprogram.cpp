@@ -293,7 +293,7 @@ void acceptVersion1(bool accept) { allowed.versionOne = accept; }
 Allowances allowances() { return allowed; }
 
 std::vector<std::string> allowedFaultWarnings() {
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings = lastLoaded.warnings;
   for (const Tape_ns::PassedFault& fault : lastLoaded.passed) {
     if (allowed.allows(fault.allowance) && !fault.warning.empty()) {
       warnings.push_back(fault.warning);

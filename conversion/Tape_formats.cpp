@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "c64/C64_format.h"
+#include "c64/C64_reader.h"
 #include "csw/Csw_format.h"
 #include "csw/Csw_reader.h"
 #include "pzx/Pzx_format.h"
@@ -55,6 +57,10 @@ bool isPzx(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, pzx_format::headerTag);
 }
 
+bool isC64Tap(std::span<const std::uint8_t> bytes, std::string_view) {
+  return startsWith(bytes, c64_format::signature);
+}
+
 // TAP has no signature: a file named .tap that no other row took.
 bool isTap(std::span<const std::uint8_t>, std::string_view name) {
   return hasExtension(name, tap_format::extension);
@@ -64,6 +70,7 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, Tape_ns::readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
+    TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, C64_ns::readC64Tap, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
 };
 

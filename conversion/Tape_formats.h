@@ -20,10 +20,11 @@ namespace MainProgram_ns {
 
 // The formats read.
 enum class TapeFormat : std::uint8_t {
-  csw, // CSW
-  tap, // the Spectrum's TAP
-  tzx, // TZX
-  pzx, // PZX
+  csw,    // CSW
+  tap,    // the Spectrum's TAP
+  tzx,    // TZX
+  pzx,    // PZX
+  c64Tap, // the Commodore TAP of the C64, VIC-20 and C16
 };
 
 // One format of the table.
@@ -58,7 +59,7 @@ const TapeFormatRow& tapeFormatRow(TapeFormat format);
 // file cannot be read.
 TapeFormat tapeFormatOf(const std::string& name);
 
-// The format's name: "CSW", "TAP", "TZX" or "PZX".
+// The format's name: "CSW", "TAP", "TZX", "PZX", "Commodore TAP", ...
 const char* formatName(TapeFormat format);
 
 // Reads the named file and plays it as format into sink (tests and tools).

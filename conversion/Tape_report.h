@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "c64/C64_errors.h"
 #include "conversion/Mainprogram_errors.h"
 #include "conversion/Tape_load.h"
 #include "csw/Csw_errors.h"
@@ -39,7 +40,8 @@ struct TapePulseReport {
 // Which error of which table stopped a report: a file holder's, a reader's
 // or the driver's.
 using TapeErrorCode = std::variant<SoundFileError, CswError, MainProgram_ns::DriverError,
-                                   Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError>;
+                                   Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError,
+                                   C64_ns::C64TapError>;
 
 // Everything known of one tape file.
 struct TapeReport {

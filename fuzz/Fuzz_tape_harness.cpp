@@ -1,16 +1,20 @@
-// The fuzz harnesses of the tape image readers (TAP, PZX): each reads its
-// input as a tape of its format into the rule that draws the pulse list,
-// and checks what the readers promise.
+// The fuzz harnesses of the tape image readers (TAP, PZX, Commodore TAP):
+// each reads its input as a tape of its format into the rule that draws the
+// pulse list, and checks what the readers promise.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "c64/C64_reader.h"
 #include "conversion/Mainprogram.h"
 #include "fuzz/Fuzz_harness.h"
 #include "fuzz/Fuzz_plumbing.h"
@@ -42,6 +46,11 @@ class CheckingSink : public Tape_ns::TapeEventSink {
 public:
   explicit CheckingSink(std::size_t fileSize)
       : size(fileSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
+
+  void tapeClock(std::uint64_t ticksPerSecond) override {
+    digest.mix(ticksPerSecond);
+    renderer.tapeClock(ticksPerSecond);
+  }
 
   void blockStart(const TapeBlock& block) override {
     if (block.number != blocks + 1) {
@@ -105,6 +114,8 @@ public:
 
   // A fingerprint of everything played.
   std::uint64_t fingerprint() const { return digest.value(); }
+  // The ticks played, a stop of 0 T as its pause.
+  std::uint64_t ticks() const { return time; }
   // Whether anything was announced or played.
   bool anything() const { return blocks > 0 || events > 0; }
 
@@ -133,16 +144,29 @@ struct TapeOutcome {
   bool skipped = false; // the tape spent the event budget
   std::string refusal;  // the refusal's text; empty when the tape was read
   std::uint64_t fingerprint = 0;
+  std::uint64_t ticks = 0; // the ticks played
+};
+
+// How a reader's refusals name their place: the beginnings of the texts
+// that name a place by its offset ("TAP block "), and the texts of a
+// refusal of the whole file.
+struct RefusalForms {
+  std::vector<std::string_view> places;
+  std::vector<std::string_view> fileTexts;
 };
 
 // Whether a refusal names a place in the file: "FORMAT block N ... at
-// offset 0xHEX" with the offset inside the file, or is the file's own text.
-bool namesAPlace(std::string_view text, std::string_view format, std::string_view fileText,
-                 std::size_t size) {
-  if (text == fileText) {
+// offset 0xHEX" (or another beginning of forms) with the offset inside the
+// file, or is one of the file's own texts.
+bool namesAPlace(std::string_view text, const RefusalForms& forms, std::size_t size) {
+  const auto is = [text](std::string_view fileText) { return text == fileText; };
+  if (std::any_of(forms.fileTexts.begin(), forms.fileTexts.end(), is)) {
     return true;
   }
-  if (text.substr(0, format.size() + 7) != std::string(format) + " block ") {
+  const auto begins = [text](std::string_view place) {
+    return text.substr(0, place.size()) == place;
+  };
+  if (std::none_of(forms.places.begin(), forms.places.end(), begins)) {
     return false;
   }
   const std::size_t mark = text.find(offsetMark);
@@ -156,8 +180,8 @@ bool namesAPlace(std::string_view text, std::string_view format, std::string_vie
 }
 
 template <class ReadError, class Read>
-Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
-                 const std::uint8_t* data, std::size_t size, TapeOutcome& outcome) {
+Verdict readOnce(Read read, const RefusalForms& forms, const std::uint8_t* data, std::size_t size,
+                 TapeOutcome& outcome) {
   CheckingSink sink(size);
   try {
     read(std::span<const std::uint8_t>(data, size), sink);
@@ -169,7 +193,7 @@ Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
     if (sink.anything()) {
       return fault("\"" + outcome.refusal + "\" came after the tape had begun to play");
     }
-    if (!namesAPlace(outcome.refusal, format, fileText, size)) {
+    if (!namesAPlace(outcome.refusal, forms, size)) {
       return fault("\"" + outcome.refusal + "\" names no place in the file");
     }
     return {};
@@ -177,20 +201,20 @@ Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
     return fault(std::string("the reader failed with a foreign error: \"") + error.what() + "\"");
   }
   outcome.fingerprint = sink.fingerprint();
+  outcome.ticks = sink.ticks();
   return sink.finish();
 }
 
 // Reads the tape twice: both reads must keep every promise and agree.
 template <class ReadError, class Read>
-Verdict fuzzTape(Read read, std::string_view format, std::string_view fileText,
-                 const std::uint8_t* data, std::size_t size, TapeOutcome& first) {
-  if (Verdict verdict = readOnce<ReadError>(read, format, fileText, data, size, first);
+Verdict fuzzTape(Read read, const RefusalForms& forms, const std::uint8_t* data, std::size_t size,
+                 TapeOutcome& first) {
+  if (Verdict verdict = readOnce<ReadError>(read, forms, data, size, first);
       !verdict.ok() || first.skipped) {
     return verdict;
   }
   TapeOutcome second;
-  if (Verdict verdict = readOnce<ReadError>(read, format, fileText, data, size, second);
-      !verdict.ok()) {
+  if (Verdict verdict = readOnce<ReadError>(read, forms, data, size, second); !verdict.ok()) {
     return verdict;
   }
   if (second.refusal != first.refusal || second.fingerprint != first.fingerprint) {
@@ -213,12 +237,70 @@ bool tapFrames(const std::uint8_t* data, std::size_t size) {
   return size > 0 && at == size;
 }
 
+// The ticks a Commodore TAP file plays, from the layout alone (twice the
+// machine cycles of its declared data); none when a reader must refuse it.
+std::optional<std::uint64_t> c64TapTicks(const std::uint8_t* data, std::size_t size) {
+  constexpr std::string_view signature = "C64-TAPE-RAW";
+  constexpr std::size_t versionAt = 12;
+  constexpr std::size_t machineAt = 13;
+  constexpr std::size_t videoAt = 14;
+  constexpr std::size_t sizeAt = 16;
+  constexpr std::size_t header = 20;
+  constexpr unsigned lastVersion = 2;
+  constexpr unsigned lastMachine = 2;
+  constexpr unsigned lastVideo = 1;
+  constexpr std::uint64_t ticksPerStep = 16;    // 8 cycles of 2 ticks
+  constexpr std::uint64_t overflowTicks = 4096; // 2048 cycles
+  constexpr std::size_t lengthBytes = 3;
+  constexpr unsigned bitsPerByte = 8;
+  // The number of count bytes at at, the lowest first.
+  const auto number = [data](std::size_t at, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = count; i > 0; --i) {
+      value = value << bitsPerByte | data[at + i - 1];
+    }
+    return value;
+  };
+  if (size < header ||
+      !std::equal(signature.begin(), signature.end(), data,
+                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    return std::nullopt;
+  }
+  const unsigned version = data[versionAt];
+  const std::uint64_t declared = number(sizeAt, header - sizeAt);
+  if (version > lastVersion || data[machineAt] > lastMachine || data[videoAt] > lastVideo ||
+      declared == 0 || declared > size - header) {
+    return std::nullopt;
+  }
+  const std::size_t end = header + static_cast<std::size_t>(declared);
+  std::uint64_t ticks = 0;
+  for (std::size_t at = header; at < end;) {
+    const std::uint8_t value = data[at++];
+    if (value != 0) {
+      ticks += ticksPerStep * value;
+    } else if (version == 0) {
+      ticks += overflowTicks;
+    } else {
+      if (end - at < lengthBytes) {
+        return std::nullopt;
+      }
+      const std::uint64_t cycles = number(at, lengthBytes);
+      if (cycles == 0) {
+        return std::nullopt;
+      }
+      ticks += 2 * cycles;
+      at += lengthBytes;
+    }
+  }
+  return ticks;
+}
+
 } // namespace
 
 Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   Verdict verdict = fuzzTape<Tap_ns::TapReadError>(
-      Tap_ns::readTap, "TAP", errorText(Tap_ns::TapError::empty), data, size, outcome);
+      Tap_ns::readTap, {{"TAP block "}, {errorText(Tap_ns::TapError::empty)}}, data, size, outcome);
   if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() != tapFrames(data, size)) {
     verdict = fault(outcome.refusal.empty() ? "a file its blocks do not frame was read"
                                             : "a file its blocks frame was refused");
@@ -228,8 +310,30 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
 
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
-  return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx, "PZX",
-                                        errorText(Pzx_ns::PzxError::noHeader), data, size, outcome);
+  return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx,
+                                        {{"PZX block "}, {errorText(Pzx_ns::PzxError::noHeader)}},
+                                        data, size, outcome);
+}
+
+Verdict fuzzC64TapReader(const std::uint8_t* data, std::size_t size) {
+  TapeOutcome outcome;
+  Verdict verdict = fuzzTape<C64_ns::C64TapReadError>(
+      C64_ns::readC64Tap,
+      {{"Commodore TAP header ", "Commodore TAP value "},
+       {errorText(C64_ns::C64TapError::tooShort), errorText(C64_ns::C64TapError::noSignature)}},
+      data, size, outcome);
+  if (!verdict.ok() || outcome.skipped) {
+    return verdict;
+  }
+  const std::optional<std::uint64_t> ticks = c64TapTicks(data, size);
+  if (outcome.refusal.empty() != ticks.has_value()) {
+    return fault(outcome.refusal.empty() ? "a file its layout makes bad was read"
+                                         : "a file its layout makes good was refused");
+  }
+  if (ticks && *ticks != outcome.ticks) {
+    return fault("the tape's time is not that of its values");
+  }
+  return {};
 }
 
 } // namespace fuzz_harness

@@ -93,4 +93,8 @@ TEST(FuzzRegressionTest, PzxReader) {
   replay(fuzz_harness::fuzzPzxReader, test_support::pzxFuzzSeeds(), {"fuzz_pzx"});
 }
 
+TEST(FuzzRegressionTest, C64TapReader) {
+  replay(fuzz_harness::fuzzC64TapReader, test_support::c64TapFuzzSeeds(), {"fuzz_c64"});
+}
+
 } // namespace

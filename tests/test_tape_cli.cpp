@@ -29,16 +29,6 @@ using test_support::operator+;
 
 constexpr std::size_t wavRateOffset = 24;
 
-// A path as a JSON string holds it: every backslash (of a Windows path)
-// doubled.
-std::string jsonText(const std::string& path) {
-  std::string json;
-  for (const char c : path) {
-    json += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  }
-  return json;
-}
-
 class TapeCommandLineTest : public test_support::CommandLineFixture {
 protected:
   // The sample rate in the header of a WAV file.
@@ -125,7 +115,7 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                       test_support::pzxStop() + test_support::pzxBlock("BRWS", {'e', 'n', 'd'}));
   EXPECT_EQ(run({"--info", "--json", "--rate", "8000", pzx}), exitConverted);
   EXPECT_EQ(out.str(),
-            "[\n  {\"file\": \"" + jsonText(pzx) +
+            "[\n  {\"file\": \"" + test_support::jsonText(pzx) +
                 "\", \"initialPolarity\": \"low\", \"format\": \"PZX\", \"outputRate\": 8000, "
                 "\"blocks\": [{\"number\": 1, \"offset\": 0, \"kind\": \"PZXT\", \"seconds\": "
                 "0.000000, \"stops\": 0, \"text\": \"Demo\"}, {\"number\": 2, \"offset\": 15, "

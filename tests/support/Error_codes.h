@@ -9,6 +9,7 @@
 #include <optional>
 #include <variant>
 
+#include "c64/C64_errors.h"
 #include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_errors.h"
 #include "pzx/Pzx_errors.h"
@@ -35,7 +36,7 @@ template <class... Codes> struct ErrorTables {
 // driver's and the tape readers'.
 using SystemErrorTables =
     ErrorTables<SoundFileError, CswError, WavError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                Tape_ns::TzxError, Pzx_ns::PzxError>;
+                Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError>;
 
 // An error of one of the system's tables.
 using ErrorCode = SystemErrorTables::Code;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 
+#include "tests/support/C64_tap_builder.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
@@ -327,6 +328,23 @@ std::vector<FuzzSeed> pzxFuzzSeeds() {
            pzxBlock("BRWS", {'b', 'r', 'o', 'w', 's', 'e'}) + pzxBlock("priv", {1, 2, 3})},
       {"joined.pzx", header + pzxPause(7000, true) + pzxHeader(1, 1) + pzxPulses({{100, 3}})},
       {"cut-pulses.pzx", header + pzxPulseWords({0x8002, 0x8001})},
+  };
+}
+
+std::vector<FuzzSeed> c64TapFuzzSeeds() {
+  const Bytes rom = c64RomBlock(100, {'s', 'e', 'e', 'd'});
+  const Bytes values{0x30, 0x00, 0x42, 0x56, 0xFF, 0x01};
+  return {
+      {"rom-blocks-v1-c64-pal.tap", c64Tap(1, c64Machine, palVideo, rom + c64LongValue(98524))},
+      {"rom-blocks-v0-vic20-ntsc.tap", c64Tap(0, vic20Machine, ntscVideo, rom)},
+      {"half-waves-v2-c16-pal.tap",
+       c64Tap(2, c16Machine, palVideo, values + c64LongValue(0xFFFFFF) + c64LongValue(1))},
+      {"overflows-v0-c16-ntsc.tap", c64Tap(0, c16Machine, ntscVideo, values)},
+      {"long-values-v1-vic20-pal.tap",
+       c64Tap(1, vic20Machine, palVideo, c64LongValue(3) + values + c64LongValue(0x10000))},
+      {"bytes-past-the-size-v2-c64-ntsc.tap", c64TapClaiming(2, c64Machine, ntscVideo, 2, values)},
+      {"cut-long-value-v1.tap", c64Tap(1, c64Machine, palVideo, {0x30, 0x00, 0x01})},
+      {"size-past-the-end-v0.tap", c64TapClaiming(0, c64Machine, palVideo, 9, values)},
   };
 }
 

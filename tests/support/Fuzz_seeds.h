@@ -39,6 +39,10 @@ std::vector<FuzzSeed> tapFuzzSeeds();
 // PZX files, for the PZX reader's target.
 std::vector<FuzzSeed> pzxFuzzSeeds();
 
+// Commodore TAP files, for the Commodore TAP reader's target: every
+// version, machine and video standard, long values, and nearly good files.
+std::vector<FuzzSeed> c64TapFuzzSeeds();
+
 } // namespace test_support
 
 #endif
