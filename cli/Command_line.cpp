@@ -66,8 +66,8 @@ constexpr std::string_view usageText =
     "A short option's value may follow it at once (-oFILE), a long option's\n"
     "after '=' (--output=FILE); short options without a value combine (-nh).\n"
     "\n"
-    "Exit status: 0 when every FILE converted (with --info: would convert), 1 when\n"
-    "any failed, 2 on a usage error.\n";
+    "Exit status: 0 when every FILE converted (with --info: would convert) or was\n"
+    "left alone by -n, 1 when any failed, 2 on a usage error.\n";
 
 // A progress bar on one terminal line, naming the file it is for, advanced
 // by the driver's progress calls; the driver signals about one call per

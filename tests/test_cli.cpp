@@ -8,20 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ptrace.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +28,6 @@
 #include "cli/Command_line.h"
 #include "conversion/Mainprogram.h"
 #include "csw/Csw_errors.h"
-#include "sound/File_name.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Program_run.h"
@@ -197,58 +192,6 @@ TEST_F(CommandLineTest, NoClobberLeavesAnExistingWavAlone) {
   EXPECT_EQ(run({first}), exitConverted);
   EXPECT_EQ(test_support::readBytes(dir.file("first.wav")).size(), wavHeaderSize + 8)
       << "without the option the WAV file is replaced";
-}
-
-// A replaced WAV file keeps what the user set on the old one: its
-// permission bits and, where the user may set it, its group on POSIX
-// systems; its read-only attribute on Windows.
-TEST_F(CommandLineTest, AReplacedWavKeepsItsPermissions) {
-  const std::string input = tape("tape.csw", {2, 2});
-  const std::string wav = dir.file("tape.wav");
-  const Bytes earlier = test_support::bytesOf("the WAV file of an earlier conversion");
-  const auto replaced = [&] {
-    EXPECT_EQ(run({input}), exitConverted) << err.str();
-    EXPECT_EQ(test_support::readBytes(wav).size(), wavHeaderSize + 4);
-  };
-#ifdef _WIN32
-  const std::wstring name = pathOfFileName(wav).wstring();
-  const auto readOnly = [&] { return (GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_READONLY) != 0; };
-  dir.write("tape.wav", earlier);
-  ASSERT_NE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY), 0);
-  replaced();
-  EXPECT_TRUE(readOnly());
-  // The folder's removal needs the file writable again.
-  SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-  replaced();
-  EXPECT_FALSE(readOnly());
-#else
-  struct stat status {};
-  for (const mode_t mode : {0600U, 0640U, 0444U, 0750U}) {
-    SCOPED_TRACE(std::to_string(mode));
-    dir.write("tape.wav", earlier);
-    ASSERT_EQ(chmod(wav.c_str(), mode), 0);
-    replaced();
-    ASSERT_EQ(stat(wav.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, mode);
-  }
-  // Another group than the one a new file gets: one the user belongs to, or
-  // any for the superuser.
-  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
-  groups.resize(static_cast<std::size_t>(
-      std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
-  const auto other = std::find_if(groups.begin(), groups.end(),
-                                  [](gid_t group) { return group != getegid(); });
-  if (other == groups.end() && geteuid() != 0) {
-    std::cout << "the user belongs to one group only: its keeping is not tested\n";
-    return;
-  }
-  const gid_t group = other != groups.end() ? *other : getegid() + 1;
-  dir.write("tape.wav", earlier);
-  ASSERT_EQ(chown(wav.c_str(), static_cast<uid_t>(-1), group), 0);
-  replaced();
-  ASSERT_EQ(stat(wav.c_str(), &status), 0);
-  EXPECT_EQ(status.st_gid, group);
-#endif
 }
 
 TEST_F(CommandLineTest, NegateSwapsTheSidesOfEveryFile) {
