@@ -16,15 +16,12 @@
 #include <vector>
 
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
 
-#include "sound/File_name.h"
 #include "sound/Pending_output.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Test_support.h"
@@ -359,16 +356,20 @@ TEST(WavReplacementTest, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(readBytes(wav), writtenHeader(8000, 1) + Bytes{0x85});
   };
 #ifdef _WIN32
-  const std::wstring name = pathOfFileName(wav).wstring();
+  // The C++ library shows and sets the read-only attribute as the write
+  // permissions.
+  namespace fs = std::filesystem;
   const auto readOnly = [&] {
-    return (GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
+    return (fs::status(wav).permissions() & fs::perms::owner_write) == fs::perms::none;
   };
   writeEarlier();
-  ASSERT_NE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  fs::permissions(wav, fs::perms::all, fs::perm_options::remove);
+  fs::permissions(wav, fs::perms::owner_read, fs::perm_options::add);
+  ASSERT_TRUE(readOnly());
   replace();
   EXPECT_TRUE(readOnly());
   // Writable again, for the next replacement and the folder's removal.
-  ASSERT_NE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL), 0);
+  fs::permissions(wav, fs::perms::owner_write, fs::perm_options::add);
   replace();
   EXPECT_FALSE(readOnly());
 #else
