@@ -540,11 +540,15 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return *status;
   }
 
+  // A standard stream that is a terminal takes no WAV and gives no tape.
+  const auto refuseTerminal = [&err](std::string_view refusal) {
+    err << programName << ": " << refusal << '\n'
+        << "Try '" << programName << " --help'.\n";
+    return exitUsage;
+  };
   if (request.standardInputs() > 0) {
     if (console.inputIsTerminal) {
-      err << programName << ": refusing to read a tape from a terminal\n"
-          << "Try '" << programName << " --help'.\n";
-      return exitUsage;
+      return refuseTerminal("refusing to read a tape from a terminal");
     }
     if (console.prepareTapeInput != nullptr) {
       console.prepareTapeInput();
@@ -555,9 +559,7 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   }
   if (request.toStandardOutput()) {
     if (console.outputIsTerminal) {
-      err << programName << ": refusing to write a WAV to a terminal\n"
-          << "Try '" << programName << " --help'.\n";
-      return exitUsage;
+      return refuseTerminal("refusing to write a WAV to a terminal");
     }
     if (console.prepareWavOutput != nullptr) {
       console.prepareWavOutput();
