@@ -8,8 +8,6 @@ namespace {
 // The permission bits of a mode: the user's, group's and others' rights and
 // the set-ID and sticky bits.
 constexpr mode_t permissionBits = 07777;
-// Keeps a file's group as it is.
-constexpr gid_t sameGroup = static_cast<gid_t>(-1);
 // Keeps a file's owner as it is.
 constexpr uid_t sameOwner = static_cast<uid_t>(-1);
 
