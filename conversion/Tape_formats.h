@@ -49,7 +49,8 @@ inline constexpr std::size_t longestSignature = 23;
 std::span<const TapeFormatRow> tapeFormats();
 
 // The row of a file with these bytes and this name: the first that
-// recognises it, else the CSW row.
+// recognises it, else the CSW row. A tape without a name (empty: one read
+// from standard input) is told by its signature only.
 const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::string_view fileName);
 
 // The row of the format.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -502,6 +503,24 @@ TEST_F(NeutralWindowTest, AFileRefusedForItsPulseTotalOrVersionAloneIsOfferedAWa
     EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::warning);
     EXPECT_FALSE(std::filesystem::exists(dir.file("tape.wav")));
   }
+}
+
+// The program started with a tape whose WAV file does not close: it tells
+// so and ends with exit status 1.
+TEST(WindowProgram, AFailedCloseEndsTheProgramWithStatusOne) {
+  const test_support::TempDir dir;
+  const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {4, 4}));
+  const test_support::UnclosableOutput output(dir.file("tape.wav"));
+  ASSERT_TRUE(output.ready());
+  toolkit::ScriptedDialogs dialogs;
+  // A conversion that closed after all ends the program too, with its beep.
+  dialogs.onBeep = [] { Application->Terminate(); };
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(runUserInterface({input}, out, err), 1);
+  ASSERT_EQ(dialogs.boxes.size(), 2U);
+  EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
+  EXPECT_EQ(dialogs.beeps, 0);
 }
 
 } // namespace

@@ -416,5 +416,5 @@ int runUserInterface(const std::vector<std::string>& arguments, std::ostream& ou
   } catch (Exception& error) {
     Application->ShowException(error);
   }
-  return 0;
+  return MainProgram_ns::fileCloseFailed() ? commandFailureStatus : 0;
 }
