@@ -14,6 +14,8 @@
 #include "tape/Tape_file.h"
 #include "tzx/Tzx_file_handler.h"
 #include "tzx/Tzx_format.h"
+#include "uef/Uef_format.h"
+#include "uef/Uef_reader.h"
 
 namespace MainProgram_ns {
 
@@ -55,6 +57,13 @@ bool isPzx(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, pzx_format::headerTag);
 }
 
+// A UEF file has its signature, unless it is one gzip stream: a file named
+// .uef that no other row took is UEF, whatever it begins with, so that the
+// UEF reader judges it (a gzip stream cannot be told from its first bytes).
+bool isUef(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return startsWith(bytes, uef_format::signature) || hasExtension(name, uef_format::extension);
+}
+
 // TAP has no signature: a file named .tap that no other row took.
 bool isTap(std::span<const std::uint8_t>, std::string_view name) {
   return hasExtension(name, tap_format::extension);
@@ -70,6 +79,7 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
+    TapeFormatRow{TapeFormat::uef, "UEF", isUef, Uef_ns::readUef, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
 };
 

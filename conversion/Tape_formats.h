@@ -24,6 +24,7 @@ enum class TapeFormat : std::uint8_t {
   tap, // the Spectrum's TAP
   tzx, // TZX
   pzx, // PZX
+  uef, // UEF (Acorn Electron, BBC Micro, Atom)
 };
 
 // One format of the table.
@@ -58,7 +59,7 @@ const TapeFormatRow& tapeFormatRow(TapeFormat format);
 // file cannot be read.
 TapeFormat tapeFormatOf(const std::string& name);
 
-// The format's name: "CSW", "TAP", "TZX" or "PZX".
+// The format's name: "CSW", "TAP", "TZX", "PZX" or "UEF".
 const char* formatName(TapeFormat format);
 
 // Reads the named file and plays it as format into sink (tests and tools).

@@ -263,7 +263,7 @@ void setError(TapeReport& report, const std::exception_ptr& refused) {
     report.error = error.what();
     report.errorCode =
         errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                    Tape_ns::TzxError, Pzx_ns::PzxError>(error);
+                    Tape_ns::TzxError, Pzx_ns::PzxError, Uef_ns::UefError>(error);
   }
 }
 

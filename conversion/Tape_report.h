@@ -22,6 +22,7 @@
 #include "tap/Tap_errors.h"
 #include "tape/Tape_fields.h"
 #include "tzx/Tzx_errors.h"
+#include "uef/Uef_errors.h"
 
 // The pulse data as a conversion would draw them; set once the data were
 // reached.
@@ -39,7 +40,8 @@ struct TapePulseReport {
 // Which error of which table stopped a report: a file holder's, a reader's
 // or the driver's.
 using TapeErrorCode = std::variant<SoundFileError, CswError, MainProgram_ns::DriverError,
-                                   Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError>;
+                                   Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError,
+                                   Uef_ns::UefError>;
 
 // Everything known of one tape file.
 struct TapeReport {
