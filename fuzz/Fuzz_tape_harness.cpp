@@ -1,6 +1,6 @@
-// The fuzz harnesses of the tape image readers (TAP, PZX): each reads its
-// input as a tape of its format into the rule that draws the pulse list,
-// and checks what the readers promise.
+// The fuzz harnesses of the tape image readers (TAP, PZX, UEF): each reads
+// its input as a tape of its format into the rule that draws the pulse
+// list, and checks what the readers promise.
 
 #include <charconv>
 #include <cstdint>
@@ -18,6 +18,9 @@
 #include "tap/Tap_reader.h"
 #include "tape/Tape_events.h"
 #include "tape/Tape_pulses.h"
+#include "uef/Uef_format.h"
+#include "uef/Uef_gzip.h"
+#include "uef/Uef_reader.h"
 
 namespace fuzz_harness {
 
@@ -40,8 +43,18 @@ struct BudgetSpent {};
 // each event and block as they come.
 class CheckingSink : public Tape_ns::TapeEventSink {
 public:
-  explicit CheckingSink(std::size_t fileSize)
-      : size(fileSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
+  // Blocks lie at offsets below placesSize: the file's bytes, or the data
+  // they inflate to.
+  explicit CheckingSink(std::size_t placesSize)
+      : size(placesSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
+
+  void tapeClock(std::uint64_t ticksPerSecond) override {
+    if (clockNamed || blocks > 0) {
+      broken("the clock is named twice or after a block");
+    }
+    clockNamed = true;
+    renderer.tapeClock(ticksPerSecond);
+  }
 
   void blockStart(const TapeBlock& block) override {
     if (block.number != blocks + 1) {
@@ -116,7 +129,8 @@ private:
     }
   }
 
-  std::size_t size;                // bytes of the file read
+  std::size_t size;                // bytes the blocks' offsets count in
+  bool clockNamed = false;         // the reader named its clock
   Tape_ns::PulseRenderer renderer; // the pulse rule at the harnesses' rate
   std::size_t blocks = 0;          // blocks announced so far
   std::size_t events = 0;          // events played so far
@@ -135,14 +149,10 @@ struct TapeOutcome {
   std::uint64_t fingerprint = 0;
 };
 
-// Whether a refusal names a place in the file: "FORMAT block N ... at
-// offset 0xHEX" with the offset inside the file, or is the file's own text.
-bool namesAPlace(std::string_view text, std::string_view format, std::string_view fileText,
-                 std::size_t size) {
-  if (text == fileText) {
-    return true;
-  }
-  if (text.substr(0, format.size() + 7) != std::string(format) + " block ") {
+// Whether a refusal names a place: "UNIT N ... at offset 0xHEX" (unit
+// "TAP block", "UEF chunk") with the offset below size.
+bool namesAPlaceIn(std::string_view text, std::string_view unit, std::size_t size) {
+  if (text.substr(0, unit.size() + 1) != std::string(unit) + " ") {
     return false;
   }
   const std::size_t mark = text.find(offsetMark);
@@ -155,10 +165,19 @@ bool namesAPlace(std::string_view text, std::string_view format, std::string_vie
   return error == std::errc{} && end != hex.data() && offset < size;
 }
 
-template <class ReadError, class Read>
-Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
-                 const std::uint8_t* data, std::size_t size, TapeOutcome& outcome) {
-  CheckingSink sink(size);
+// Whether a refusal names a place in the file: "FORMAT block N ... at
+// offset 0xHEX" with the offset inside the file, or is the file's own text.
+bool namesAPlace(std::string_view text, std::string_view format, std::string_view fileText,
+                 std::size_t size) {
+  return text == fileText || namesAPlaceIn(text, std::string(format) + " block", size);
+}
+
+// Reads the tape once; a refusal must satisfy namesPlace, and blocks lie
+// below placesSize.
+template <class ReadError, class Read, class Places>
+Verdict readOnce(Read read, Places namesPlace, std::size_t placesSize, const std::uint8_t* data,
+                 std::size_t size, TapeOutcome& outcome) {
+  CheckingSink sink(placesSize);
   try {
     read(std::span<const std::uint8_t>(data, size), sink);
   } catch (const BudgetSpent&) {
@@ -169,7 +188,7 @@ Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
     if (sink.anything()) {
       return fault("\"" + outcome.refusal + "\" came after the tape had begun to play");
     }
-    if (!namesAPlace(outcome.refusal, format, fileText, size)) {
+    if (!namesPlace(outcome.refusal)) {
       return fault("\"" + outcome.refusal + "\" names no place in the file");
     }
     return {};
@@ -181,15 +200,15 @@ Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
 }
 
 // Reads the tape twice: both reads must keep every promise and agree.
-template <class ReadError, class Read>
-Verdict fuzzTape(Read read, std::string_view format, std::string_view fileText,
-                 const std::uint8_t* data, std::size_t size, TapeOutcome& first) {
-  if (Verdict verdict = readOnce<ReadError>(read, format, fileText, data, size, first);
+template <class ReadError, class Read, class Places>
+Verdict fuzzTape(Read read, Places namesPlace, std::size_t placesSize, const std::uint8_t* data,
+                 std::size_t size, TapeOutcome& first) {
+  if (Verdict verdict = readOnce<ReadError>(read, namesPlace, placesSize, data, size, first);
       !verdict.ok() || first.skipped) {
     return verdict;
   }
   TapeOutcome second;
-  if (Verdict verdict = readOnce<ReadError>(read, format, fileText, data, size, second);
+  if (Verdict verdict = readOnce<ReadError>(read, namesPlace, placesSize, data, size, second);
       !verdict.ok()) {
     return verdict;
   }
@@ -197,6 +216,12 @@ Verdict fuzzTape(Read read, std::string_view format, std::string_view fileText,
     return fault("a second read of the same bytes played another tape");
   }
   return {};
+}
+
+// The place rule of a format whose blocks are named "FORMAT block" and
+// whose one refusal of the whole file is fileText.
+auto blockPlaces(std::string_view format, std::string_view fileText, std::size_t size) {
+  return [=](std::string_view text) { return namesAPlace(text, format, fileText, size); };
 }
 
 // Whether the TAP blocks frame the bytes exactly, from the layout alone.
@@ -218,7 +243,8 @@ bool tapFrames(const std::uint8_t* data, std::size_t size) {
 Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   Verdict verdict = fuzzTape<Tap_ns::TapReadError>(
-      Tap_ns::readTap, "TAP", errorText(Tap_ns::TapError::empty), data, size, outcome);
+      Tap_ns::readTap, blockPlaces("TAP", errorText(Tap_ns::TapError::empty), size), size, data,
+      size, outcome);
   if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() != tapFrames(data, size)) {
     verdict = fault(outcome.refusal.empty() ? "a file its blocks do not frame was read"
                                             : "a file its blocks frame was refused");
@@ -228,8 +254,45 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
 
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
-  return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx, "PZX",
-                                        errorText(Pzx_ns::PzxError::noHeader), data, size, outcome);
+  return fuzzTape<Pzx_ns::PzxReadError>(
+      Pzx_ns::readPzx, blockPlaces("PZX", errorText(Pzx_ns::PzxError::noHeader), size), size, data,
+      size, outcome);
+}
+
+Verdict fuzzUefReader(const std::uint8_t* data, std::size_t size) {
+  using Uef_ns::UefError;
+  const std::span<const std::uint8_t> file(data, size);
+  // A chunk's offset counts in the data a gzip stream inflates to.
+  std::size_t placesSize = size;
+  bool inflates = true;
+  if (Uef_ns::isGzip(file)) {
+    try {
+      placesSize = Uef_ns::inflateGzip(file).size();
+    } catch (const Uef_ns::UefReadError&) {
+      inflates = false;
+      placesSize = 0;
+    }
+  }
+  // A refusal of the whole file begins with its text (some add a version or
+  // an offset); every other names a chunk.
+  const auto places = [placesSize](std::string_view text) {
+    for (const UefError whole :
+         {UefError::notUef, UefError::gzipCut, UefError::gzipCorrupt, UefError::gzipFollowed,
+          UefError::inflatesTooFar, UefError::headerCut, UefError::unsupportedVersion,
+          UefError::noSound}) {
+      if (text.starts_with(errorText(whole))) {
+        return true;
+      }
+    }
+    return namesAPlaceIn(text, std::string(uef_format::name) + " chunk", placesSize);
+  };
+  TapeOutcome outcome;
+  Verdict verdict =
+      fuzzTape<Uef_ns::UefReadError>(Uef_ns::readUef, places, placesSize, data, size, outcome);
+  if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() && !inflates) {
+    verdict = fault("a gzip stream that does not inflate was read");
+  }
+  return verdict;
 }
 
 } // namespace fuzz_harness

@@ -93,4 +93,8 @@ TEST(FuzzRegressionTest, PzxReader) {
   replay(fuzz_harness::fuzzPzxReader, test_support::pzxFuzzSeeds(), {"fuzz_pzx"});
 }
 
+TEST(FuzzRegressionTest, UefReader) {
+  replay(fuzz_harness::fuzzUefReader, test_support::uefFuzzSeeds(), {"fuzz_uef"});
+}
+
 } // namespace

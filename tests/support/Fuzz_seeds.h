@@ -39,6 +39,10 @@ std::vector<FuzzSeed> tapFuzzSeeds();
 // PZX files, for the PZX reader's target.
 std::vector<FuzzSeed> pzxFuzzSeeds();
 
+// UEF files, plain and gzip-compressed, for the UEF reader's target: every
+// kind of chunk.
+std::vector<FuzzSeed> uefFuzzSeeds();
+
 } // namespace test_support
 
 #endif
