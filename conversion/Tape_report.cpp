@@ -156,6 +156,20 @@ void addImageFields(std::vector<TapeField>& fields, const MainProgram_ns::TapeLo
   fields.push_back(jsonField("tapeSeconds", tickDecimals(load.ticks, load.clock, 6)));
 }
 
+// The reader's warnings, each on a line of its own and all in one JSON
+// list; nothing when it gave none.
+void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::string>& warnings) {
+  if (warnings.empty()) {
+    return;
+  }
+  std::string json;
+  for (const std::string& warning : warnings) {
+    fields.push_back(textField("warning", Tape_ns::printableAscii(warning)));
+    json += (json.empty() ? "" : ", ") + jsonString(warning);
+  }
+  fields.push_back(jsonField("warnings", "[" + json + "]"));
+}
+
 // The statistics of pulses as a conversion at sampleRate draws them, in the
 // rendering that keeps every edge when keepEdges.
 TapePulseReport pulseStatistics(const std::vector<std::uint32_t>& pulses, std::uint32_t rate,
@@ -349,6 +363,7 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
     fields.push_back(jsonField("format", jsonString(report.format)));
     fields.push_back(jsonField("outputRate", rateJson));
     addImageFields(fields, load);
+    addWarningFields(fields, load.warnings);
   } else if (report.drawnRate != load.clock &&
              std::any_of(load.fields.begin(), load.fields.end(),
                          [](const TapeField& field) { return field.key == "sampleRate"; })) {

@@ -274,7 +274,7 @@ TEST(UefReader, TellsWhatEachChunkSays) {
   }
   EXPECT_EQ(facts, (Lines{"compression=none compression=\"none\"",
                           "format version=0.10 version=\"0.10\"",
-                          "base frequency=1200 Hz, 1251 Hz baseFrequencies=[1200, 1251]",
+                          "base frequencies=1200 Hz, 1251 Hz baseFrequencies=[1200, 1251]",
                           "tape clock=2001600 ticks per second clock=2001600"}));
 
   const UefRecorder compressed = readUef(test_support::gzipped(file));

@@ -138,6 +138,23 @@ TEST_F(UefCommandLineTest, InfoListsEveryChunkAndWhatItSays) {
   EXPECT_EQ(dir.listing(), test_support::Listing{"game.uef"});
 }
 
+// A chunk of a kind not known is skipped, and the report says so.
+TEST_F(UefCommandLineTest, InfoTellsOfEveryChunkSkipped) {
+  const std::string uef =
+      dir.write("skip.uef", uefFile({uefCarrier(2), test_support::uefChunk(0x00FF, {1})}));
+  const std::string warning =
+      "UEF chunk 2 (0x00FF) at offset 0x14 is of a kind not known, and is skipped";
+  EXPECT_EQ(run({"--info", uef}), exitConverted);
+  EXPECT_NE(out.str().find("  block 2             0x14 Unknown chunk (0x00FF), 0.000 s\n"
+                           "  warning             " +
+                           warning + "\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(run({"--info", "--json", uef}), exitConverted);
+  EXPECT_NE(out.str().find("\"warnings\": [\"" + warning + "\"]"), std::string::npos) << out.str();
+  EXPECT_EQ(run({uef}), exitConverted) << err.str();
+}
+
 // A bad file is refused naming its chunk; nothing is written and an
 // earlier WAV file stays as it was.
 TEST_F(UefCommandLineTest, ABadFileIsRefusedAndNothingIsWritten) {

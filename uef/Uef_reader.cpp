@@ -54,7 +54,7 @@ std::string idText(std::uint16_t id) {
   constexpr unsigned digitMask = 0xF;
   std::string text = "0x";
   for (unsigned digit = idDigits; digit-- > 0;) {
-    text += digits[(id >> (digit * hexDigitBits)) & digitMask];
+    text += digits[(unsigned{id} >> (digit * hexDigitBits)) & digitMask];
   }
   return text;
 }
@@ -89,7 +89,7 @@ std::string floatText(float value) {
 }
 
 // "1 byte" or "n bytes".
-std::string count(std::uint64_t n, std::string_view one, std::string_view many) {
+std::string quantity(std::uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
@@ -98,6 +98,9 @@ std::string textOf(std::span<const std::uint8_t> body) {
   const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});
   return std::string(body.begin(), end);
 }
+
+// Bit k of value, counted from the least significant.
+bool bitOf(unsigned value, std::uint64_t k) { return ((value >> k) & 1U) != 0; }
 
 // a * b, or nothing when it passes 64 bits.
 std::optional<std::uint64_t> product(std::uint64_t a, std::uint64_t b) {
@@ -116,7 +119,7 @@ std::uint64_t bitUnits(std::uint32_t baud) { return unitsPerCycleOfF * (fastBaud
 void needLength(const Chunk& chunk, std::size_t size) {
   if (chunk.body.size() != size) {
     refuse(UefError::wrongLength, chunk,
-           count(chunk.body.size(), "byte", "bytes") + ", not " + std::to_string(size));
+           quantity(chunk.body.size(), "byte", "bytes") + ", not " + std::to_string(size));
   }
 }
 
@@ -124,7 +127,7 @@ void needLength(const Chunk& chunk, std::size_t size) {
 void needAtLeast(const Chunk& chunk, std::size_t size) {
   if (chunk.body.size() < size) {
     refuse(UefError::wrongLength, chunk,
-           count(chunk.body.size(), "byte", "bytes") + ", fewer than " + std::to_string(size));
+           quantity(chunk.body.size(), "byte", "bytes") + ", fewer than " + std::to_string(size));
   }
 }
 
@@ -166,7 +169,7 @@ int stopBitsOf(const Chunk& chunk) {
 bool securityBit(const Chunk& chunk, std::uint64_t k) {
   constexpr unsigned topBit = dataBitsPerByte - 1;
   const std::uint8_t byte = chunk.body[securityFields + k / dataBitsPerByte];
-  return ((byte >> (topBit - k % dataBitsPerByte)) & 1U) != 0;
+  return bitOf(byte, topBit - k % dataBitsPerByte);
 }
 
 // The half-cycle units of cycle k of a 0x0114.
@@ -208,9 +211,9 @@ std::uint64_t securityUnits(const Chunk& chunk) {
   const std::uint64_t bytes = (cycles + dataBitsPerByte - 1) / dataBitsPerByte;
   if (chunk.body.size() != securityFields + bytes) {
     refuse(UefError::wrongLength, chunk,
-           count(chunk.body.size(), "byte", "bytes") + ", not " +
+           quantity(chunk.body.size(), "byte", "bytes") + ", not " +
                std::to_string(securityFields + bytes) + " for " +
-               count(cycles, "cycle", "cycles"));
+               quantity(cycles, "cycle", "cycles"));
   }
   if (cycles == 1 && first == partCycle && last == partCycle) {
     refuse(UefError::securityHalves, chunk);
@@ -433,7 +436,7 @@ std::optional<std::string> kindWords(std::uint16_t chunkId) {
   default:
     break;
   }
-  switch (chunkId >> groupShift) {
+  switch (unsigned{chunkId} >> groupShift) {
   case discGroup:
     return "Disc chunk";
   case romGroup:
@@ -449,10 +452,10 @@ std::optional<std::string> kindWords(std::uint16_t chunkId) {
 std::optional<std::string> machineOf(std::span<const std::uint8_t> body) {
   constexpr std::array<const char*, 5> machines{"BBC Micro Model A", "Acorn Electron",
                                                 "BBC Micro Model B", "BBC Master", "Acorn Atom"};
-  if (body.empty() || (body[0] >> highNibbleShift) >= machines.size()) {
+  if (body.empty() || (unsigned{body[0]} >> highNibbleShift) >= machines.size()) {
     return std::nullopt;
   }
-  return machines[body[0] >> highNibbleShift];
+  return machines[unsigned{body[0]} >> highNibbleShift];
 }
 
 // " at 1200 baud".
@@ -471,21 +474,21 @@ std::string chunkText(const Chunk& chunk) {
   case id::targetMachine:
     return machineOf(chunk.body).value_or("");
   case id::data:
-    return count(chunk.body.size(), "byte", "bytes") + atBaud(chunk.baud);
+    return quantity(chunk.body.size(), "byte", "bytes") + atBaud(chunk.baud);
   case id::rawBits:
-    return count(rawBitCount(chunk), "bit", "bits") + atBaud(chunk.baud);
+    return quantity(rawBitCount(chunk), "bit", "bits") + atBaud(chunk.baud);
   case id::definedFormat: {
     const int stops = stopBitsOf(chunk);
-    return count(chunk.body.size() - definedFormatFields, "byte", "bytes") + " of " +
+    return quantity(chunk.body.size() - definedFormatFields, "byte", "bytes") + " of " +
            std::to_string(body[dataBitsOffset]) + static_cast<char>(body[parityOffset]) +
            std::to_string(std::abs(stops)) + (stops < 0 ? " and a cycle" + highCycles : "") +
            atBaud(chunk.baud);
   }
   case id::carrier:
-    return count(u16At(body), "cycle", "cycles") + highCycles;
+    return quantity(u16At(body), "cycle", "cycles") + highCycles;
   case id::carrierWithByte:
-    return count(u16At(body), "cycle", "cycles") + highCycles + ", the byte 0xAA, " +
-           count(u16At(body + secondCountOffset), "cycle", "cycles");
+    return quantity(u16At(body), "cycle", "cycles") + highCycles + ", the byte 0xAA, " +
+           quantity(u16At(body + secondCountOffset), "cycle", "cycles");
   case id::integerGap:
     return std::to_string(u16At(body)) + "/" + std::to_string(2 * chunk.frequency) + " s";
   case id::baseFrequency: {
@@ -494,7 +497,7 @@ std::string chunkText(const Chunk& chunk) {
     return value == std::floor(value) ? hertz : floatText(value) + " rounded to " + hertz;
   }
   case id::securityCycles:
-    return count(u24At(body), "cycle", "cycles") + ", first " +
+    return quantity(u24At(body), "cycle", "cycles") + ", first " +
            static_cast<char>(body[firstLetterOffset]) + ", last " +
            static_cast<char>(body[lastLetterOffset]);
   case id::phaseChange:
@@ -571,7 +574,7 @@ public:
   void byte(std::uint8_t value, std::uint32_t baud) {
     bit(false, baud);
     for (unsigned k = 0; k < dataBitsPerByte; ++k) {
-      bit(((value >> k) & 1U) != 0, baud);
+      bit(bitOf(value, k), baud);
     }
     bit(true, baud);
   }
@@ -596,7 +599,7 @@ void playRawBits(Signal& signal, const Chunk& chunk) {
   const std::uint64_t bits = rawBitCount(chunk);
   for (std::uint64_t k = 0; k < bits; ++k) {
     const std::uint8_t byte = chunk.body[1 + k / dataBitsPerByte];
-    signal.bit(((byte >> (k % dataBitsPerByte)) & 1U) != 0, chunk.baud);
+    signal.bit(bitOf(byte, k % dataBitsPerByte), chunk.baud);
   }
 }
 
@@ -608,7 +611,7 @@ void playDefinedFormat(Signal& signal, const Chunk& chunk) {
     signal.bit(false, chunk.baud);
     unsigned ones = 0;
     for (unsigned k = 0; k < bits; ++k) {
-      const bool one = ((value >> k) & 1U) != 0;
+      const bool one = bitOf(value, k);
       ones += one ? 1 : 0;
       signal.bit(one, chunk.baud);
     }
@@ -717,7 +720,7 @@ void readUef(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
     inflated = inflateGzip(file);
     data = inflated;
     sink.field(Tape_ns::bothField(
-        "compression", "gzip, " + count(inflated.size(), "byte", "bytes") + " inflated",
+        "compression", "gzip, " + quantity(inflated.size(), "byte", "bytes") + " inflated",
         "compression", Tape_ns::jsonString("gzip")));
     sink.field(Tape_ns::jsonField("inflatedBytes", std::to_string(inflated.size())));
   }
@@ -741,7 +744,8 @@ void readUef(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   for (const std::uint64_t frequency : clock.frequencies) {
     frequencies += (frequencies.empty() ? "" : ", ") + std::to_string(frequency) + " Hz";
   }
-  sink.field(Tape_ns::bothField("base frequency", frequencies, "baseFrequencies",
+  sink.field(Tape_ns::bothField(clock.frequencies.size() == 1 ? "base frequency" : "base frequencies",
+                                frequencies, "baseFrequencies",
                                 Tape_ns::jsonNumbers(clock.frequencies)));
   const std::string ticks = std::to_string(clock.ticksPerSecond);
   sink.field(Tape_ns::bothField("tape clock", ticks + " ticks per second", "clock", ticks));
