@@ -350,6 +350,11 @@ TEST(UefReader, RefusesEveryBrokenFileAndChunk) {
   const std::size_t lastGap = tooLong.size();
   const std::string lastGapOffset = Tape_ns::hexNumber(58 + 10 * (gaps - 1));
   const Bytes header = test_support::uefHeader();
+  // A carrier and then a million empty origin chunks: a million and one.
+  Bytes manyChunks = uefFile({uefCarrier(1)});
+  for (int i = 0; i < 1000000; ++i) {
+    manyChunks.insert(manyChunks.end(), {0, 0, 0, 0, 0, 0});
+  }
   const std::vector<Row> rows{
       {"neither the signature nor a gzip stream", test_support::bytesOf("UEF file!"),
        UefError::notUef, "Doesn't appear to be a valid UEF file"},
@@ -388,6 +393,9 @@ TEST(UefReader, RefusesEveryBrokenFileAndChunk) {
       {"an unknown chunk past the end",
        header + test_support::uefChunkClaiming(0x1234, 0xFFFFFFFF, {}), UefError::chunkBodyCut,
        "UEF chunk 1 (0x1234) at offset 0xC runs past the end of the data"},
+      {"a million chunks and one", test_support::gzipped(manyChunks), UefError::tooManyChunks,
+       "UEF chunk 1000001 (0x0000) at offset " + Tape_ns::hexNumber(20 + 6 * 999999) +
+           " makes the file hold more than 1000000 chunks"},
       {"a carrier of 3 bytes", uefFile({uefChunk(0x0110, {1, 0, 0})}), UefError::wrongLength,
        "UEF chunk 1 (0x0110) at offset 0xC has a body of 3 bytes, not 2"},
       {"a float gap of 2 bytes", uefFile({uefCarrier(1), uefChunk(0x0116, {1, 0})}),

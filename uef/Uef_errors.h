@@ -25,6 +25,7 @@ enum class UefError : std::uint8_t {
   unsupportedVersion, // a major version other than 0; the version follows
   chunkHeaderCut,     // a chunk's 6-byte header runs past the end of the data
   chunkBodyCut,       // a chunk's body runs past the end of the data
+  tooManyChunks,      // more than 1000000 chunks
   wrongLength,        // a body length other than its fields need; the lengths follow
   multiplexed,        // 0x0101 or 0x0103, which nothing plays
   unusedBitsTooMany,  // 0x0102 whose unused-bit count is 16 or more; the count follows
@@ -57,6 +58,7 @@ inline constexpr std::array uefErrors{
                          "Not a supported version of UEF file format: "},
     ErrorEntry<UefError>{UefError::chunkHeaderCut, "is cut short in its header"},
     ErrorEntry<UefError>{UefError::chunkBodyCut, "runs past the end of the data"},
+    ErrorEntry<UefError>{UefError::tooManyChunks, "makes the file hold more than 1000000 chunks"},
     ErrorEntry<UefError>{UefError::wrongLength, "has a body of "},
     ErrorEntry<UefError>{UefError::multiplexed, "holds multiplexed data, which is not played"},
     ErrorEntry<UefError>{UefError::unusedBitsTooMany, "counts 16 or more unused bits: "},

@@ -89,6 +89,9 @@ inline constexpr std::uint8_t supportedMajorVersion = 0;
 // A chunk's header: its ID, then the length of its body.
 inline constexpr std::size_t idSize = 2;
 inline constexpr std::size_t chunkHeaderSize = 6;
+// The most chunks a file may hold: a gzip stream of a few kilobytes can
+// inflate to millions of empty chunks, each of which the report keeps.
+inline constexpr std::size_t mostChunks = 1000000;
 
 // Chunk IDs.
 namespace id {

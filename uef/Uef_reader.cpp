@@ -334,6 +334,9 @@ std::vector<Chunk> chunksOf(std::span<const std::uint8_t> data) {
       refuse(UefError::chunkBodyCut, chunk);
     }
     chunk.body = data.subspan(at + chunkHeaderSize, length);
+    if (number > mostChunks) {
+      refuse(UefError::tooManyChunks, chunk);
+    }
     chunks.push_back(chunk);
     at += chunkHeaderSize + length;
   }
