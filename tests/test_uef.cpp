@@ -479,6 +479,23 @@ TEST(UefReader, RefusesEveryBrokenFileAndChunk) {
   test_support::expectEveryRefusal<UefReadError>(Uef_ns::readUef, rows, Uef_ns::uefErrors);
 }
 
+// The long tape of the benchmarks lasts the seconds asked for, and a few
+// more at most (its last file ends); its blocks carry the cassette filing
+// system's CRC (CRC-16 of polynomial 0x1021 from 0: 0x31C3 for "123456789").
+TEST(UefReader, TheLongTapeLastsAsLongAsAsked) {
+  const Bytes block = test_support::acornBlock("", 0, test_support::bytesOf("123456789"), true);
+  EXPECT_EQ(Bytes(block.end() - 2, block.end()), (Bytes{0x31, 0xC3}));
+  constexpr std::uint64_t seconds = 120;
+  Tape_ns::PulseRenderer renderer(cdRate, std::numeric_limits<std::uint64_t>::max());
+  Uef_ns::readUef(test_support::longUefTape(seconds), renderer);
+  renderer.finish();
+  EXPECT_EQ(renderer.clock(), 4800U);
+  EXPECT_GE(renderer.time(), seconds * 4800);
+  // A file of 32 blocks: 5 s of lead, 31 tones of 0.625 s, 32 blocks of
+  // 284 bytes at 120 bytes a second, a gap of 1 s.
+  EXPECT_LT(renderer.time(), (seconds + 102) * 4800);
+}
+
 // The bound of an inflation is 64 MiB exactly: a stream of that many bytes
 // is read.
 TEST(UefReader, AGzipStreamOf64MiBIsRead) {

@@ -65,9 +65,10 @@ Bytes gzippedWithZeros(const Bytes& data, std::uint64_t zeros);
 // last block), four spare bytes, the header's CRC, the data and their CRC.
 Bytes acornBlock(std::string_view fileName, std::uint16_t number, const Bytes& data, bool last);
 
-// A tape of files of 256-byte blocks of random bytes, as MakeUEF writes
-// them (a lead tone before each file, a short tone between blocks, a gap
-// between files), lasting at least seconds: for benchmarks.
+// A tape of files of 32 blocks of 256 random bytes (a lead tone of 5 s
+// before each file, a tone of 0.625 s between blocks, a gap of 1 s between
+// files), lasting at least seconds and at most one file more: for
+// benchmarks.
 Bytes longUefTape(std::uint32_t seconds);
 
 } // namespace test_support
