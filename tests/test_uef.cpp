@@ -64,8 +64,7 @@ UefRecorder readUef(const Bytes& file) {
 
 // The sheet's worked example: a carrier of 2 cycles, the byte 0x2A, a gap
 // of n = 10, a carrier of 1 cycle.
-const Bytes workedExample =
-    uefFile({uefCarrier(2), uefData({0x2A}), uefGap(10), uefCarrier(1)});
+const Bytes workedExample = uefFile({uefCarrier(2), uefData({0x2A}), uefGap(10), uefCarrier(1)});
 
 // The stretches of events merged as the pulse rule merges them, written
 // "L1 H1 L21": each its level and its ticks.
@@ -93,9 +92,9 @@ TEST(UefReader, TheWorkedExampleGivesItsTicksAndSamples) {
   Uef_ns::readUef(workedExample, renderer);
   renderer.finish();
   EXPECT_EQ(renderer.pulses(),
-            (std::vector<std::uint32_t>{9,  9,  10, 9, 18, 19, 18, 18, 9,  10, 9, 9,
-                                        18, 19, 9,  9, 9,  10, 18, 18, 9,  10, 9, 9,
-                                        18, 19, 18, 19, 9, 9,  9,  9,  193, 9}));
+            (std::vector<std::uint32_t>{9,  9,  10, 9,  18, 19, 18, 18, 9,   10, 9, 9,
+                                        18, 19, 9,  9,  9,  10, 18, 18, 9,   10, 9, 9,
+                                        18, 19, 18, 19, 9,  9,  9,  9,  193, 9}));
   EXPECT_EQ(renderer.samples(), 606U);
   EXPECT_FALSE(renderer.startsHigh());
 }
@@ -122,13 +121,15 @@ TEST(UefReader, ChunksPlayTheirCyclesOnTheirClock) {
       {"0x0111's byte goes at 1200 baud whatever the baud",
        {uefBaud(300), uefCarrierWithByte(1, 1)},
        4800,
-       {"[1 Data encoding (0x0117) @12]", "[2 Carrier tone with dummy byte (0x0111) @20]",
-        "1x2 L", "2x4 L", "1x4 L", "2x2 L", "1x4 L", "2x2 L", "1x4 L", "2x2 L", "1x10 L end"}},
+       {"[1 Data encoding (0x0117) @12]", "[2 Carrier tone with dummy byte (0x0111) @20]", "1x2 L",
+        "2x4 L", "1x4 L", "2x2 L", "1x4 L", "2x2 L", "1x4 L", "2x2 L", "1x10 L end"}},
       {"raw bits: 8 (L - 1) - (byte 0 AND 7) of them, least significant first",
        {uefRawBits(0x0D, {0x01, 0x80})},
        4800,
        {"[1 Raw bits (0x0102) @12]", "1x4 L", "2x20 L end"}},
-      {"raw bits at 300 baud", {uefBaud(300), uefRawBits(7, {0x02})}, 4800,
+      {"raw bits at 300 baud",
+       {uefBaud(300), uefRawBits(7, {0x02})},
+       4800,
        {"[1 Data encoding (0x0117) @12]", "[2 Raw bits (0x0102) @20]", "2x8 L end"}},
       {"7E1: the parity bit makes the ones even",
        {uefDefinedFormat(7, 'E', 1, {0x03, 0x00})},
@@ -156,8 +157,7 @@ TEST(UefReader, ChunksPlayTheirCyclesOnTheirClock) {
        {uefCarrier(1), uefBaseFrequency(1250.0F), uefCarrier(1), uefGap(1)},
        120000,
        {"[1 Carrier tone (0x0110) @12]", "25x2 L end", "[2 Base frequency (0x0113) @20]",
-        "[3 Carrier tone (0x0110) @30]", "24x2 L end", "[4 Integer gap (0x0112) @38]",
-        "48 L end"}},
+        "[3 Carrier tone (0x0110) @30]", "24x2 L end", "[4 Integer gap (0x0112) @38]", "48 L end"}},
       {"a frequency rounds halves up, and one no sound used is not in the clock",
        {uefBaseFrequency(1249.4999F), uefBaseFrequency(1250.5F), uefCarrier(1)},
        4 * 1251,
@@ -272,10 +272,10 @@ TEST(UefReader, TellsWhatEachChunkSays) {
   for (const Tape_ns::TapeField& field : recorder.fields) {
     facts.push_back(field.label + "=" + field.text + " " + field.key + "=" + field.json);
   }
-  EXPECT_EQ(facts, (Lines{"compression=none compression=\"none\"",
-                          "format version=0.10 version=\"0.10\"",
-                          "base frequencies=1200 Hz, 1251 Hz baseFrequencies=[1200, 1251]",
-                          "tape clock=2001600 ticks per second clock=2001600"}));
+  EXPECT_EQ(facts,
+            (Lines{"compression=none compression=\"none\"", "format version=0.10 version=\"0.10\"",
+                   "base frequencies=1200 Hz, 1251 Hz baseFrequencies=[1200, 1251]",
+                   "tape clock=2001600 ticks per second clock=2001600"}));
 
   const UefRecorder compressed = readUef(test_support::gzipped(file));
   ASSERT_GE(compressed.fields.size(), 2U);
@@ -336,9 +336,8 @@ TEST(UefReader, RefusesEveryBrokenFileAndChunk) {
   // below 2^40. A carrier of one cycle at each of the first two, then gaps
   // of ten hours at 64 Hz (9216000 units of 1/256 s) until the ticks pass
   // 64 bits.
-  std::vector<Bytes> tooLong{uefBaseFrequency(65535.0F), uefCarrier(1),
-                             uefBaseFrequency(65534.0F), uefCarrier(1),
-                             uefBaseFrequency(64.0F)};
+  std::vector<Bytes> tooLong{uefBaseFrequency(65535.0F), uefCarrier(1), uefBaseFrequency(65534.0F),
+                             uefCarrier(1), uefBaseFrequency(64.0F)};
   const std::uint64_t common = 65535ULL * 32767 * 64;
   const std::uint64_t carriers = 2 * (common / 65535) + 2 * (common / 65534);
   const std::uint64_t gapTicks = 9216000 * (common / 64);
@@ -362,11 +361,12 @@ TEST(UefReader, RefusesEveryBrokenFileAndChunk) {
        "Doesn't appear to be a valid UEF file"},
       {"a gzip stream cut in its trailer", Bytes(example.begin(), example.end() - 1),
        UefError::gzipCut, "The UEF file's gzip stream is cut short"},
-      {"a gzip stream cut in its header", {0x1F, 0x8B, 0x08}, UefError::gzipCut,
+      {"a gzip stream cut in its header",
+       {0x1F, 0x8B, 0x08},
+       UefError::gzipCut,
        "The UEF file's gzip stream is cut short"},
       {"a gzip stream of a wrong check", badCrc, UefError::gzipCorrupt,
-       "The UEF file's gzip stream is corrupt at offset " +
-           Tape_ns::hexNumber(badCrc.size() - 4)},
+       "The UEF file's gzip stream is corrupt at offset " + Tape_ns::hexNumber(badCrc.size() - 4)},
       {"a gzip stream of an unknown method", badMethod, UefError::gzipCorrupt,
        "The UEF file's gzip stream is corrupt at offset 0x4"},
       {"a byte after the gzip stream", example + Bytes{0}, UefError::gzipFollowed,
@@ -376,11 +376,14 @@ TEST(UefReader, RefusesEveryBrokenFileAndChunk) {
        "The UEF file's gzip stream is followed by other bytes at offset " +
            Tape_ns::hexNumber(example.size())},
       {"a gzip stream of 64 MiB and a byte",
-       test_support::gzippedWithZeros(workedExample, 64ULL * 1024 * 1024 + 1 - workedExample.size()),
+       test_support::gzippedWithZeros(workedExample,
+                                      64ULL * 1024 * 1024 + 1 - workedExample.size()),
        UefError::inflatesTooFar, "The UEF file's gzip stream inflates to more than 64 MiB"},
       {"a header of 11 bytes", Bytes(header.begin(), header.end() - 1), UefError::headerCut,
        "The UEF file is too short for its 12-byte header"},
-      {"no byte at all", {}, UefError::headerCut,
+      {"no byte at all",
+       {},
+       UefError::headerCut,
        "The UEF file is too short for its 12-byte header"},
       {"major version 1", test_support::uefHeader(10, 1) + uefCarrier(1),
        UefError::unsupportedVersion, "Not a supported version of UEF file format: 1.10"},
@@ -418,8 +421,7 @@ TEST(UefReader, RefusesEveryBrokenFileAndChunk) {
        "UEF chunk 1 (0x0101) at offset 0xC holds multiplexed data, which is not played"},
       {"multiplexed bits", uefFile({uefCarrier(1), uefChunk(0x0103, {})}), UefError::multiplexed,
        "UEF chunk 2 (0x0103) at offset 0x14 holds multiplexed data, which is not played"},
-      {"16 unused bits", uefFile({uefRawBits(16, {0xFF, 0xFF, 0xFF})}),
-       UefError::unusedBitsTooMany,
+      {"16 unused bits", uefFile({uefRawBits(16, {0xFF, 0xFF, 0xFF})}), UefError::unusedBitsTooMany,
        "UEF chunk 1 (0x0102) at offset 0xC counts 16 or more unused bits: 16"},
       {"unused bits but no bits", uefFile({uefRawBits(3, {})}), UefError::unusedBitsPastData,
        "UEF chunk 1 (0x0102) at offset 0xC counts more unused bits than it holds bits"},
@@ -467,14 +469,13 @@ TEST(UefReader, RefusesEveryBrokenFileAndChunk) {
       {"three large primes as frequencies", uefFile(tooFast), UefError::clockTooFast,
        "UEF chunk 5 (0x0113) at offset 0x30 sets a base frequency that, with those before it, "
        "needs a clock of more than 1099511627776 ticks per second"},
-      {"gaps of ten hours on a clock near 2^40", uefFile(tooLong),
-       UefError::tooLong,
+      {"gaps of ten hours on a clock near 2^40", uefFile(tooLong), UefError::tooLong,
        "UEF chunk " + std::to_string(lastGap) + " (0x0116) at offset " + lastGapOffset +
            " makes the tape too long to time in ticks of its clock"},
-      {"a header alone", header, UefError::noSound,
+      {"a header alone", header, UefError::noSound, "The UEF file has no chunk that makes a sound"},
+      {"chunks of no sound",
+       uefFile({uefCarrier(0), uefGap(0), uefFloatGap(0.0F), uefText(0, "x")}), UefError::noSound,
        "The UEF file has no chunk that makes a sound"},
-      {"chunks of no sound", uefFile({uefCarrier(0), uefGap(0), uefFloatGap(0.0F), uefText(0, "x")}),
-       UefError::noSound, "The UEF file has no chunk that makes a sound"},
   };
   test_support::expectEveryRefusal<UefReadError>(Uef_ns::readUef, rows, Uef_ns::uefErrors);
 }
@@ -502,12 +503,11 @@ TEST(UefReader, AGzipStreamOf64MiBIsRead) {
   constexpr std::uint32_t largest = 64U * 1024 * 1024;
   const Bytes start = uefFile({uefCarrier(1)});
   const std::uint32_t padding = largest - static_cast<std::uint32_t>(start.size()) - 6;
-  const Bytes file =
-      test_support::gzippedWithZeros(start + test_support::uefChunkClaiming(0x0003, padding, {}),
-                                     padding);
+  const Bytes file = test_support::gzippedWithZeros(
+      start + test_support::uefChunkClaiming(0x0003, padding, {}), padding);
   const UefRecorder recorder = readUef(file);
-  EXPECT_EQ(recorder.lines(), (Lines{"[1 Carrier tone (0x0110) @12]", "1x2 L end",
-                                     "[2 Inlay scan (0x0003) @20]"}));
+  EXPECT_EQ(recorder.lines(),
+            (Lines{"[1 Carrier tone (0x0110) @12]", "1x2 L end", "[2 Inlay scan (0x0003) @20]"}));
 }
 
 } // namespace

@@ -33,10 +33,9 @@ using Strings = std::vector<std::string>;
 constexpr std::size_t wavHeaderSize = 44;
 
 // The sheet's worked example and its pulses in ticks of 4800 Hz, merged.
-const Bytes workedExample =
-    uefFile({uefCarrier(2), uefData({0x2A}), uefGap(10), uefCarrier(1)});
-const std::vector<std::uint32_t> workedExampleTicks{1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1,
-                                                    2, 2, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1,
+const Bytes workedExample = uefFile({uefCarrier(2), uefData({0x2A}), uefGap(10), uefCarrier(1)});
+const std::vector<std::uint32_t> workedExampleTicks{1, 1, 1, 1, 2, 2, 2, 2, 1,  1, 1, 1,
+                                                    2, 2, 1, 1, 1, 1, 2, 2, 1,  1, 1, 1,
                                                     2, 2, 2, 2, 1, 1, 1, 1, 21, 1};
 
 class UefCommandLineTest : public test_support::CommandLineFixture {
@@ -64,7 +63,8 @@ TEST_F(UefCommandLineTest, AUefFileConvertsAsTheCswFileOfItsPulses) {
       {"the worked example, gzip-compressed", test_support::gzipped(workedExample), 4800,
        workedExampleTicks},
       {"two base frequencies: a clock of 120000",
-       uefFile({uefCarrier(1), uefBaseFrequency(1250.0F), uefCarrier(1), uefGap(1)}), 120000,
+       uefFile({uefCarrier(1), uefBaseFrequency(1250.0F), uefCarrier(1), uefGap(1)}),
+       120000,
        {25, 25, 24, 24, 48}},
   };
   const std::vector<Strings> renderings{{}, {"--negate"}, {"--keep-edges"}, {"--rate", "22050"}};
@@ -91,11 +91,11 @@ TEST_F(UefCommandLineTest, AUefFileConvertsAsTheCswFileOfItsPulses) {
 }
 
 TEST_F(UefCommandLineTest, InfoListsEveryChunkAndWhatItSays) {
-  const std::string uef = dir.write(
-      "game.uef", test_support::gzipped(uefFile({test_support::uefText(0x0009, "Elite"),
-                                                 test_support::uefChunk(0x0005, {0x20}),
-                                                 uefCarrier(2), uefData({0x2A}), uefGap(10),
-                                                 uefCarrier(1)})));
+  const std::string uef =
+      dir.write("game.uef",
+                test_support::gzipped(uefFile(
+                    {test_support::uefText(0x0009, "Elite"), test_support::uefChunk(0x0005, {0x20}),
+                     uefCarrier(2), uefData({0x2A}), uefGap(10), uefCarrier(1)})));
   EXPECT_EQ(run({"--info", uef}), exitConverted);
   EXPECT_EQ(out.str(), uef + "\n"
                              "  format              UEF\n"
@@ -158,8 +158,8 @@ TEST_F(UefCommandLineTest, InfoTellsOfEveryChunkSkipped) {
 // A bad file is refused naming its chunk; nothing is written and an
 // earlier WAV file stays as it was.
 TEST_F(UefCommandLineTest, ABadFileIsRefusedAndNothingIsWritten) {
-  const std::string uef = dir.write(
-      "bad.uef", uefFile({uefCarrier(2), test_support::uefChunk(0x0101, {1, 2})}));
+  const std::string uef =
+      dir.write("bad.uef", uefFile({uefCarrier(2), test_support::uefChunk(0x0101, {1, 2})}));
   const Bytes earlier{1, 2, 3};
   test_support::writeBytes(dir.file("bad.wav"), earlier);
   EXPECT_EQ(run({uef}), exitFailed);
@@ -190,8 +190,8 @@ std::vector<test_support::CastoolStretch> readerStretches(const Bytes& tape) {
 
 // castool's stretches with its silence taken as the low level, which is
 // what a gap is here, and equal levels merged again.
-std::vector<test_support::CastoolStretch> silenceAsLow(
-    const std::vector<test_support::CastoolStretch>& stretches) {
+std::vector<test_support::CastoolStretch>
+silenceAsLow(const std::vector<test_support::CastoolStretch>& stretches) {
   std::vector<test_support::CastoolStretch> merged;
   for (auto [samples, level] : stretches) {
     level = level == 0 ? -1 : level;
@@ -232,7 +232,7 @@ TEST(UefCastool, TheSameTapesGiveTheSameEdgesButWhereCastoolReadsOtherwise) {
   struct Row {
     const char* name;
     Bytes tape;
-    Bytes asCastoolReadsIt; // the same tape as castool plays it
+    Bytes asCastoolReadsIt;        // the same tape as castool plays it
     bool castoolEndsEarly = false; // castool's signal is a prefix of it
   };
   const Bytes security = test_support::uefSecurityCycles(10, 'P', 'W', {0xB0, 0x40});
@@ -240,24 +240,26 @@ TEST(UefCastool, TheSameTapesGiveTheSameEdgesButWhereCastoolReadsOtherwise) {
   const std::vector<Row> rows{
       {"the worked example", workedExample, workedExample},
       {"two blocks of the cassette filing system, tones and a gap", uefFile(tape), uefFile(tape)},
-      {"a float gap of a whole number of units", uefFile({lead, test_support::uefFloatGap(0.5F)}) + tail,
+      {"a float gap of a whole number of units",
+       uefFile({lead, test_support::uefFloatGap(0.5F)}) + tail,
        uefFile({lead, test_support::uefFloatGap(0.5F)}) + tail},
-      // The sheet plays 0x0111 (§3.3); castool skips it.
+      // The reader plays 0x0111; castool skips it.
       {"0x0111 is skipped", uefFile({lead, test_support::uefCarrierWithByte(3, 2)}) + tail,
        uefFile({lead}) + tail},
-      // The sheet uses 0x0113's frequency (§8.8); castool plays on at 1200 Hz.
+      // The reader plays on at 0x0113's frequency; castool plays on at 1200 Hz.
       {"0x0113 is ignored", uefFile({lead, uefBaseFrequency(1250.0F)}) + tail,
        uefFile({lead}) + tail},
-      // The sheet frames 0x0104's bytes as it says (§3.3); castool plays its
-      // whole body, the three format bytes too, as 8N1 data.
+      // The reader frames 0x0104's bytes as its fields say; castool plays
+      // its whole body, the three format bytes too, as 8N1 data.
       {"0x0104 plays its body as 8N1", uefFile({lead, defined}) + tail,
        uefFile({lead, uefData({7, 'E', 2, 0x03})}) + tail},
-      // The sheet rounds g 4F half up (§3.3): 4.99968 units are 5; castool
-      // cuts them to 4.
-      {"0x0116 is cut to whole units", uefFile({lead, test_support::uefFloatGap(0.0010416F)}) + tail,
+      // The reader rounds g 4F half up: 4.99968 units are 5; castool cuts
+      // them to 4.
+      {"0x0116 is cut to whole units",
+       uefFile({lead, test_support::uefFloatGap(0.0010416F)}) + tail,
        uefFile({lead, uefGap(2)}) + tail},
-      // The sheet plays 0x0114 (§3.3); castool skips it and, after a chunk
-      // it skips of six bytes or more, ends early.
+      // The reader plays 0x0114; castool skips it and, after a chunk it
+      // skips of six bytes or more, ends early.
       {"0x0114 is skipped", uefFile({lead, security}) + tail, uefFile({lead}) + tail, true},
   };
   for (const Row& row : rows) {
@@ -272,7 +274,7 @@ TEST(UefCastool, TheSameTapesGiveTheSameEdgesButWhereCastoolReadsOtherwise) {
     }
   }
 
-  // castool plays 0x0102's count byte as data (§8.7): its first eight bits
+  // castool plays 0x0102's count byte as data: its first eight bits
   // after the lead are those of the count, least significant first, where
   // the reader plays the bits after it (here three ones of 0xFF).
   const auto rawBits =
@@ -285,8 +287,8 @@ TEST(UefCastool, TheSameTapesGiveTheSameEdgesButWhereCastoolReadsOtherwise) {
   // it holds, and refuses one whose header names the file, which the reader
   // reads alike.
   EXPECT_EQ(castoolStretches(test_support::gzipped(workedExample)), readerStretches(workedExample));
-  EXPECT_FALSE(test_support::castoolSignal(test_support::gzipped(workedExample, "game.uef"), ".uef",
-                                           "bbc"));
+  EXPECT_FALSE(
+      test_support::castoolSignal(test_support::gzipped(workedExample, "game.uef"), ".uef", "bbc"));
 }
 
 } // namespace

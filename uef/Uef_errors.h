@@ -47,8 +47,7 @@ enum class UefError : std::uint8_t {
 inline constexpr std::array uefErrors{
     ErrorEntry<UefError>{UefError::notUef, "Doesn't appear to be a valid UEF file"},
     ErrorEntry<UefError>{UefError::gzipCut, "The UEF file's gzip stream is cut short"},
-    ErrorEntry<UefError>{UefError::gzipCorrupt,
-                         "The UEF file's gzip stream is corrupt at offset "},
+    ErrorEntry<UefError>{UefError::gzipCorrupt, "The UEF file's gzip stream is corrupt at offset "},
     ErrorEntry<UefError>{UefError::gzipFollowed,
                          "The UEF file's gzip stream is followed by other bytes at offset "},
     ErrorEntry<UefError>{UefError::inflatesTooFar,

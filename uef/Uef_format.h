@@ -95,31 +95,31 @@ inline constexpr std::size_t mostChunks = 1000000;
 
 // Chunk IDs.
 namespace id {
-inline constexpr std::uint16_t origin = 0x0000;           // text: the program that made it
-inline constexpr std::uint16_t instructions = 0x0001;     // text: the game's instructions
-inline constexpr std::uint16_t inlayScan = 0x0003;        // an image of the inlay
-inline constexpr std::uint16_t targetMachine = 0x0005;    // one byte: the machine
-inline constexpr std::uint16_t bitMultiplexing = 0x0006;  // how multiplexed data are made
-inline constexpr std::uint16_t extraPalette = 0x0007;     // colours
-inline constexpr std::uint16_t romHint = 0x0008;          // which ROMs the tape wants
-inline constexpr std::uint16_t shortTitle = 0x0009;       // text: the title
-inline constexpr std::uint16_t visibleArea = 0x000A;      // the screen area to show
-inline constexpr std::uint16_t data = 0x0100;             // bytes, 8N1
-inline constexpr std::uint16_t multiplexed = 0x0101;      // refused
-inline constexpr std::uint16_t rawBits = 0x0102;          // bits without framing
-inline constexpr std::uint16_t multiplexedBits = 0x0103;  // refused
-inline constexpr std::uint16_t definedFormat = 0x0104;    // bytes of a stated framing
-inline constexpr std::uint16_t carrier = 0x0110;          // cycles of 2F
-inline constexpr std::uint16_t carrierWithByte = 0x0111;  // cycles, 0xAA, cycles
-inline constexpr std::uint16_t integerGap = 0x0112;       // n / (2F) s of silence
-inline constexpr std::uint16_t baseFrequency = 0x0113;    // float: F from here on
-inline constexpr std::uint16_t securityCycles = 0x0114;   // cycles of F and 2F by bits
-inline constexpr std::uint16_t phaseChange = 0x0115;      // degrees (not applied)
-inline constexpr std::uint16_t floatGap = 0x0116;         // float seconds of silence
-inline constexpr std::uint16_t dataEncoding = 0x0117;     // the baud rate
-inline constexpr std::uint16_t positionMarker = 0x0120;   // text: a place on the tape
-inline constexpr std::uint16_t tapeSetInfo = 0x0130;      // which tape of a set
-inline constexpr std::uint16_t tapeSide = 0x0131;         // a side of the tape starts
+inline constexpr std::uint16_t origin = 0x0000;          // text: the program that made it
+inline constexpr std::uint16_t instructions = 0x0001;    // text: the game's instructions
+inline constexpr std::uint16_t inlayScan = 0x0003;       // an image of the inlay
+inline constexpr std::uint16_t targetMachine = 0x0005;   // one byte: the machine
+inline constexpr std::uint16_t bitMultiplexing = 0x0006; // how multiplexed data are made
+inline constexpr std::uint16_t extraPalette = 0x0007;    // colours
+inline constexpr std::uint16_t romHint = 0x0008;         // which ROMs the tape wants
+inline constexpr std::uint16_t shortTitle = 0x0009;      // text: the title
+inline constexpr std::uint16_t visibleArea = 0x000A;     // the screen area to show
+inline constexpr std::uint16_t data = 0x0100;            // bytes, 8N1
+inline constexpr std::uint16_t multiplexed = 0x0101;     // refused
+inline constexpr std::uint16_t rawBits = 0x0102;         // bits without framing
+inline constexpr std::uint16_t multiplexedBits = 0x0103; // refused
+inline constexpr std::uint16_t definedFormat = 0x0104;   // bytes of a stated framing
+inline constexpr std::uint16_t carrier = 0x0110;         // cycles of 2F
+inline constexpr std::uint16_t carrierWithByte = 0x0111; // cycles, 0xAA, cycles
+inline constexpr std::uint16_t integerGap = 0x0112;      // n / (2F) s of silence
+inline constexpr std::uint16_t baseFrequency = 0x0113;   // float: F from here on
+inline constexpr std::uint16_t securityCycles = 0x0114;  // cycles of F and 2F by bits
+inline constexpr std::uint16_t phaseChange = 0x0115;     // degrees (not applied)
+inline constexpr std::uint16_t floatGap = 0x0116;        // float seconds of silence
+inline constexpr std::uint16_t dataEncoding = 0x0117;    // the baud rate
+inline constexpr std::uint16_t positionMarker = 0x0120;  // text: a place on the tape
+inline constexpr std::uint16_t tapeSetInfo = 0x0130;     // which tape of a set
+inline constexpr std::uint16_t tapeSide = 0x0131;        // a side of the tape starts
 } // namespace id
 
 // The high byte of IDs of the disc (2), ROM (3) and machine state (4)
@@ -130,7 +130,7 @@ inline constexpr std::uint16_t stateGroup = 0x04;
 inline constexpr unsigned groupShift = 8;
 
 // The fixed body lengths.
-inline constexpr std::size_t u16BodySize = 2;        // 0x0110, 0x0112, 0x0115, 0x0117
+inline constexpr std::size_t u16BodySize = 2;         // 0x0110, 0x0112, 0x0115, 0x0117
 inline constexpr std::size_t carrierWithByteSize = 4; // 0x0111
 inline constexpr std::size_t floatBodySize = 4;       // 0x0113, 0x0116
 // The shortest bodies of 0x0100 and 0x0102 (one byte) and of 0x0104 (its
@@ -166,15 +166,15 @@ inline constexpr char partCycle = 'P';
 inline constexpr char wholeCycle = 'W';
 
 // Timing.
-inline constexpr std::uint32_t defaultBaseFrequency = 1200; // Hz
+inline constexpr std::uint32_t defaultBaseFrequency = 1200;  // Hz
 inline constexpr std::uint32_t highestBaseFrequency = 65535; // Hz, as 0x0113 rounds it
-inline constexpr std::uint64_t unitsPerCycleOfF = 4;        // a unit is 1/(4F) s
-inline constexpr std::uint64_t halfOfHighCycle = 1;         // units of half a cycle of 2F
-inline constexpr std::uint64_t halfOfLowCycle = 2;          // units of half a cycle of F
-inline constexpr std::uint64_t unitsPerGapStep = 2;         // 0x0112: n / (2F) s
-inline constexpr std::uint32_t fastBaud = 1200;             // the default
+inline constexpr std::uint64_t unitsPerCycleOfF = 4;         // a unit is 1/(4F) s
+inline constexpr std::uint64_t halfOfHighCycle = 1;          // units of half a cycle of 2F
+inline constexpr std::uint64_t halfOfLowCycle = 2;           // units of half a cycle of F
+inline constexpr std::uint64_t unitsPerGapStep = 2;          // 0x0112: n / (2F) s
+inline constexpr std::uint32_t fastBaud = 1200;              // the default
 inline constexpr std::uint32_t slowBaud = 300;
-inline constexpr double longestGapSeconds = 36000.0;        // 0x0116: ten hours
+inline constexpr double longestGapSeconds = 36000.0; // 0x0116: ten hours
 // Bits of an 8N1 byte: start, eight data bits, stop.
 inline constexpr unsigned dataBitsPerByte = 8;
 inline constexpr std::uint64_t bitsPer8N1Byte = 10;

@@ -15,8 +15,8 @@ namespace {
 // chunk, then chunks up to "data".
 constexpr std::size_t riffHeaderSize = 12;
 constexpr std::size_t chunkHeaderSize = 8;
-constexpr std::size_t rateOffset = 4;     // in the "fmt " body
-constexpr std::size_t bitsOffset = 14;    // in the "fmt " body
+constexpr std::size_t rateOffset = 4;  // in the "fmt " body
+constexpr std::size_t bitsOffset = 14; // in the "fmt " body
 constexpr std::uint32_t sampleBits = 16;
 constexpr std::size_t sampleBytes = 2;
 

@@ -25,7 +25,7 @@ using CastoolStretch = std::pair<std::uint64_t, int>;
 
 // What castool wrote for a tape.
 struct CastoolSignal {
-  std::uint32_t rate = 0;              // samples per second
+  std::uint32_t rate = 0;                // samples per second
   std::vector<CastoolStretch> stretches; // equal levels merged
 };
 

@@ -341,9 +341,9 @@ std::vector<FuzzSeed> uefFuzzSeeds() {
                uefDefinedFormat(7, 'E', -2, {0x03, 0x00}), uefBaud(1200),
                uefDefinedFormat(8, 'O', 1, {0xFF}), uefSecurityCycles(10, 'P', 'W', {0xB0, 0x40}),
                uefPhaseChange(90)});
-  const Bytes frequencies = uefFile({uefCarrier(4), uefBaseFrequency(1250.0F), uefCarrier(4),
-                                     uefFloatGap(0.0010416F), uefBaseFrequency(1024.0F),
-                                     uefGap(3), uefSecurityCycles(2, 'W', 'P', {0x40})});
+  const Bytes frequencies =
+      uefFile({uefCarrier(4), uefBaseFrequency(1250.0F), uefCarrier(4), uefFloatGap(0.0010416F),
+               uefBaseFrequency(1024.0F), uefGap(3), uefSecurityCycles(2, 'W', 'P', {0x40})});
   return {
       {"cassette-filing-system.uef", tape},
       {"gzip.uef", gzipped(tape)},
@@ -351,9 +351,9 @@ std::vector<FuzzSeed> uefFuzzSeeds() {
       {"framings.uef", framings},
       {"frequencies.uef", frequencies},
       {"informing-and-unknown.uef",
-       uefFile({uefText(0x0001, "Instructions"), uefChunk(0x0003, {1, 2}),
-                uefText(0x0009, "Title"), uefText(0x0120, "Marker"), uefChunk(0x0131, {}),
-                uefChunk(0x0200, {0}), uefChunk(0x1234, {5, 6}), uefCarrier(1)})},
+       uefFile({uefText(0x0001, "Instructions"), uefChunk(0x0003, {1, 2}), uefText(0x0009, "Title"),
+                uefText(0x0120, "Marker"), uefChunk(0x0131, {}), uefChunk(0x0200, {0}),
+                uefChunk(0x1234, {5, 6}), uefCarrier(1)})},
       {"cut-chunk.uef", uefFile({uefCarrier(1), uefChunkClaiming(0x0100, 9, {1, 2})})},
       {"gzip-followed.uef", gzipped(uefFile({uefCarrier(2)})) + Bytes{0}},
   };

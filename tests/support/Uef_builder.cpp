@@ -210,7 +210,8 @@ Bytes longUefTape(std::uint32_t seconds) {
       const std::uint16_t cycles = number == 0 ? leadCycles : blockCycles;
       chunks.push_back(uefCarrier(cycles));
       Bytes data(blockBytes);
-      std::generate(data.begin(), data.end(), [&] { return static_cast<std::uint8_t>(byte(random)); });
+      std::generate(data.begin(), data.end(),
+                    [&] { return static_cast<std::uint8_t>(byte(random)); });
       const Bytes block = acornBlock(name, number, data, number + 1 == blocksPerFile);
       chunks.push_back(uefData(block));
       units += unitsPerCycle * cycles + unitsPerByte * block.size();
