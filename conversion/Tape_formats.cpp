@@ -16,6 +16,8 @@
 #include "tape/Tape_file.h"
 #include "tzx/Tzx_reader.h"
 #include "tzx/Tzx_format.h"
+#include "uef/Uef_format.h"
+#include "uef/Uef_reader.h"
 
 namespace MainProgram_ns {
 
@@ -61,6 +63,13 @@ bool isC64Tap(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, c64_format::signature);
 }
 
+// A UEF file has its signature, unless it is one gzip stream: a file named
+// .uef that no other row took is UEF, whatever it begins with, so that the
+// UEF reader judges it (a gzip stream cannot be told from its first bytes).
+bool isUef(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return startsWith(bytes, uef_format::signature) || hasExtension(name, uef_format::extension);
+}
+
 // TAP has no signature: a file named .tap that no other row took.
 bool isTap(std::span<const std::uint8_t>, std::string_view name) {
   return hasExtension(name, tap_format::extension);
@@ -71,6 +80,7 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, Tape_ns::readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
     TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, C64_ns::readC64Tap, false},
+    TapeFormatRow{TapeFormat::uef, "UEF", isUef, Uef_ns::readUef, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
 };
 

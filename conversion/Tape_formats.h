@@ -25,6 +25,7 @@ enum class TapeFormat : std::uint8_t {
   tzx,    // TZX
   pzx,    // PZX
   c64Tap, // the Commodore TAP of the C64, VIC-20 and C16
+  uef,    // UEF (Acorn Electron, BBC Micro, Atom)
 };
 
 // One format of the table.

@@ -23,6 +23,7 @@
 #include "tap/Tap_errors.h"
 #include "tape/Tape_fields.h"
 #include "tzx/Tzx_errors.h"
+#include "uef/Uef_errors.h"
 
 // The pulse data as a conversion would draw them; set once the data were
 // reached.
@@ -41,7 +42,7 @@ struct TapePulseReport {
 // or the driver's.
 using TapeErrorCode = std::variant<SoundFileError, CswError, MainProgram_ns::DriverError,
                                    Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError,
-                                   C64_ns::C64TapError>;
+                                   C64_ns::C64TapError, Uef_ns::UefError>;
 
 // Everything known of one tape file.
 struct TapeReport {

@@ -1,6 +1,6 @@
-// The fuzz harnesses of the tape image readers (TAP, PZX, Commodore TAP):
-// each reads its input as a tape of its format into the rule that draws the
-// pulse list, and checks what the readers promise.
+// The fuzz harnesses of the tape image readers (TAP, PZX, Commodore TAP,
+// UEF): each reads its input as a tape of its format into the rule that
+// draws the pulse list, and checks what the readers promise.
 
 #include <algorithm>
 #include <charconv>
@@ -22,6 +22,9 @@
 #include "tap/Tap_reader.h"
 #include "tape/Tape_events.h"
 #include "tape/Tape_pulses.h"
+#include "uef/Uef_format.h"
+#include "uef/Uef_gzip.h"
+#include "uef/Uef_reader.h"
 
 namespace fuzz_harness {
 
@@ -31,8 +34,8 @@ using Tape_ns::Level;
 using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
 
-using Tape_ns::tStatesPerSecond;
-constexpr std::uint64_t stopPause = 2 * tStatesPerSecond;
+// The seconds of pause that stand for a stop of the tape.
+constexpr std::uint64_t stopSeconds = 2;
 constexpr std::string_view offsetMark = " at offset 0x";
 constexpr int hexBase = 16;
 
@@ -44,10 +47,17 @@ struct BudgetSpent {};
 // each event and block as they come.
 class CheckingSink : public Tape_ns::TapeEventSink {
 public:
-  explicit CheckingSink(std::size_t fileSize)
-      : size(fileSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
+  // Blocks lie at offsets below placesSize: the file's bytes, or the data
+  // they inflate to.
+  explicit CheckingSink(std::size_t placesSize)
+      : size(placesSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
 
   void tapeClock(std::uint64_t ticksPerSecond) override {
+    if (clockNamed || blocks > 0) {
+      broken("the clock is named twice or after a block");
+    }
+    clockNamed = true;
+    clock = ticksPerSecond;
     digest.mix(ticksPerSecond);
     renderer.tapeClock(ticksPerSecond);
   }
@@ -81,9 +91,9 @@ public:
     if (tapeEvent.level == Level::toggle || (tapeEvent.duration == 0 && !tapeEvent.stop)) {
       broken("an event that states no level or lasts no time");
     }
-    // A stop of 0 T is drawn as a pause of 2 s.
+    // A stop of 0 ticks is drawn as a pause of 2 s.
     const std::uint64_t duration =
-        tapeEvent.stop && tapeEvent.duration == 0 ? stopPause : tapeEvent.duration;
+        tapeEvent.stop && tapeEvent.duration == 0 ? stopSeconds * clock : tapeEvent.duration;
     if (duration > std::numeric_limits<std::uint64_t>::max() - time) {
       broken("the tape's time overflows");
     }
@@ -127,7 +137,9 @@ private:
     }
   }
 
-  std::size_t size;                // bytes of the file read
+  std::size_t size;                // bytes the blocks' offsets count in
+  bool clockNamed = false;         // the reader named its clock
+  std::uint64_t clock = Tape_ns::tStatesPerSecond; // its ticks per second
   Tape_ns::PulseRenderer renderer; // the pulse rule at the harnesses' rate
   std::size_t blocks = 0;          // blocks announced so far
   std::size_t events = 0;          // events played so far
@@ -147,26 +159,10 @@ struct TapeOutcome {
   std::uint64_t ticks = 0; // the ticks played
 };
 
-// How a reader's refusals name their place: the beginnings of the texts
-// that name a place by its offset ("TAP block "), and the texts of a
-// refusal of the whole file.
-struct RefusalForms {
-  std::vector<std::string_view> places;
-  std::vector<std::string_view> fileTexts;
-};
-
-// Whether a refusal names a place in the file: "FORMAT block N ... at
-// offset 0xHEX" (or another beginning of forms) with the offset inside the
-// file, or is one of the file's own texts.
-bool namesAPlace(std::string_view text, const RefusalForms& forms, std::size_t size) {
-  const auto is = [text](std::string_view fileText) { return text == fileText; };
-  if (std::any_of(forms.fileTexts.begin(), forms.fileTexts.end(), is)) {
-    return true;
-  }
-  const auto begins = [text](std::string_view place) {
-    return text.substr(0, place.size()) == place;
-  };
-  if (std::none_of(forms.places.begin(), forms.places.end(), begins)) {
+// Whether a refusal names a place: "UNIT N ... at offset 0xHEX" (unit
+// "TAP block", "UEF chunk") with the offset below size.
+bool namesAPlaceIn(std::string_view text, std::string_view unit, std::size_t size) {
+  if (text.substr(0, unit.size() + 1) != std::string(unit) + " ") {
     return false;
   }
   const std::size_t mark = text.find(offsetMark);
@@ -179,10 +175,19 @@ bool namesAPlace(std::string_view text, const RefusalForms& forms, std::size_t s
   return error == std::errc{} && end != hex.data() && offset < size;
 }
 
-template <class ReadError, class Read>
-Verdict readOnce(Read read, const RefusalForms& forms, const std::uint8_t* data, std::size_t size,
-                 TapeOutcome& outcome) {
-  CheckingSink sink(size);
+// Whether a refusal names a place in the file: "FORMAT block N ... at
+// offset 0xHEX" with the offset inside the file, or is the file's own text.
+bool namesAPlace(std::string_view text, std::string_view format, std::string_view fileText,
+                 std::size_t size) {
+  return text == fileText || namesAPlaceIn(text, std::string(format) + " block", size);
+}
+
+// Reads the tape once; a refusal must satisfy namesPlace, and blocks lie
+// below placesSize.
+template <class ReadError, class Read, class Places>
+Verdict readOnce(Read read, Places namesPlace, std::size_t placesSize, const std::uint8_t* data,
+                 std::size_t size, TapeOutcome& outcome) {
+  CheckingSink sink(placesSize);
   try {
     read(std::span<const std::uint8_t>(data, size), sink);
   } catch (const BudgetSpent&) {
@@ -193,7 +198,7 @@ Verdict readOnce(Read read, const RefusalForms& forms, const std::uint8_t* data,
     if (sink.anything()) {
       return fault("\"" + outcome.refusal + "\" came after the tape had begun to play");
     }
-    if (!namesAPlace(outcome.refusal, forms, size)) {
+    if (!namesPlace(outcome.refusal)) {
       return fault("\"" + outcome.refusal + "\" names no place in the file");
     }
     return {};
@@ -206,21 +211,28 @@ Verdict readOnce(Read read, const RefusalForms& forms, const std::uint8_t* data,
 }
 
 // Reads the tape twice: both reads must keep every promise and agree.
-template <class ReadError, class Read>
-Verdict fuzzTape(Read read, const RefusalForms& forms, const std::uint8_t* data, std::size_t size,
-                 TapeOutcome& first) {
-  if (Verdict verdict = readOnce<ReadError>(read, forms, data, size, first);
+template <class ReadError, class Read, class Places>
+Verdict fuzzTape(Read read, Places namesPlace, std::size_t placesSize, const std::uint8_t* data,
+                 std::size_t size, TapeOutcome& first) {
+  if (Verdict verdict = readOnce<ReadError>(read, namesPlace, placesSize, data, size, first);
       !verdict.ok() || first.skipped) {
     return verdict;
   }
   TapeOutcome second;
-  if (Verdict verdict = readOnce<ReadError>(read, forms, data, size, second); !verdict.ok()) {
+  if (Verdict verdict = readOnce<ReadError>(read, namesPlace, placesSize, data, size, second);
+      !verdict.ok()) {
     return verdict;
   }
   if (second.refusal != first.refusal || second.fingerprint != first.fingerprint) {
     return fault("a second read of the same bytes played another tape");
   }
   return {};
+}
+
+// The place rule of a format whose blocks are named "FORMAT block" and
+// whose one refusal of the whole file is fileText.
+auto blockPlaces(std::string_view format, std::string_view fileText, std::size_t size) {
+  return [=](std::string_view text) { return namesAPlace(text, format, fileText, size); };
 }
 
 // Whether the TAP blocks frame the bytes exactly, from the layout alone.
@@ -300,7 +312,8 @@ std::optional<std::uint64_t> c64TapTicks(const std::uint8_t* data, std::size_t s
 Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   Verdict verdict = fuzzTape<Tap_ns::TapReadError>(
-      Tap_ns::readTap, {{"TAP block "}, {errorText(Tap_ns::TapError::empty)}}, data, size, outcome);
+      Tap_ns::readTap, blockPlaces("TAP", errorText(Tap_ns::TapError::empty), size), size, data,
+      size, outcome);
   if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() != tapFrames(data, size)) {
     verdict = fault(outcome.refusal.empty() ? "a file its blocks do not frame was read"
                                             : "a file its blocks frame was refused");
@@ -310,18 +323,24 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
 
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
-  return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx,
-                                        {{"PZX block "}, {errorText(Pzx_ns::PzxError::noHeader)}},
-                                        data, size, outcome);
+  return fuzzTape<Pzx_ns::PzxReadError>(
+      Pzx_ns::readPzx, blockPlaces("PZX", errorText(Pzx_ns::PzxError::noHeader), size), size, data,
+      size, outcome);
 }
 
 Verdict fuzzC64TapReader(const std::uint8_t* data, std::size_t size) {
+  using C64_ns::C64TapError;
+  // A refusal names the header or a value at an offset, or is one of the
+  // file's own texts.
+  const auto places = [size](std::string_view text) {
+    return text == errorText(C64TapError::tooShort) ||
+           text == errorText(C64TapError::noSignature) ||
+           namesAPlaceIn(text, "Commodore TAP header", size) ||
+           namesAPlaceIn(text, "Commodore TAP value", size);
+  };
   TapeOutcome outcome;
-  Verdict verdict = fuzzTape<C64_ns::C64TapReadError>(
-      C64_ns::readC64Tap,
-      {{"Commodore TAP header ", "Commodore TAP value "},
-       {errorText(C64_ns::C64TapError::tooShort), errorText(C64_ns::C64TapError::noSignature)}},
-      data, size, outcome);
+  Verdict verdict = fuzzTape<C64_ns::C64TapReadError>(C64_ns::readC64Tap, places, size, data,
+                                                      size, outcome);
   if (!verdict.ok() || outcome.skipped) {
     return verdict;
   }
@@ -334,6 +353,42 @@ Verdict fuzzC64TapReader(const std::uint8_t* data, std::size_t size) {
     return fault("the tape's time is not that of its values");
   }
   return {};
+}
+
+Verdict fuzzUefReader(const std::uint8_t* data, std::size_t size) {
+  using Uef_ns::UefError;
+  const std::span<const std::uint8_t> file(data, size);
+  // A chunk's offset counts in the data a gzip stream inflates to.
+  std::size_t placesSize = size;
+  bool inflates = true;
+  if (Uef_ns::isGzip(file)) {
+    try {
+      placesSize = Uef_ns::inflateGzip(file).size();
+    } catch (const Uef_ns::UefReadError&) {
+      inflates = false;
+      placesSize = 0;
+    }
+  }
+  // A refusal of the whole file begins with its text (some add a version or
+  // an offset); every other names a chunk.
+  const auto places = [placesSize](std::string_view text) {
+    for (const UefError whole :
+         {UefError::notUef, UefError::gzipCut, UefError::gzipCorrupt, UefError::gzipFollowed,
+          UefError::inflatesTooFar, UefError::headerCut, UefError::unsupportedVersion,
+          UefError::noSound}) {
+      if (text.starts_with(errorText(whole))) {
+        return true;
+      }
+    }
+    return namesAPlaceIn(text, std::string(uef_format::name) + " chunk", placesSize);
+  };
+  TapeOutcome outcome;
+  Verdict verdict =
+      fuzzTape<Uef_ns::UefReadError>(Uef_ns::readUef, places, placesSize, data, size, outcome);
+  if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() && !inflates) {
+    verdict = fault("a gzip stream that does not inflate was read");
+  }
+  return verdict;
 }
 
 } // namespace fuzz_harness

@@ -97,4 +97,8 @@ TEST(FuzzRegressionTest, C64TapReader) {
   replay(fuzz_harness::fuzzC64TapReader, test_support::c64TapFuzzSeeds(), {"fuzz_c64"});
 }
 
+TEST(FuzzRegressionTest, UefReader) {
+  replay(fuzz_harness::fuzzUefReader, test_support::uefFuzzSeeds(), {"fuzz_uef"});
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "sound/Sound_file_errors.h"
 #include "tap/Tap_errors.h"
 #include "tzx/Tzx_errors.h"
+#include "uef/Uef_errors.h"
 #include "wav/Wave_errors.h"
 
 namespace test_support {
@@ -36,7 +37,7 @@ template <class... Codes> struct ErrorTables {
 // driver's and the tape readers'.
 using SystemErrorTables =
     ErrorTables<SoundFileError, CswError, WavError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError>;
+                Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError>;
 
 // An error of one of the system's tables.
 using ErrorCode = SystemErrorTables::Code;

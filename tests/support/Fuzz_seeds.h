@@ -42,6 +42,9 @@ std::vector<FuzzSeed> pzxFuzzSeeds();
 // Commodore TAP files, for the Commodore TAP reader's target: every
 // version, machine and video standard, long values, and nearly good files.
 std::vector<FuzzSeed> c64TapFuzzSeeds();
+// UEF files, plain and gzip-compressed, for the UEF reader's target: every
+// kind of chunk.
+std::vector<FuzzSeed> uefFuzzSeeds();
 
 } // namespace test_support
 

@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets: make_fuzz_seeds OUTDIR
 // fills OUTDIR/fuzz_csw, OUTDIR/fuzz_wav, OUTDIR/fuzz_conversion,
-// OUTDIR/fuzz_tap, OUTDIR/fuzz_pzx, OUTDIR/fuzz_tzx and OUTDIR/fuzz_c64.
+// OUTDIR/fuzz_tap, OUTDIR/fuzz_pzx, OUTDIR/fuzz_tzx, OUTDIR/fuzz_c64 and OUTDIR/fuzz_uef.
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
                        writeSeeds(root / "fuzz_tap", test_support::tapFuzzSeeds()) &&
                        writeSeeds(root / "fuzz_pzx", test_support::pzxFuzzSeeds()) &&
                        writeSeeds(root / "fuzz_tzx", test_support::tzxFuzzSeeds()) &&
-                       writeSeeds(root / "fuzz_c64", test_support::c64TapFuzzSeeds());
+                       writeSeeds(root / "fuzz_c64", test_support::c64TapFuzzSeeds()) &&
+                       writeSeeds(root / "fuzz_uef", test_support::uefFuzzSeeds());
   if (!written) {
     std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds under %s\n", argv[1]);
     return 1;
