@@ -46,12 +46,12 @@ std::int64_t framesIn(std::chrono::microseconds time, std::uint32_t rate) {
 
 // The server's account of the stream at one moment.
 struct Timing {
-  bool known = false;         // an account has come since the last change of state
-  std::int64_t readFrames = 0; // frames the sink has taken from the stream
+  bool known = false;           // an account has come since the last change of state
+  std::int64_t readFrames = 0;  // frames the sink has taken from the stream
   std::int64_t writeFrames = 0; // frames the stream holds up to, as the server counts
-  std::int64_t sinkFrames = 0; // frames the sink holds that have not played
-  bool playing = false;        // the stream had data and was not corked
-  Clock::time_point at;        // when the account came
+  std::int64_t sinkFrames = 0;  // frames the sink holds that have not played
+  bool playing = false;         // the stream had data and was not corked
+  Clock::time_point at;         // when the account came
 };
 
 class PulseOutput final : public SoundOutput {
@@ -98,17 +98,17 @@ private:
   static void onSuccess(pa_stream* stream, int success, void* flag);
 
   OutputFormat streamFormat;
-  std::size_t frameBytes;           // bytes of one frame
-  std::size_t framesOfBuffer = 0;   // frames of one buffer
-  pa_mainloop* loop = nullptr;      // the stream's own loop
-  pa_context* context = nullptr;    // the connection to the server
-  pa_stream* stream = nullptr;      // the playback stream
-  std::uint64_t framesQueued = 0;   // frames queued less those discarded
-  std::uint64_t framesPlayed = 0;   // the last position told
-  bool isPaused = false;            // the stream is corked
-  Timing timing;                    // the server's latest account
-  bool timingAsked = false;         // a request for the timing is out
-  Clock::time_point timingAskedAt;  // when it went
+  std::size_t frameBytes;          // bytes of one frame
+  std::size_t framesOfBuffer = 0;  // frames of one buffer
+  pa_mainloop* loop = nullptr;     // the stream's own loop
+  pa_context* context = nullptr;   // the connection to the server
+  pa_stream* stream = nullptr;     // the playback stream
+  std::uint64_t framesQueued = 0;  // frames queued less those discarded
+  std::uint64_t framesPlayed = 0;  // the last position told
+  bool isPaused = false;           // the stream is corked
+  Timing timing;                   // the server's latest account
+  bool timingAsked = false;        // a request for the timing is out
+  Clock::time_point timingAskedAt; // when it went
 };
 
 void PulseOutput::fail(PlaybackError error, int reasonCode) const {
@@ -188,8 +188,7 @@ void PulseOutput::onTiming(pa_stream* stream, int success, void* self) {
 }
 
 void PulseOutput::requestTiming(bool forced) {
-  if (timingAsked ||
-      (!forced && timing.known && Clock::now() - timingAskedAt < timingInterval)) {
+  if (timingAsked || (!forced && timing.known && Clock::now() - timingAskedAt < timingInterval)) {
     return;
   }
   pa_operation* op = pa_stream_update_timing_info(stream, onTiming, this);
@@ -231,16 +230,16 @@ std::uint64_t PulseOutput::estimatePlayed() {
   const std::int64_t most =
       timing.playing ? static_cast<std::int64_t>(framesQueued) : timing.readFrames;
   return std::max<std::uint64_t>(
-      framesPlayed,
-      static_cast<std::uint64_t>(std::clamp<std::int64_t>(
-          estimate, 0, std::min(most, static_cast<std::int64_t>(framesQueued)))));
+      framesPlayed, static_cast<std::uint64_t>(std::clamp<std::int64_t>(
+                        estimate, 0, std::min(most, static_cast<std::int64_t>(framesQueued)))));
 }
 
 PulseOutput::PulseOutput(const OutputFormat& format)
     : streamFormat(format), frameBytes(sizeof(std::int16_t) * format.channels) {
   const Clock::time_point deadline = Clock::now() + systemPatience;
   const auto noOutput = [&](int reasonCode) { fail(PlaybackError::noSoundOutput, reasonCode); };
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, format.rate, static_cast<std::uint8_t>(format.channels)};
+  const pa_sample_spec spec{PA_SAMPLE_S16NE, format.rate,
+                            static_cast<std::uint8_t>(format.channels)};
   if (format.channels < 1 || format.channels > 2 || pa_sample_spec_valid(&spec) == 0) {
     throwError(PlaybackError::noSoundOutput, {}, pa_strerror(PA_ERR_NOTSUPPORTED));
   }
@@ -301,8 +300,8 @@ PulseOutput::PulseOutput(const OutputFormat& format)
       noOutput(PA_ERR_TIMEOUT);
     }
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
-    framesOfBuffer = std::max<std::size_t>(1, (granted != nullptr ? granted->minreq : bufferBytes) /
-                                                  frameBytes);
+    framesOfBuffer =
+        std::max<std::size_t>(1, (granted != nullptr ? granted->minreq : bufferBytes) / frameBytes);
   } catch (...) {
     close();
     throw;
@@ -319,8 +318,8 @@ std::size_t PulseOutput::queue(std::span<const std::int16_t> samples) {
   if (frames == 0) {
     return 0;
   }
-  if (pa_stream_write(stream, samples.data(), frames * frameBytes, nullptr, 0,
-                      PA_SEEK_RELATIVE) < 0) {
+  if (pa_stream_write(stream, samples.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) <
+      0) {
     fail(PlaybackError::soundOutputFailed);
   }
   framesQueued += frames;
@@ -406,8 +405,8 @@ bool PulseOutput::waitUntilPlayed(std::chrono::milliseconds timeout) {
     Clock::time_point next = Clock::now() + timingInterval;
     if (timing.readFrames >= static_cast<std::int64_t>(framesQueued)) {
       const Clock::time_point end =
-          timing.at + std::chrono::microseconds(timing.sinkFrames * static_cast<std::int64_t>(
-                                                                       microsecondsPerSecond) /
+          timing.at + std::chrono::microseconds(timing.sinkFrames *
+                                                static_cast<std::int64_t>(microsecondsPerSecond) /
                                                 streamFormat.rate);
       if (Clock::now() >= end) {
         framesPlayed = framesQueued;

@@ -94,19 +94,6 @@ std::size_t soundFrames(const Samples& samples, std::size_t channels) {
   return frames;
 }
 
-// Checks that statement throws error of the sound output's table with
-// what() exactly text.
-void expectPlaybackError(const std::function<void()>& statement, PlaybackError error,
-                         const std::string& text) {
-  try {
-    statement();
-    ADD_FAILURE() << "no error; expected \"" << text << "\"";
-  } catch (const CodedError<PlaybackError>& thrown) {
-    EXPECT_EQ(thrown.code(), error);
-    EXPECT_EQ(std::string(thrown.what()), text);
-  }
-}
-
 // Whether this Windows program runs under Wine.
 bool underWine() {
 #ifdef _WIN32
@@ -170,8 +157,7 @@ protected:
         ADD_FAILURE() << "the output stopped playing at frame " << output->playedFrames();
         break;
       }
-      const std::size_t taken =
-          output->queue(std::span(signal).subspan(next * channels()));
+      const std::size_t taken = output->queue(std::span(signal).subspan(next * channels()));
       next += taken;
       if (taken == 0) {
         output->waitForRoom(roomWait);
@@ -382,6 +368,19 @@ TEST_F(SoundOutputTest, TheEndComesOnceTheLastFrameHasPlayed) {
 }
 
 #ifndef _WIN32
+// Checks that statement throws error of the sound output's table with
+// what() exactly text.
+void expectPlaybackError(const std::function<void()>& statement, PlaybackError error,
+                         const std::string& text) {
+  try {
+    statement();
+    ADD_FAILURE() << "no error; expected \"" << text << "\"";
+  } catch (const CodedError<PlaybackError>& thrown) {
+    EXPECT_EQ(thrown.code(), error);
+    EXPECT_EQ(std::string(thrown.what()), text);
+  }
+}
+
 // Sends the server SIGSTOP while it lives, and SIGCONT when it goes.
 class StoppedServer {
 public:
