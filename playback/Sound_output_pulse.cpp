@@ -299,6 +299,10 @@ PulseOutput::PulseOutput(const OutputFormat& format)
             deadline)) {
       noOutput(PA_ERR_TIMEOUT);
     }
+    // Ready to take frames: the server's first request has come.
+    if (!runUntil([&] { return pa_stream_writable_size(stream) >= frameBytes; }, deadline)) {
+      noOutput(PA_ERR_TIMEOUT);
+    }
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
     framesOfBuffer =
         std::max<std::size_t>(1, (granted != nullptr ? granted->minreq : bufferBytes) / frameBytes);
@@ -323,6 +327,8 @@ std::size_t PulseOutput::queue(std::span<const std::int16_t> samples) {
     fail(PlaybackError::soundOutputFailed);
   }
   framesQueued += frames;
+  // The frames go to the server from the loop: now, not at the next call.
+  runReady();
   return frames;
 }
 

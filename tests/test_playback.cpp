@@ -229,6 +229,18 @@ TEST_F(SoundOutputTest, EveryFramePlaysUnchangedHoweverItIsQueued) {
   }
 }
 
+// A stream just opened has room, and what it takes goes out while the
+// program does something else.
+TEST_F(SoundOutputTest, AStreamJustOpenedTakesFramesAndPlaysThemWithoutAnotherCall) {
+  const Samples signal = testSignal(output->bufferFrames(), channels(), 51);
+  const std::size_t frames = signal.size() / channels();
+  EXPECT_EQ(fill(signal, 0), frames);
+  EXPECT_TRUE(
+      recording->waitUntil([&](const Samples& now) { return soundFrames(now, channels()) > 0; }));
+  expectEveryFramePlayed(frames);
+  EXPECT_EQ(test_support::soundOf(recording->samples(), channels()), signal);
+}
+
 TEST_F(SoundOutputTest, APauseStopsAtOnceAndResumingLosesAndRepeatsNothing) {
   const Samples signal = testSignal(framesOf(900ms), channels(), 7);
   const std::size_t frames = signal.size() / channels();
