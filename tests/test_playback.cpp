@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,6 +127,10 @@ protected:
     if (!sink) {
       GTEST_SKIP() << "runs beside a private sound server: ctest starts one with "
                       "tests/support/with_sound_server.sh";
+    }
+    if (underWine() && std::getenv("DISPLAY") == nullptr) {
+      GTEST_SKIP() << "Wine's waveOut makes a window of its own, which needs a display: the "
+                      "test command runs the Windows tests under xvfb-run";
     }
     recording.emplace(*sink);
     try {
