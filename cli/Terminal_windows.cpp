@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,16 @@ BOOL WINAPI onConsoleEvent(DWORD /*event*/) {
 
 // The mode as it was at an exit that passes no destructor.
 void ownConsoleAtExit() { ownConsole(); }
+
+// The handling of an abort before single keys.
+void (*earlierAbort)(int) = SIG_DFL;
+
+// An abort: the mode as it was, then the abort as it would have gone.
+extern "C" void onAbort(int signal) {
+  ownConsole();
+  std::signal(signal, earlierAbort);
+  std::raise(signal);
+}
 
 } // namespace
 
@@ -88,6 +99,7 @@ SingleKeyInput::SingleKeyInput() : isActive(false), ended(false) {
   static_cast<void>(exitHandled);
   // Handlers run last registered first: this one before the program's.
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+  earlierAbort = std::signal(SIGABRT, onAbort);
   keysInForce.store(true);
   // Ctrl-C stays a console event (processed input).
   const DWORD singleKeys = (ownMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
@@ -102,6 +114,7 @@ SingleKeyInput::~SingleKeyInput() {
   ownConsole();
   keysInForce.store(false);
   SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+  std::signal(SIGABRT, earlierAbort);
 }
 
 std::optional<char> SingleKeyInput::nextKey(std::chrono::milliseconds timeout) {

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +28,7 @@
 #include "playback/Sound_output.h"
 #include "tests/support/Sink_recording.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Wine.h"
 
 namespace {
 
@@ -95,16 +95,6 @@ std::size_t soundFrames(const Samples& samples, std::size_t channels) {
   return frames;
 }
 
-// Whether this Windows program runs under Wine.
-bool underWine() {
-#ifdef _WIN32
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
-}
-
 // Whether Wine has its driver for PulseAudio servers, through which its
 // waveOut reaches the private server.
 bool wineHasPulseDriver() {
@@ -128,15 +118,12 @@ protected:
       GTEST_SKIP() << "runs beside a private sound server: ctest starts one with "
                       "tests/support/with_sound_server.sh";
     }
-    if (underWine() && std::getenv("DISPLAY") == nullptr) {
-      GTEST_SKIP() << "Wine's waveOut makes a window of its own, which needs a display: the "
-                      "test command runs the Windows tests under xvfb-run";
-    }
+    SKIP_UNDER_WINE_WITHOUT_DISPLAY("Wine's waveOut");
     recording.emplace(*sink);
     try {
       output = openSoundOutput({sink->rate, sink->channels});
     } catch (const CodedError<PlaybackError>& error) {
-      if (underWine() && !wineHasPulseDriver()) {
+      if (test_support::runsUnderWine() && !wineHasPulseDriver()) {
         GTEST_SKIP() << "Wine has no driver for a PulseAudio server (winepulse.drv), so its "
                         "waveOut cannot reach the private one: "
                      << error.what();

@@ -4,6 +4,7 @@
 // however it ends: normally, through exit, by an abort, by a signal, and
 // while it is suspended.
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -11,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "cli/Terminal.h"
+#include "sound/File_name.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Wine.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -294,14 +299,184 @@ TEST(SingleKeyInputTest, ASuspendedProgramLeavesTheTerminalAsItWasAndTakesKeysAg
 }
 
 #else
-// Windows has no pseudo-terminal that a test could put the probe on, and no
-// signals to send it: these run on Linux only.
-TEST(SingleKeyInputTest, KeysComeWithoutReturnAndTheTerminalComesBackHoweverTheProgramEnds) {
-  SKIP_WITHOUT_POSIX("a pseudo-terminal (forkpty) and signals");
+
+// The longest a test waits for the probe: far beyond what it needs under
+// Wine on two busy cores.
+constexpr DWORD probePatienceMilliseconds = 60000;
+// How often a wait looks at the console again.
+constexpr DWORD lookMilliseconds = 10;
+// The exit status of the probe ended through std::exit, and that of an
+// abort in the C runtime.
+constexpr DWORD exitedAtOnce = 3;
+constexpr DWORD aborted = 3;
+
+// Whether a console's input mode gives single keys: no line editing, no
+// echo, Ctrl-C still a console event.
+bool singleKeys(DWORD mode) {
+  return (mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) == 0 &&
+         (mode & ENABLE_PROCESSED_INPUT) != 0;
 }
 
+// Whether a console's input mode is a line editor's again.
+bool lineInput(DWORD mode) {
+  return (mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) ==
+         static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+}
+
+// The probe on a console of its own, which the test attaches to: it reads
+// what the probe shows from the console's screen and puts key presses into
+// its input. Ctrl-C on that console is ignored by the test itself.
+class ConsoleProbe {
+public:
+  ConsoleProbe() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + pathOfFileName(SINUVANE_KEY_PROBE_PATH).wstring() + L"\"";
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                       nullptr, nullptr, &startup, &process) == 0) {
+      ADD_FAILURE() << "the probe did not start";
+      return;
+    }
+    FreeConsole();
+    const DWORD start = GetTickCount();
+    while (AttachConsole(process.dwProcessId) == 0) {
+      if (GetTickCount() - start > probePatienceMilliseconds) {
+        ADD_FAILURE() << "no console to attach to";
+        return;
+      }
+      Sleep(lookMilliseconds);
+    }
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+    screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  ConsoleProbe(const ConsoleProbe&) = delete;
+  ConsoleProbe& operator=(const ConsoleProbe&) = delete;
+  ~ConsoleProbe() {
+    if (process.hProcess != nullptr) {
+      if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+      }
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+    for (const HANDLE handle : {input, screen}) {
+      if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+      }
+    }
+    FreeConsole();
+  }
+
+  // Waits until the screen shows each of texts, in order; false when the
+  // patience ran out first.
+  bool waitFor(const std::vector<std::string>& texts) const {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      const std::string shown = screenText();
+      std::size_t at = 0;
+      bool all = true;
+      for (const std::string& text : texts) {
+        at = shown.find(text, at);
+        if (at == std::string::npos) {
+          all = false;
+          break;
+        }
+        at += text.size();
+      }
+      if (all) {
+        return true;
+      }
+      if (GetTickCount() - start > probePatienceMilliseconds) {
+        ADD_FAILURE() << "the console shows: " << shown;
+        return false;
+      }
+      Sleep(lookMilliseconds);
+    }
+  }
+  // Presses and releases keys.
+  void type(const std::wstring& keys) const {
+    for (const wchar_t key : keys) {
+      std::array<INPUT_RECORD, 2> records{};
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].EventType = KEY_EVENT;
+        records[i].Event.KeyEvent.bKeyDown = i == 0 ? TRUE : FALSE;
+        records[i].Event.KeyEvent.wRepeatCount = 1;
+        records[i].Event.KeyEvent.uChar.UnicodeChar = key;
+      }
+      DWORD written = 0;
+      EXPECT_NE(WriteConsoleInputW(input, records.data(), 2, &written), 0);
+    }
+  }
+  // Waits for the probe's end and returns its exit code.
+  DWORD status() const {
+    DWORD code = 0;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, probePatienceMilliseconds), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &code);
+    return code;
+  }
+  // The console's input mode now.
+  DWORD mode() const {
+    DWORD now = 0;
+    EXPECT_NE(GetConsoleMode(input, &now), 0);
+    return now;
+  }
+
+private:
+  // The characters of the console's screen, line after line.
+  std::string screenText() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(screen, &info) == 0) {
+      return {};
+    }
+    const auto cells = static_cast<DWORD>(info.dwSize.X * info.dwSize.Y);
+    std::wstring characters(cells, L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, characters.data(), cells, COORD{0, 0}, &read);
+    std::string text;
+    for (DWORD i = 0; i < read; ++i) {
+      text += static_cast<char>(characters[i]);
+    }
+    return text;
+  }
+
+  PROCESS_INFORMATION process{};
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE screen = INVALID_HANDLE_VALUE;
+};
+
+TEST(SingleKeyInputTest, KeysComeWithoutReturnAndTheTerminalComesBackHoweverTheProgramEnds) {
+  SKIP_UNDER_WINE_WITHOUT_DISPLAY("A new console");
+  // Wine turns no Ctrl-C into a console event but one typed on a keyboard:
+  // the console event's handler is not among the ends tested here.
+  struct Case {
+    const char* name;
+    const wchar_t* keys; // typed after the first keys
+    DWORD code;          // the probe's exit code
+  };
+  const std::vector<Case> cases{
+      {"q: the normal end", L"q", 0},
+      {"x: std::exit, past the destructor", L"x", exitedAtOnce},
+      {"a: std::abort", L"a", aborted},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const ConsoleProbe probe;
+    ASSERT_TRUE(probe.waitFor({"single keys"}));
+    EXPECT_TRUE(singleKeys(probe.mode())) << probe.mode();
+    probe.type(L" np");
+    EXPECT_TRUE(probe.waitFor({"key 32", "key 110", "key 112"}));
+    probe.type(row.keys);
+    EXPECT_EQ(probe.status(), row.code);
+    EXPECT_TRUE(lineInput(probe.mode())) << probe.mode();
+  }
+}
+
+// A Windows console suspends no program: there is no Ctrl-Z to test.
 TEST(SingleKeyInputTest, ASuspendedProgramLeavesTheTerminalAsItWasAndTakesKeysAgainAfter) {
-  SKIP_WITHOUT_POSIX("a pseudo-terminal (forkpty) and job control");
+  SKIP_WITHOUT_POSIX("job control (Ctrl-Z)");
 }
 #endif
 
