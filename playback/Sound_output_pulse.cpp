@@ -83,9 +83,11 @@ private:
   template <class Done> bool runUntil(Done done, Clock::time_point deadline);
   // Runs whatever the loop has ready, without waiting.
   void runReady();
-  // Waits for op to end (at most systemPatience) and checks that the server
-  // did it; fails otherwise.
+  // Waits for op to end (at most systemPatience); fails otherwise.
   void await(pa_operation* op);
+  // Sends the stream command start() makes, its success reported into
+  // succeeded, and waits until the server has done it; fails otherwise.
+  template <class Start> void command(Start start);
   // Asks the server for its timing when no request is out and the last
   // account is older than timingInterval (or always, when forced).
   void requestTiming(bool forced);
@@ -95,7 +97,7 @@ private:
   std::uint64_t estimatePlayed();
 
   static void onTiming(pa_stream* stream, int success, void* self);
-  static void onSuccess(pa_stream* stream, int success, void* flag);
+  static void onSuccess(pa_stream* stream, int success, void* succeeded);
 
   OutputFormat streamFormat;
   std::size_t frameBytes;          // bytes of one frame
@@ -107,6 +109,7 @@ private:
   std::uint64_t framesPlayed = 0;  // the last position told
   bool isPaused = false;           // the stream is corked
   Timing timing;                   // the server's latest account
+  int succeeded = 0;               // the server did the last stream command
   bool timingAsked = false;        // a request for the timing is out
   Clock::time_point timingAskedAt; // when it went
 };
@@ -147,8 +150,8 @@ void PulseOutput::runReady() {
   checkAlive();
 }
 
-void PulseOutput::onSuccess(pa_stream* /*stream*/, int success, void* flag) {
-  *static_cast<int*>(flag) = success;
+void PulseOutput::onSuccess(pa_stream* /*stream*/, int success, void* succeeded) {
+  *static_cast<int*>(succeeded) = success;
 }
 
 void PulseOutput::await(pa_operation* op) {
@@ -167,6 +170,14 @@ void PulseOutput::await(pa_operation* op) {
   pa_operation_unref(op);
   if (!ended) {
     fail(PlaybackError::soundOutputFailed, PA_ERR_TIMEOUT);
+  }
+}
+
+template <class Start> void PulseOutput::command(Start start) {
+  succeeded = 0;
+  await(start());
+  if (succeeded == 0) {
+    fail(PlaybackError::soundOutputFailed);
   }
 }
 
@@ -238,6 +249,20 @@ PulseOutput::PulseOutput(const OutputFormat& format)
     : streamFormat(format), frameBytes(sizeof(std::int16_t) * format.channels) {
   const Clock::time_point deadline = Clock::now() + systemPatience;
   const auto noOutput = [&](int reasonCode) { fail(PlaybackError::noSoundOutput, reasonCode); };
+  // Runs the loop until ready() holds; no output when good() fails first or
+  // the deadline passes.
+  const auto awaitOpen = [&](auto good, auto ready) {
+    if (!runUntil(
+            [&] {
+              if (!good()) {
+                noOutput(PA_OK);
+              }
+              return ready();
+            },
+            deadline)) {
+      noOutput(PA_ERR_TIMEOUT);
+    }
+  };
   const pa_sample_spec spec{PA_SAMPLE_S16NE, format.rate,
                             static_cast<std::uint8_t>(format.channels)};
   if (format.channels < 1 || format.channels > 2 || pa_sample_spec_valid(&spec) == 0) {
@@ -257,17 +282,8 @@ PulseOutput::PulseOutput(const OutputFormat& format)
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       noOutput(PA_OK);
     }
-    if (!runUntil(
-            [&] {
-              const pa_context_state_t state = pa_context_get_state(context);
-              if (!PA_CONTEXT_IS_GOOD(state)) {
-                noOutput(PA_OK);
-              }
-              return state == PA_CONTEXT_READY;
-            },
-            deadline)) {
-      noOutput(PA_ERR_TIMEOUT);
-    }
+    awaitOpen([&] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); },
+              [&] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
 
     stream = pa_stream_new(context, streamName, &spec, nullptr);
     if (stream == nullptr) {
@@ -288,21 +304,12 @@ PulseOutput::PulseOutput(const OutputFormat& format)
                                    nullptr) < 0) {
       noOutput(PA_OK);
     }
-    if (!runUntil(
-            [&] {
-              const pa_stream_state_t state = pa_stream_get_state(stream);
-              if (!PA_STREAM_IS_GOOD(state)) {
-                noOutput(PA_OK);
-              }
-              return state == PA_STREAM_READY;
-            },
-            deadline)) {
-      noOutput(PA_ERR_TIMEOUT);
-    }
-    // Ready to take frames: the server's first request has come.
-    if (!runUntil([&] { return pa_stream_writable_size(stream) >= frameBytes; }, deadline)) {
-      noOutput(PA_ERR_TIMEOUT);
-    }
+    // Ready to take frames once the server's first request has come.
+    awaitOpen([&] { return PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); },
+              [&] {
+                return pa_stream_get_state(stream) == PA_STREAM_READY &&
+                       pa_stream_writable_size(stream) >= frameBytes;
+              });
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
     framesOfBuffer =
         std::max<std::size_t>(1, (granted != nullptr ? granted->minreq : bufferBytes) / frameBytes);
@@ -354,11 +361,7 @@ void PulseOutput::pause() {
     return;
   }
   runReady();
-  int done = 0;
-  await(pa_stream_cork(stream, 1, onSuccess, &done));
-  if (done == 0) {
-    fail(PlaybackError::soundOutputFailed);
-  }
+  command([&] { return pa_stream_cork(stream, 1, onSuccess, &succeeded); });
   isPaused = true;
   awaitTiming();
   framesPlayed = estimatePlayed();
@@ -369,11 +372,7 @@ void PulseOutput::resume() {
     return;
   }
   runReady();
-  int done = 0;
-  await(pa_stream_cork(stream, 0, onSuccess, &done));
-  if (done == 0) {
-    fail(PlaybackError::soundOutputFailed);
-  }
+  command([&] { return pa_stream_cork(stream, 0, onSuccess, &succeeded); });
   isPaused = false;
   // The account taken while corked says nothing of the sink's latency.
   timing.known = false;
@@ -382,11 +381,7 @@ void PulseOutput::resume() {
 
 void PulseOutput::discard() {
   runReady();
-  int done = 0;
-  await(pa_stream_flush(stream, onSuccess, &done));
-  if (done == 0) {
-    fail(PlaybackError::soundOutputFailed);
-  }
+  command([&] { return pa_stream_flush(stream, onSuccess, &succeeded); });
   // The server's queue now ends where the sink had taken it to; what the
   // sink holds of it plays out within its latency.
   awaitTiming();
