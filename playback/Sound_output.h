@@ -7,9 +7,12 @@
 // else includes the system's sound API. Its errors are in
 // playback/Playback_errors.h.
 //
-// A stream is used by one thread at a time. It holds a few buffers at most:
-// whoever feeds it queues what it has room for and waits for room again,
-// so that a pause or a discard takes effect at once.
+// A stream is used by one thread at a time. It holds a few buffers at most
+// (80 ms): whoever feeds it queues what it has room for and waits for room
+// again, so that a pause or a discard takes effect at once. What is queued
+// plays on between calls; a feeder that comes back later than the frames it
+// left last lets the stream run dry, which then waits, silent, for the
+// next frame (none is lost).
 
 #include <chrono>
 #include <cstddef>
