@@ -293,7 +293,7 @@ void acceptVersion1(bool accept) { allowed.versionOne = accept; }
 Allowances allowances() { return allowed; }
 
 std::vector<std::string> allowedFaultWarnings() {
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings = lastLoaded.warnings;
   for (const Tape_ns::PassedFault& fault : lastLoaded.passed) {
     if (allowed.allows(fault.allowance) && !fault.warning.empty()) {
       warnings.push_back(fault.warning);
@@ -311,15 +311,6 @@ bool fileCloseFailed() { return closeFailed; }
 void registerProgressCallback(std::function<void()> callback) {
   progressCallback = std::move(callback);
 }
-
-// The characters that end the folder part of a name: on Windows both slashes
-// and the colon of a drive ("C:tape.csw" is tape.csw in drive C's current
-// folder); elsewhere only the slash, and a backslash is part of a file name.
-#ifdef _WIN32
-constexpr const char* folderPartEnds = "/\\:";
-#else
-constexpr const char* folderPartEnds = "/";
-#endif
 
 std::string outputFileName(const std::string& inputName) {
   constexpr char extensionDot = '.';

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "cas/Cas_format.h"
+#include "cas/Cas_reader.h"
 #include "csw/Csw_format.h"
 #include "csw/Csw_reader.h"
 #include "pzx/Pzx_format.h"
@@ -14,6 +16,8 @@
 #include "tape/Tape_file.h"
 #include "tzx/Tzx_file_handler.h"
 #include "tzx/Tzx_format.h"
+#include "zx81/Zx81_format.h"
+#include "zx81/Zx81_reader.h"
 
 namespace MainProgram_ns {
 
@@ -55,6 +59,27 @@ bool isPzx(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, pzx_format::headerTag);
 }
 
+// CAS has a signature, its block marker; a file named .cas without it is
+// taken too, so that its reader refuses it as no CAS file.
+bool isCas(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return std::equal(cas_format::marker.begin(), cas_format::marker.end(), bytes.begin(),
+                    bytes.end()) ||
+         hasExtension(name, cas_format::extension);
+}
+
+// A file of the machine's: named by either of its extensions.
+bool isOfMachine(std::string_view name, const zx81_format::Machine& machine) {
+  return hasExtension(name, machine.extension) || hasExtension(name, machine.extension2);
+}
+
+bool isZx81(std::span<const std::uint8_t>, std::string_view name) {
+  return isOfMachine(name, zx81_format::zx81);
+}
+
+bool isZx80(std::span<const std::uint8_t>, std::string_view name) {
+  return isOfMachine(name, zx81_format::zx80);
+}
+
 // TAP has no signature: a file named .tap that no other row took.
 bool isTap(std::span<const std::uint8_t>, std::string_view name) {
   return hasExtension(name, tap_format::extension);
@@ -70,10 +95,24 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
+    // The last with a signature: the first by name.
+    TapeFormatRow{TapeFormat::cas, "CAS", isCas, Cas_ns::readCas, false},
+    TapeFormatRow{TapeFormat::zx81, "ZX81", isZx81, Zx81_ns::readZx81Unnamed, false,
+                  Zx81_ns::readZx81},
+    TapeFormatRow{TapeFormat::zx80, "ZX80", isZx80, Zx81_ns::readZx80, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
 };
 
 } // namespace
+
+void TapeFormatRow::play(std::span<const std::uint8_t> file, std::string_view fileName,
+                         Tape_ns::TapeEventSink& sink) const {
+  if (readNamed != nullptr) {
+    readNamed(file, fileName, sink);
+  } else {
+    read(file, sink);
+  }
+}
 
 std::span<const TapeFormatRow> tapeFormats() { return rows; }
 
@@ -104,7 +143,7 @@ const char* formatName(TapeFormat format) { return tapeFormatRow(format).name; }
 
 void readTapeImage(const std::string& name, TapeFormat format, Tape_ns::TapeEventSink& sink) {
   const std::vector<std::uint8_t> bytes = Tape_ns::readTapeFile(name);
-  tapeFormatRow(format).read(bytes, sink);
+  tapeFormatRow(format).play(bytes, name, sink);
 }
 
 } // namespace MainProgram_ns

@@ -24,6 +24,9 @@ enum class TapeFormat : std::uint8_t {
   tap, // the Spectrum's TAP
   tzx, // TZX
   pzx, // PZX
+  cas, // the MSX's CAS
+  zx81, // the ZX81's .P (and .81)
+  zx80, // the ZX80's .O (and .80)
 };
 
 // One format of the table.
@@ -39,6 +42,16 @@ struct TapeFormatRow {
   // Drawn at the rate of its own clock unless a rate is chosen (a CSW
   // recording); else at defaultTapeRate.
   bool ownRate;
+  // For a format that takes something from the file's name (a ZX81 program
+  // its name on tape): plays the bytes of the file named fileName into sink,
+  // in place of read, which plays them as if the name were not known.
+  void (*readNamed)(std::span<const std::uint8_t> file, std::string_view fileName,
+                    Tape_ns::TapeEventSink& sink) = nullptr;
+
+  // Plays the bytes of the file named fileName into sink: by readNamed
+  // when the format has it, else by read.
+  void play(std::span<const std::uint8_t> file, std::string_view fileName,
+            Tape_ns::TapeEventSink& sink) const;
 };
 
 // The most first bytes a row looks at.
@@ -58,7 +71,7 @@ const TapeFormatRow& tapeFormatRow(TapeFormat format);
 // file cannot be read.
 TapeFormat tapeFormatOf(const std::string& name);
 
-// The format's name: "CSW", "TAP", "TZX" or "PZX".
+// The format's name: "CSW", "TAP", "TZX", "PZX", ...
 const char* formatName(TapeFormat format);
 
 // Reads the named file and plays it as format into sink (tests and tools).

@@ -156,6 +156,18 @@ void addImageFields(std::vector<TapeField>& fields, const MainProgram_ns::TapeLo
   fields.push_back(jsonField("tapeSeconds", tickDecimals(load.ticks, load.clock, 6)));
 }
 
+// The fields of what the reader found odd, when it found anything.
+void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::string>& warnings) {
+  std::string json;
+  for (const std::string& warning : warnings) {
+    fields.push_back(textField("warning", warning));
+    json += (json.empty() ? "" : ", ") + jsonString(warning);
+  }
+  if (!warnings.empty()) {
+    fields.push_back(jsonField("warnings", "[" + json + "]"));
+  }
+}
+
 // The statistics of pulses as a conversion at sampleRate draws them, in the
 // rendering that keeps every edge when keepEdges.
 TapePulseReport pulseStatistics(const std::vector<std::uint32_t>& pulses, std::uint32_t rate,
@@ -263,7 +275,8 @@ void setError(TapeReport& report, const std::exception_ptr& refused) {
     report.error = error.what();
     report.errorCode =
         errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                    Tape_ns::TzxError, Pzx_ns::PzxError>(error);
+                    Tape_ns::TzxError, Pzx_ns::PzxError, Cas_ns::CasError, Zx81_ns::Zx81Error>(
+            error);
   }
 }
 
@@ -340,6 +353,7 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
     fields.push_back(textField("output rate", rateText));
   }
   fields.insert(fields.end(), load.fields.begin(), load.fields.end());
+  addWarningFields(fields, load.warnings);
   if (image) {
     if (loaded) {
       const std::string polarity = load.startsHigh ? "high" : "low";
