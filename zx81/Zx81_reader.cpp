@@ -117,9 +117,11 @@ void play(std::span<const std::uint8_t> file, const Machine& machine,
   sink.field(bothField("memory saved", bytesText(length) + " from " + hexNumber(machine.start),
                        "savedBytes", std::to_string(length)));
   if (file.size() > length) {
+    const std::size_t after = file.size() - length;
     sink.warning("The " + std::string(machine.name) + " file holds " + bytesText(file.size()) +
                  ", but E_LINE " + hexNumber(eLine) + " ends it after " + std::to_string(length) +
-                 ": the other " + std::to_string(file.size() - length) + " are not played");
+                 ": the last " + (after == 1 ? std::string("byte is") : bytesText(after) + " are") +
+                 " not played");
   }
   Tape_ns::TapeBlock block;
   block.number = 1;
