@@ -62,8 +62,9 @@ bool isPzx(std::span<const std::uint8_t> bytes, std::string_view) {
 // CAS has a signature, its block marker; a file named .cas without it is
 // taken too, so that its reader refuses it as no CAS file.
 bool isCas(std::span<const std::uint8_t> bytes, std::string_view name) {
-  return std::equal(cas_format::marker.begin(), cas_format::marker.end(), bytes.begin(),
-                    bytes.end()) ||
+  const auto& marker = cas_format::marker;
+  return (bytes.size() >= marker.size() &&
+          std::equal(marker.begin(), marker.end(), bytes.begin())) ||
          hasExtension(name, cas_format::extension);
 }
 
