@@ -90,7 +90,7 @@ std::string drawnPulsesFault(const Tape_ns::PulseRenderer& renderer) {
     return "the pulse list does not add up to its samples";
   }
   if (!renderer.tooLong() &&
-      sum != Tape_ns::edgeSample(renderer.time(), Tape_ns::tStatesPerSecond, tapeHarnessRate)) {
+      sum != Tape_ns::edgeSample(renderer.time(), renderer.clock(), tapeHarnessRate)) {
     return "the last edge is not the sample of the tape's end";
   }
   return {};

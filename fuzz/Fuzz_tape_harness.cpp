@@ -1,16 +1,22 @@
-// The fuzz harnesses of the tape image readers (TAP, PZX): each reads its
-// input as a tape of its format into the rule that draws the pulse list,
-// and checks what the readers promise.
+// The fuzz harnesses of the tape image readers (TAP, PZX, ZX81 and ZX80,
+// CAS): each reads its input as a tape of its format into the rule that
+// draws the pulse list, and checks what the readers promise.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "cas/Cas_format.h"
+#include "cas/Cas_reader.h"
 #include "conversion/Mainprogram.h"
 #include "fuzz/Fuzz_harness.h"
 #include "fuzz/Fuzz_plumbing.h"
@@ -18,6 +24,8 @@
 #include "tap/Tap_reader.h"
 #include "tape/Tape_events.h"
 #include "tape/Tape_pulses.h"
+#include "zx81/Zx81_format.h"
+#include "zx81/Zx81_reader.h"
 
 namespace fuzz_harness {
 
@@ -43,6 +51,8 @@ public:
   explicit CheckingSink(std::size_t fileSize)
       : size(fileSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
 
+  void tapeClock(std::uint64_t ticksPerSecond) override { renderer.tapeClock(ticksPerSecond); }
+
   void blockStart(const TapeBlock& block) override {
     if (block.number != blocks + 1) {
       broken("block " + std::to_string(block.number) + " follows block " + std::to_string(blocks));
@@ -56,6 +66,7 @@ public:
     }
     ++blocks;
     lastOffset = block.offset;
+    offsets.push_back(block.offset);
     playedInBlock = false;
     digest.mix(block.number);
     digest.mix(block.offset);
@@ -105,6 +116,11 @@ public:
 
   // A fingerprint of everything played.
   std::uint64_t fingerprint() const { return digest.value(); }
+  // The ticks played and the events.
+  std::uint64_t ticks() const { return time; }
+  std::size_t eventCount() const { return events; }
+  // The offsets of the blocks announced, in order.
+  const std::vector<std::uint64_t>& blockOffsets() const { return offsets; }
   // Whether anything was announced or played.
   bool anything() const { return blocks > 0 || events > 0; }
 
@@ -121,11 +137,13 @@ private:
   std::size_t blocks = 0;          // blocks announced so far
   std::size_t events = 0;          // events played so far
   std::uint64_t lastOffset = 0;    // offset of the latest block
-  std::uint64_t time = 0;          // T-states played, a stop of 0 T as its pause
+  std::uint64_t time = 0;          // ticks played, a stop of 0 T as its pause
   bool playedInBlock = false;      // the latest block played an event
   bool lastEnded = false;          // the latest event ended its block
   PlayDigest digest;               // of everything played
   std::string problem;             // the first broken promise, or empty
+  // The offset of every block announced.
+  std::vector<std::uint64_t> offsets;
 };
 
 // What one read gave.
@@ -133,7 +151,13 @@ struct TapeOutcome {
   bool skipped = false; // the tape spent the event budget
   std::string refusal;  // the refusal's text; empty when the tape was read
   std::uint64_t fingerprint = 0;
+  std::uint64_t ticks = 0;            // the ticks played
+  std::size_t events = 0;             // the events played
+  std::vector<std::uint64_t> offsets; // of every block
 };
+
+// Whether a refusal's text is acceptable for a file of size bytes.
+using RefusalCheck = std::function<bool(std::string_view text, std::size_t size)>;
 
 // Whether a refusal names a place in the file: "FORMAT block N ... at
 // offset 0xHEX" with the offset inside the file, or is the file's own text.
@@ -156,8 +180,8 @@ bool namesAPlace(std::string_view text, std::string_view format, std::string_vie
 }
 
 template <class ReadError, class Read>
-Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
-                 const std::uint8_t* data, std::size_t size, TapeOutcome& outcome) {
+Verdict readOnce(Read read, const RefusalCheck& placed, const std::uint8_t* data, std::size_t size,
+                 TapeOutcome& outcome) {
   CheckingSink sink(size);
   try {
     read(std::span<const std::uint8_t>(data, size), sink);
@@ -169,7 +193,7 @@ Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
     if (sink.anything()) {
       return fault("\"" + outcome.refusal + "\" came after the tape had begun to play");
     }
-    if (!namesAPlace(outcome.refusal, format, fileText, size)) {
+    if (!placed(outcome.refusal, size)) {
       return fault("\"" + outcome.refusal + "\" names no place in the file");
     }
     return {};
@@ -177,26 +201,41 @@ Verdict readOnce(Read read, std::string_view format, std::string_view fileText,
     return fault(std::string("the reader failed with a foreign error: \"") + error.what() + "\"");
   }
   outcome.fingerprint = sink.fingerprint();
+  outcome.ticks = sink.ticks();
+  outcome.events = sink.eventCount();
+  outcome.offsets = sink.blockOffsets();
   return sink.finish();
 }
 
 // Reads the tape twice: both reads must keep every promise and agree.
 template <class ReadError, class Read>
-Verdict fuzzTape(Read read, std::string_view format, std::string_view fileText,
-                 const std::uint8_t* data, std::size_t size, TapeOutcome& first) {
-  if (Verdict verdict = readOnce<ReadError>(read, format, fileText, data, size, first);
+Verdict fuzzTape(Read read, const RefusalCheck& placed, const std::uint8_t* data, std::size_t size,
+                 TapeOutcome& first) {
+  if (Verdict verdict = readOnce<ReadError>(read, placed, data, size, first);
       !verdict.ok() || first.skipped) {
     return verdict;
   }
   TapeOutcome second;
-  if (Verdict verdict = readOnce<ReadError>(read, format, fileText, data, size, second);
-      !verdict.ok()) {
+  if (Verdict verdict = readOnce<ReadError>(read, placed, data, size, second); !verdict.ok()) {
     return verdict;
   }
   if (second.refusal != first.refusal || second.fingerprint != first.fingerprint) {
     return fault("a second read of the same bytes played another tape");
   }
   return {};
+}
+
+// fuzzTape of a format whose refusals name a block of the format or are
+// the file's own text.
+template <class ReadError, class Read>
+Verdict fuzzTape(Read read, std::string_view format, std::string_view fileText,
+                 const std::uint8_t* data, std::size_t size, TapeOutcome& first) {
+  return fuzzTape<ReadError>(
+      read,
+      [format, fileText](std::string_view text, std::size_t fileSize) {
+        return namesAPlace(text, format, fileText, fileSize);
+      },
+      data, size, first);
 }
 
 // Whether the TAP blocks frame the bytes exactly, from the layout alone.
@@ -230,6 +269,148 @@ Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx, "PZX",
                                         errorText(Pzx_ns::PzxError::noHeader), data, size, outcome);
+}
+
+namespace {
+
+// The refusal a ZX81 or ZX80 file gets from its layout alone, if any.
+std::optional<Zx81_ns::Zx81Error> zx81Fault(const std::uint8_t* data, std::size_t size,
+                                            const zx81_format::Machine& machine) {
+  const std::size_t least = zx81_format::leastBytes(machine);
+  if (size < least) {
+    return Zx81_ns::Zx81Error::tooShort;
+  }
+  const std::size_t eLine = data[machine.eLineOffset] | std::size_t{data[machine.eLineOffset + 1]}
+                                                            << 8U;
+  if (eLine < machine.start + least) {
+    return Zx81_ns::Zx81Error::eLineTooSmall;
+  }
+  if (size < eLine - machine.start) {
+    return Zx81_ns::Zx81Error::cut;
+  }
+  return std::nullopt;
+}
+
+// Reads the bytes as a file of machine and checks the refusal or the tape
+// against the layout.
+Verdict fuzzZx81As(const std::uint8_t* data, std::size_t size,
+                   const zx81_format::Machine& machine) {
+  constexpr std::string_view fileName = "fuzz 81.p";
+  const std::optional<Zx81_ns::Zx81Error> expected = zx81Fault(data, size, machine);
+  const std::string opening = "The " + std::string(machine.name) + " file ";
+  const RefusalCheck placed = [&](std::string_view text, std::size_t) {
+    return expected &&
+           text.substr(0, opening.size() + std::string_view(errorText(*expected)).size()) ==
+               opening + errorText(*expected);
+  };
+  const auto read = [&machine, fileName](std::span<const std::uint8_t> file,
+                                         Tape_ns::TapeEventSink& sink) {
+    if (machine.addsName) {
+      Zx81_ns::readZx81(file, fileName, sink);
+    } else {
+      Zx81_ns::readZx80(file, sink);
+    }
+  };
+  TapeOutcome outcome;
+  if (Verdict verdict = fuzzTape<Zx81_ns::Zx81ReadError>(read, placed, data, size, outcome);
+      !verdict.ok() || outcome.skipped) {
+    return verdict;
+  }
+  if (outcome.refusal.empty() == expected.has_value()) {
+    return fault(outcome.refusal.empty() ? "a file its E_LINE does not fit was read"
+                                         : "a file its E_LINE fits was refused");
+  }
+  if (expected) {
+    return {};
+  }
+  // The lead-in, then every bit of the name and the saved bytes: a 0 bit
+  // 4 pulses, a 1 bit 9, two events each, 300 us each and 1300 us after.
+  std::vector<std::uint8_t> played =
+      machine.addsName ? Zx81_ns::tapeName(fileName) : std::vector<std::uint8_t>{};
+  const std::size_t eLine = data[machine.eLineOffset] | std::size_t{data[machine.eLineOffset + 1]}
+                                                            << 8U;
+  played.insert(played.end(), data, data + (eLine - machine.start));
+  std::uint64_t ticks = zx81_format::leadIn;
+  std::size_t events = 1;
+  for (const std::uint8_t byte : played) {
+    for (unsigned bit = 0; bit < zx81_format::bitsPerByte; ++bit) {
+      const std::uint64_t pulses =
+          ((byte >> bit) & 1U) != 0 ? zx81_format::onePulses : zx81_format::zeroPulses;
+      ticks += pulses * 2 * zx81_format::halfPulse + zx81_format::bitGap;
+      events += 2 * pulses;
+    }
+  }
+  if (outcome.ticks != ticks || outcome.events != events || outcome.offsets.size() != 1) {
+    return fault("the tape is not its lead-in and the bits of its name and bytes");
+  }
+  return {};
+}
+
+} // namespace
+
+Verdict fuzzZx81Reader(const std::uint8_t* data, std::size_t size) {
+  if (Verdict verdict = fuzzZx81As(data, size, zx81_format::zx81); !verdict.ok()) {
+    return verdict;
+  }
+  return fuzzZx81As(data, size, zx81_format::zx80);
+}
+
+Verdict fuzzCasReader(const std::uint8_t* data, std::size_t size) {
+  const auto& marker = cas_format::marker;
+  // The markers, from the layout alone: one at 0, each next one found
+  // from the end of the last.
+  std::vector<std::uint64_t> markers;
+  const std::uint8_t* const end = data + size;
+  if (size >= marker.size() && std::equal(marker.begin(), marker.end(), data)) {
+    for (const std::uint8_t* at = data; at != end;
+         at = std::search(at + marker.size(), end, marker.begin(), marker.end())) {
+      markers.push_back(static_cast<std::uint64_t>(at - data));
+    }
+  }
+  const std::size_t dataBytes = size - markers.size() * marker.size();
+  const std::optional<Cas_ns::CasError> expected =
+      size == 0         ? std::optional{Cas_ns::CasError::empty}
+      : markers.empty() ? std::optional{Cas_ns::CasError::noMarker}
+      : dataBytes == 0  ? std::optional{Cas_ns::CasError::markersOnly}
+                        : std::nullopt;
+  const RefusalCheck placed = [&](std::string_view text, std::size_t) {
+    return expected && text == errorText(*expected);
+  };
+  TapeOutcome outcome;
+  if (Verdict verdict =
+          fuzzTape<Cas_ns::CasReadError>(Cas_ns::readCas, placed, data, size, outcome);
+      !verdict.ok() || outcome.skipped) {
+    return verdict;
+  }
+  if (outcome.refusal.empty() == expected.has_value()) {
+    return fault(outcome.refusal.empty() ? "a file of no blocks to play was read"
+                                         : "a file of blocks to play was refused");
+  }
+  if (expected) {
+    return {};
+  }
+  if (outcome.offsets != markers) {
+    return fault("the blocks are not the markers' blocks");
+  }
+  // At 1200 baud: a byte 11 bits of 4 ticks; a long silence and header
+  // 41,600 ticks, a short one 12,800.
+  constexpr std::uint64_t clock =
+      cas_format::ticksPerBit * static_cast<std::uint64_t>(cas_format::Baud::b1200);
+  constexpr std::uint64_t byteTicks =
+      cas_format::ticksPerBit * (1 + cas_format::dataBits + cas_format::stopBits);
+  constexpr std::uint64_t longLead =
+      cas_format::longSilenceSeconds * clock + cas_format::ticksPerBit * cas_format::longHeaderBits;
+  constexpr std::uint64_t shortLead = cas_format::shortSilenceSeconds * clock +
+                                      cas_format::ticksPerBit * cas_format::shortHeaderBits;
+  const std::uint64_t leads = outcome.ticks - dataBytes * byteTicks;
+  const std::uint64_t allShort = markers.size() * shortLead;
+  if (outcome.ticks < dataBytes * byteTicks || leads < allShort ||
+      (leads - allShort) % (longLead - shortLead) != 0 ||
+      (leads - allShort) / (longLead - shortLead) == 0 ||
+      (leads - allShort) / (longLead - shortLead) > markers.size()) {
+    return fault("the tape does not last its bytes and a header a block");
+  }
+  return {};
 }
 
 } // namespace fuzz_harness

@@ -93,4 +93,12 @@ TEST(FuzzRegressionTest, PzxReader) {
   replay(fuzz_harness::fuzzPzxReader, test_support::pzxFuzzSeeds(), {"fuzz_pzx"});
 }
 
+TEST(FuzzRegressionTest, Zx81Reader) {
+  replay(fuzz_harness::fuzzZx81Reader, test_support::zx81FuzzSeeds(), {"fuzz_zx81"});
+}
+
+TEST(FuzzRegressionTest, CasReader) {
+  replay(fuzz_harness::fuzzCasReader, test_support::casFuzzSeeds(), {"fuzz_cas"});
+}
+
 } // namespace

@@ -39,6 +39,12 @@ std::vector<FuzzSeed> tapFuzzSeeds();
 // PZX files, for the PZX reader's target.
 std::vector<FuzzSeed> pzxFuzzSeeds();
 
+// ZX81 .P and ZX80 .O files, for the ZX81 and ZX80 reader's target.
+std::vector<FuzzSeed> zx81FuzzSeeds();
+
+// MSX CAS files, for the CAS reader's target.
+std::vector<FuzzSeed> casFuzzSeeds();
+
 } // namespace test_support
 
 #endif
