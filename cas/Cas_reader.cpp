@@ -143,7 +143,7 @@ private:
   void playByte(std::uint8_t byte) {
     cycle(cas_format::zeroHalf);
     for (unsigned bit = 0; bit < cas_format::dataBits; ++bit) {
-      if (((byte >> bit) & 1U) != 0) {
+      if (((static_cast<unsigned>(byte) >> bit) & 1U) != 0) {
         oneBit();
       } else {
         cycle(cas_format::zeroHalf);

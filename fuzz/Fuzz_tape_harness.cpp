@@ -273,6 +273,32 @@ Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
 
 namespace {
 
+// Reads the tape twice (fuzzTape), which must refuse it exactly when its
+// layout has the fault expected, with the text opening + that error's text
+// and, perhaps, more.
+template <class ReadError, class Code, class Read>
+Verdict fuzzByLayout(Read read, const std::optional<Code>& expected, const std::string& opening,
+                     const std::uint8_t* data, std::size_t size, TapeOutcome& outcome) {
+  const RefusalCheck placed = [&](std::string_view text, std::size_t) {
+    const std::string refusal = expected ? opening + errorText(*expected) : std::string();
+    return expected && text.substr(0, refusal.size()) == refusal;
+  };
+  if (Verdict verdict = fuzzTape<ReadError>(read, placed, data, size, outcome);
+      !verdict.ok() || outcome.skipped) {
+    return verdict;
+  }
+  if (outcome.refusal.empty() == expected.has_value()) {
+    return fault(outcome.refusal.empty() ? "a file whose layout has a fault was read"
+                                         : "a file whose layout has no fault was refused");
+  }
+  return {};
+}
+
+// The E_LINE of a file of machine that holds it.
+std::size_t eLineOf(const std::uint8_t* data, const zx81_format::Machine& machine) {
+  return data[machine.eLineOffset] | std::size_t{data[machine.eLineOffset + 1]} << 8U;
+}
+
 // The refusal a ZX81 or ZX80 file gets from its layout alone, if any.
 std::optional<Zx81_ns::Zx81Error> zx81Fault(const std::uint8_t* data, std::size_t size,
                                             const zx81_format::Machine& machine) {
@@ -280,8 +306,7 @@ std::optional<Zx81_ns::Zx81Error> zx81Fault(const std::uint8_t* data, std::size_
   if (size < least) {
     return Zx81_ns::Zx81Error::tooShort;
   }
-  const std::size_t eLine = data[machine.eLineOffset] | std::size_t{data[machine.eLineOffset + 1]}
-                                                            << 8U;
+  const std::size_t eLine = eLineOf(data, machine);
   if (eLine < machine.start + least) {
     return Zx81_ns::Zx81Error::eLineTooSmall;
   }
@@ -298,11 +323,6 @@ Verdict fuzzZx81As(const std::uint8_t* data, std::size_t size,
   constexpr std::string_view fileName = "fuzz 81.p";
   const std::optional<Zx81_ns::Zx81Error> expected = zx81Fault(data, size, machine);
   const std::string opening = "The " + std::string(machine.name) + " file ";
-  const RefusalCheck placed = [&](std::string_view text, std::size_t) {
-    return expected &&
-           text.substr(0, opening.size() + std::string_view(errorText(*expected)).size()) ==
-               opening + errorText(*expected);
-  };
   const auto read = [&machine, fileName](std::span<const std::uint8_t> file,
                                          Tape_ns::TapeEventSink& sink) {
     if (machine.addsName) {
@@ -312,30 +332,24 @@ Verdict fuzzZx81As(const std::uint8_t* data, std::size_t size,
     }
   };
   TapeOutcome outcome;
-  if (Verdict verdict = fuzzTape<Zx81_ns::Zx81ReadError>(read, placed, data, size, outcome);
-      !verdict.ok() || outcome.skipped) {
+  if (Verdict verdict =
+          fuzzByLayout<Zx81_ns::Zx81ReadError>(read, expected, opening, data, size, outcome);
+      !verdict.ok() || outcome.skipped || expected) {
     return verdict;
-  }
-  if (outcome.refusal.empty() == expected.has_value()) {
-    return fault(outcome.refusal.empty() ? "a file its E_LINE does not fit was read"
-                                         : "a file its E_LINE fits was refused");
-  }
-  if (expected) {
-    return {};
   }
   // The lead-in, then every bit of the name and the saved bytes: a 0 bit
   // 4 pulses, a 1 bit 9, two events each, 300 us each and 1300 us after.
   std::vector<std::uint8_t> played =
       machine.addsName ? Zx81_ns::tapeName(fileName) : std::vector<std::uint8_t>{};
-  const std::size_t eLine = data[machine.eLineOffset] | std::size_t{data[machine.eLineOffset + 1]}
-                                                            << 8U;
+  const std::size_t eLine = eLineOf(data, machine);
   played.insert(played.end(), data, data + (eLine - machine.start));
   std::uint64_t ticks = zx81_format::leadIn;
   std::size_t events = 1;
   for (const std::uint8_t byte : played) {
     for (unsigned bit = 0; bit < zx81_format::bitsPerByte; ++bit) {
-      const std::uint64_t pulses =
-          ((byte >> bit) & 1U) != 0 ? zx81_format::onePulses : zx81_format::zeroPulses;
+      const std::uint64_t pulses = ((static_cast<unsigned>(byte) >> bit) & 1U) != 0
+                                       ? zx81_format::onePulses
+                                       : zx81_format::zeroPulses;
       ticks += pulses * 2 * zx81_format::halfPulse + zx81_format::bitGap;
       events += 2 * pulses;
     }
@@ -373,21 +387,11 @@ Verdict fuzzCasReader(const std::uint8_t* data, std::size_t size) {
       : markers.empty() ? std::optional{Cas_ns::CasError::noMarker}
       : dataBytes == 0  ? std::optional{Cas_ns::CasError::markersOnly}
                         : std::nullopt;
-  const RefusalCheck placed = [&](std::string_view text, std::size_t) {
-    return expected && text == errorText(*expected);
-  };
   TapeOutcome outcome;
   if (Verdict verdict =
-          fuzzTape<Cas_ns::CasReadError>(Cas_ns::readCas, placed, data, size, outcome);
-      !verdict.ok() || outcome.skipped) {
+          fuzzByLayout<Cas_ns::CasReadError>(Cas_ns::readCas, expected, "", data, size, outcome);
+      !verdict.ok() || outcome.skipped || expected) {
     return verdict;
-  }
-  if (outcome.refusal.empty() == expected.has_value()) {
-    return fault(outcome.refusal.empty() ? "a file of no blocks to play was read"
-                                         : "a file of blocks to play was refused");
-  }
-  if (expected) {
-    return {};
   }
   if (outcome.offsets != markers) {
     return fault("the blocks are not the markers' blocks");

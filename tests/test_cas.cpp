@@ -19,6 +19,7 @@
 #include "tests/support/Castool.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Format_rows.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_refusals.h"
 #include "tests/support/Tape_ticks.h"
@@ -55,7 +56,7 @@ constexpr std::uint64_t shortHeader = 2000;
 std::vector<bool> byteBits(std::uint8_t byte) {
   std::vector<bool> bits{false};
   for (unsigned bit = 0; bit < 8; ++bit) {
-    bits.push_back(((byte >> bit) & 1U) != 0);
+    bits.push_back(((static_cast<unsigned>(byte) >> bit) & 1U) != 0);
   }
   bits.insert(bits.end(), {true, true});
   return bits;
@@ -264,13 +265,8 @@ TEST(CasReader, RefusesAFileThatIsNoTapeOfBlocks) {
 // every rule of names; a .cas file without it goes to the CAS row all the
 // same, whose reader refuses it.
 TEST(CasReader, TheMarkerOrTheExtensionTellsACasFile) {
-  struct Row {
-    const char* name;
-    Bytes bytes;
-    MainProgram_ns::TapeFormat format;
-  };
   using MainProgram_ns::TapeFormat;
-  const std::vector<Row> rows{
+  test_support::expectFormats({
       {"game.cas", workedExample, TapeFormat::cas},
       {"GAME.CAS", workedExample, TapeFormat::cas},
       {"game.bin", workedExample, TapeFormat::cas},
@@ -280,12 +276,7 @@ TEST(CasReader, TheMarkerOrTheExtensionTellsACasFile) {
       {"empty.cas", {}, TapeFormat::cas},
       {"tzx-named.cas", test_support::TzxBuilder().bytes(), TapeFormat::tzx},
       {"marker-inside.bin", Bytes{0} + workedExample, TapeFormat::csw},
-  };
-  test_support::TempDir dir;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(MainProgram_ns::tapeFormatOf(dir.write(row.name, row.bytes)), row.format);
-  }
+  });
 }
 
 class CasCommandLineTest : public test_support::CommandLineFixture {};
@@ -314,19 +305,8 @@ TEST_F(CasCommandLineTest, TheWavIsThePulseRulesDrawingOfTheTape) {
     for (const Block& block : row.blocks) {
       file = file + casBlock(block.data);
     }
-    const std::string tape = dir.write("tape.cas", file);
-    test_support::CswHeader header;
-    header.sampleRate = static_cast<std::uint32_t>(clock1200);
-    const std::string csw =
-        dir.write("pulses.csw", test_support::buildCsw(header, casTape(row.blocks).pulses()));
-    std::vector<std::string> arguments = row.options;
-    arguments.push_back(tape);
-    ASSERT_EQ(run(arguments), exitConverted) << err.str();
-    arguments = row.options.empty() ? std::vector<std::string>{"--rate", "44100"} : row.options;
-    arguments.push_back(csw);
-    ASSERT_EQ(run(arguments), exitConverted) << err.str();
-    EXPECT_EQ(test_support::readBytes(dir.file("tape.wav")),
-              test_support::readBytes(dir.file("pulses.wav")));
+    expectDrawnAsPulses(dir.write("tape.cas", file), casTape(row.blocks).pulses(),
+                        static_cast<std::uint32_t>(clock1200), row.options);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/Castool.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Format_rows.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_refusals.h"
 #include "tests/support/Tape_ticks.h"
@@ -244,13 +245,8 @@ TEST(Zx81Reader, RefusesEveryFileWhoseELineItDoesNotHold) {
 }
 
 TEST(Zx81Reader, TheExtensionTellsTheMachine) {
-  struct Row {
-    const char* name;
-    Bytes bytes;
-    MainProgram_ns::TapeFormat format;
-  };
   using MainProgram_ns::TapeFormat;
-  const std::vector<Row> rows{
+  test_support::expectFormats({
       {"game.p", zx81File(), TapeFormat::zx81},
       {"GAME.P", zx81File(), TapeFormat::zx81},
       {"game.81", zx81File(), TapeFormat::zx81},
@@ -262,12 +258,7 @@ TEST(Zx81Reader, TheExtensionTellsTheMachine) {
       {"game.p.bak", zx81File(), TapeFormat::csw},
       {"game.pp", zx81File(), TapeFormat::csw},
       {"game.081", zx81File(), TapeFormat::csw},
-  };
-  test_support::TempDir dir;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(MainProgram_ns::tapeFormatOf(dir.write(row.name, row.bytes)), row.format);
-  }
+  });
 }
 
 class Zx81CommandLineTest : public test_support::CommandLineFixture {};
@@ -303,23 +294,8 @@ TEST_F(Zx81CommandLineTest, TheWavIsThePulseRulesDrawingOfTheTape) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string tape = dir.write(row.fileName, row.file);
-    test_support::CswHeader header;
-    header.sampleRate = static_cast<std::uint32_t>(clock);
-    const std::string csw =
-        dir.write("pulses.csw", test_support::buildCsw(header, row.pulses.pulses()));
-    std::vector<std::string> options = row.options;
-    if (options.empty() || options[0] != "--rate") {
-      options.insert(options.begin(), {"--rate", "44100"});
-    }
-    std::vector<std::string> tapeArguments = row.options;
-    tapeArguments.push_back(tape);
-    ASSERT_EQ(run(tapeArguments), exitConverted) << err.str();
-    options.push_back(csw);
-    ASSERT_EQ(run(options), exitConverted) << err.str();
-    const Bytes wav = test_support::readBytes(MainProgram_ns::outputFileName(tape));
-    EXPECT_EQ(wav, test_support::readBytes(dir.file("pulses.wav")));
-    EXPECT_GT(wav.size(), 44U);
+    expectDrawnAsPulses(dir.write(row.fileName, row.file), row.pulses.pulses(),
+                        static_cast<std::uint32_t>(clock), row.options);
   }
   EXPECT_EQ(test_support::le32At(test_support::readBytes(dir.file("a.wav")), 40), 233377U);
 }

@@ -92,8 +92,9 @@ void logName(Tape_ns::TapeEventSink& sink, const std::vector<std::uint8_t>& name
 // then low, the last low joined by the gap.
 void playByte(Tape_ns::TapePlayer& player, std::uint8_t byte) {
   for (unsigned bit = zx81_format::bitsPerByte; bit-- > 0;) {
-    const std::uint64_t pulses =
-        ((byte >> bit) & 1U) != 0 ? zx81_format::onePulses : zx81_format::zeroPulses;
+    const std::uint64_t pulses = ((static_cast<unsigned>(byte) >> bit) & 1U) != 0
+                                     ? zx81_format::onePulses
+                                     : zx81_format::zeroPulses;
     for (std::uint64_t pulse = 1; pulse < pulses; ++pulse) {
       player.stretch(zx81_format::halfPulse, Level::high);
       player.stretch(zx81_format::halfPulse, Level::low);

@@ -51,7 +51,7 @@ constexpr std::uint64_t oneBitT = 14000;
 std::uint64_t byteT(std::uint8_t byte) {
   std::uint64_t t = 0;
   for (unsigned bit = 0; bit < bitsPerByte; ++bit) {
-    t += ((byte >> bit) & 1U) != 0 ? oneBitT : zeroBitT;
+    t += ((static_cast<unsigned>(byte) >> bit) & 1U) != 0 ? oneBitT : zeroBitT;
   }
   return t;
 }
