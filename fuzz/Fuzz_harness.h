@@ -106,6 +106,11 @@ inline constexpr std::uint64_t maxSynthesisedSamples = 1'000'000;
 // play 32,767 pulses, so 4 KB can ask for tens of millions of events.
 inline constexpr std::size_t maxTapeEvents = 1'000'000;
 
+// Blocks above which the CAS harness skips an input: each block plays a
+// header of 8,000 pulses or more, and a few blocks reach every state of the
+// files they make.
+inline constexpr std::size_t maxCasBlocks = 6;
+
 // Events and block announcements after which the TZX harness stops a play:
 // loops and calls make a few bytes play for hours, and the reader lets its
 // consumer stop it.

@@ -381,6 +381,9 @@ Verdict fuzzCasReader(const std::uint8_t* data, std::size_t size) {
       markers.push_back(static_cast<std::uint64_t>(at - data));
     }
   }
+  if (markers.size() > maxCasBlocks) {
+    return {};
+  }
   const std::size_t dataBytes = size - markers.size() * marker.size();
   const std::optional<Cas_ns::CasError> expected =
       size == 0         ? std::optional{Cas_ns::CasError::empty}

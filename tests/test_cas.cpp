@@ -15,6 +15,7 @@
 #include "cli/Command_line.h"
 #include "conversion/Mainprogram.h"
 #include "conversion/Tape_formats.h"
+#include "tape/Tape_fields.h"
 #include "tests/support/Cas_builder.h"
 #include "tests/support/Castool.h"
 #include "tests/support/Command_line_fixture.h"
@@ -339,8 +340,8 @@ TEST_F(CasCommandLineTest, InfoReportsEveryBlockWithItsFile) {
   EXPECT_EQ(run({"--info", "--json", "--rate", "48000", dir.write("one.cas", workedExample)}),
             exitConverted);
   EXPECT_EQ(out.str(),
-            "[\n  {\"file\": \"" + dir.file("one.cas") +
-                "\", \"baudRate\": 1200, \"warnings\": [\"CAS block 1 (Custom block) at offset "
+            "[\n  {\"file\": " + Tape_ns::jsonString(dir.file("one.cas")) +
+                ", \"baudRate\": 1200, \"warnings\": [\"CAS block 1 (Custom block) at offset "
                 "0x0 holds 1 byte, fewer than a file descriptor's 10 type bytes: it plays as a "
                 "block of its own\"], \"initialPolarity\": \"low\", \"format\": \"CAS\", "
                 "\"outputRate\": 48000, \"blocks\": [{\"number\": 1, \"offset\": 0, \"kind\": "

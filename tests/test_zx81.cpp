@@ -12,6 +12,7 @@
 #include "cli/Command_line.h"
 #include "conversion/Mainprogram.h"
 #include "conversion/Tape_formats.h"
+#include "tape/Tape_fields.h"
 #include "tests/support/Castool.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
@@ -324,8 +325,8 @@ TEST_F(Zx81CommandLineTest, InfoReportsTheNameELineAndTheProgram) {
   const std::string zx80 = dir.write("__.o", zx80File());
   EXPECT_EQ(run({"--info", "--json", "--rate", "8000", zx80}), exitConverted);
   EXPECT_EQ(out.str(),
-            "[\n  {\"file\": \"" + zx80 +
-                "\", \"eLine\": 16396, \"savedBytes\": 12, \"initialPolarity\": \"low\", "
+            "[\n  {\"file\": " + Tape_ns::jsonString(zx80) +
+                ", \"eLine\": 16396, \"savedBytes\": 12, \"initialPolarity\": \"low\", "
                 "\"format\": \"ZX80\", \"outputRate\": 8000, \"blocks\": [{\"number\": 1, "
                 "\"offset\": 0, \"kind\": \"Program\", \"seconds\": 5.244500, \"stops\": 0}], "
                 "\"stopsAtSeconds\": [], \"tapeSeconds\": 5.244500, \"dataComplete\": true, "
