@@ -19,11 +19,11 @@ enum class CasError : std::uint8_t {
 
 // Every error of the CAS reader with its text, in the order of the enum.
 inline constexpr std::array casErrors{
-    ErrorEntry<CasError>{CasError::empty, "The CAS file is empty"},
+    ErrorEntry<CasError>{CasError::empty, "The MSX CAS file is empty"},
     ErrorEntry<CasError>{CasError::noMarker,
                          "The file is not an MSX CAS file: it does not begin at offset 0x0 with "
                          "the block marker 1F A6 DE BA CC 13 7D 74"},
-    ErrorEntry<CasError>{CasError::markersOnly, "The CAS file holds nothing but block markers"},
+    ErrorEntry<CasError>{CasError::markersOnly, "The MSX CAS file holds nothing but block markers"},
 };
 static_assert(inCodeOrder(casErrors));
 

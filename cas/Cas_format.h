@@ -38,7 +38,7 @@
 namespace cas_format {
 
 // The format's name in messages.
-inline constexpr std::string_view name = "CAS";
+inline constexpr std::string_view name = "MSX CAS";
 // The extension of CAS files, compared without regard to case.
 inline constexpr std::string_view extension = ".cas";
 // The block marker.
@@ -53,8 +53,12 @@ inline constexpr std::uint8_t binaryType = 0xD0;
 inline constexpr std::uint8_t asciiType = 0xEA;
 // The byte that ends an ASCII file.
 inline constexpr std::uint8_t asciiEnd = 0x1A;
-// A binary file's first data bytes: start, end and execution address.
+// A binary file's first data bytes: its start, end and execution address,
+// each a u16 at these offsets.
 inline constexpr std::size_t binaryAddressBytes = 6;
+inline constexpr std::size_t binaryStartOffset = 0;
+inline constexpr std::size_t binaryEndOffset = 2;
+inline constexpr std::size_t binaryExecutionOffset = 4;
 
 // The speeds the BIOS writes.
 enum class Baud : std::uint16_t {

@@ -74,6 +74,20 @@ std::string dataKind(FileType type) {
   return "ASCII data";
 }
 
+// What a binary file's data block says of itself: its three addresses,
+// when it holds them.
+std::string binaryText(std::span<const std::uint8_t> data) {
+  if (data.size() < cas_format::binaryAddressBytes) {
+    return {};
+  }
+  const auto address = [&data](std::size_t offset) {
+    return Tape_ns::hexNumber(Tape_ns::u16At(data.data() + offset));
+  };
+  return "start " + address(cas_format::binaryStartOffset) + ", end " +
+         address(cas_format::binaryEndOffset) + ", execution " +
+         address(cas_format::binaryExecutionOffset);
+}
+
 // The blocks between the markers, checked: the file begins with a marker
 // and holds more than markers.
 std::vector<CasBlock> split(std::span<const std::uint8_t> file) {
@@ -175,10 +189,8 @@ public:
     const std::span<const std::uint8_t> data = cas.data;
     if (file) {
       told.block.kind = dataKind(*file);
-      if (*file == FileType::binary && data.size() >= cas_format::binaryAddressBytes) {
-        told.block.text = "start " + Tape_ns::hexNumber(Tape_ns::u16At(data.data())) + ", end " +
-                          Tape_ns::hexNumber(Tape_ns::u16At(data.data() + 2)) + ", execution " +
-                          Tape_ns::hexNumber(Tape_ns::u16At(data.data() + 4));
+      if (*file == FileType::binary) {
+        told.block.text = binaryText(data);
       }
       const bool ends = std::find(data.begin(), data.end(), cas_format::asciiEnd) != data.end();
       if (*file == FileType::ascii && ends) {

@@ -97,10 +97,10 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
     // The last with a signature: the first by name.
-    TapeFormatRow{TapeFormat::cas, "CAS", isCas, Cas_ns::readCas, false},
-    TapeFormatRow{TapeFormat::zx81, "ZX81", isZx81, Zx81_ns::readZx81Unnamed, false,
+    TapeFormatRow{TapeFormat::cas, "MSX CAS", isCas, Cas_ns::readCas, false},
+    TapeFormatRow{TapeFormat::zx81, "ZX81 P", isZx81, Zx81_ns::readZx81Unnamed, false,
                   Zx81_ns::readZx81},
-    TapeFormatRow{TapeFormat::zx80, "ZX80", isZx80, Zx81_ns::readZx80, false},
+    TapeFormatRow{TapeFormat::zx80, "ZX80 O", isZx80, Zx81_ns::readZx80, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
 };
 

@@ -217,17 +217,17 @@ TEST(CasReader, WarnsOfADescriptorWithoutDataAndOfShortBlocksBetweenFiles) {
   const std::vector<Row> rows{
       {"a descriptor last",
        casBlock({0x41}) + casBlock(basicDescriptor),
-       {"CAS block 1 (Custom block) at offset 0x0 holds 1 byte, fewer than a file "
+       {"MSX CAS block 1 (Custom block) at offset 0x0 holds 1 byte, fewer than a file "
         "descriptor's 10 type bytes: it plays as a block of its own",
-        "CAS block 2 (BASIC descriptor) at offset 0x9 is the last block: the BASIC file "
+        "MSX CAS block 2 (BASIC descriptor) at offset 0x9 is the last block: the BASIC file "
         "\"GAME  \" has no data"}},
       {"an ASCII descriptor last, its name cut",
        casBlock(Bytes(10, casAscii) + Bytes{'X', 1}),
-       {"CAS block 1 (ASCII descriptor) at offset 0x0 is the last block: the ASCII file "
+       {"MSX CAS block 1 (ASCII descriptor) at offset 0x0 is the last block: the ASCII file "
         "\"X?\" has no data"}},
       {"an empty block between files",
        casBlock({}) + casBlock(Bytes(10, 0)),
-       {"CAS block 1 (Custom block) at offset 0x0 holds 0 bytes, fewer than a file "
+       {"MSX CAS block 1 (Custom block) at offset 0x0 holds 0 bytes, fewer than a file "
         "descriptor's 10 type bytes: it plays as a block of its own"}},
       {"a short block as data is no warning", casBlock(basicDescriptor) + casBlock({0}), {}},
   };
@@ -248,16 +248,16 @@ TEST(CasReader, RefusesAFileThatIsNoTapeOfBlocks) {
                              "with the block marker 1F A6 DE BA CC 13 7D 74";
   const Bytes marker = test_support::casMarker();
   const std::vector<Row> rows{
-      {"no byte at all", {}, CasError::empty, "The CAS file is empty"},
+      {"no byte at all", {}, CasError::empty, "The MSX CAS file is empty"},
       {"a Spectravideo tape", Bytes(16, 0x55) + Bytes{0x7F} + workedExample, CasError::noMarker,
        notCas},
       {"a byte before the marker", Bytes{0x00} + workedExample, CasError::noMarker, notCas},
       {"seven bytes of the marker", Bytes(marker.begin(), marker.end() - 1), CasError::noMarker,
        notCas},
       {"a marker followed by nothing", marker, CasError::markersOnly,
-       "The CAS file holds nothing but block markers"},
+       "The MSX CAS file holds nothing but block markers"},
       {"markers only", marker + marker + marker, CasError::markersOnly,
-       "The CAS file holds nothing but block markers"},
+       "The MSX CAS file holds nothing but block markers"},
   };
   test_support::expectEveryRefusal<CasReadError>(Cas_ns::readCas, rows, Cas_ns::casErrors);
 }
@@ -318,10 +318,10 @@ TEST_F(CasCommandLineTest, InfoReportsEveryBlockWithItsFile) {
                       casBlock(binaryData) + casBlock(casDescriptor(casAscii, "LAST")));
   EXPECT_EQ(run({"--info", tape}), exitConverted);
   EXPECT_EQ(out.str(), tape + "\n"
-                              "  format              CAS\n"
+                              "  format              MSX CAS\n"
                               "  output rate         44100 Hz\n"
                               "  baud rate           1200\n"
-                              "  warning             CAS block 5 (ASCII descriptor) at offset "
+                              "  warning             MSX CAS block 5 (ASCII descriptor) at offset "
                               "0x57 is the last block: the ASCII file \"LAST  \" has no data\n"
                               "  initial polarity    low\n"
                               "  block 1             0x0 BASIC descriptor, 8.813 s; \"GAME  \"\n"
@@ -341,9 +341,9 @@ TEST_F(CasCommandLineTest, InfoReportsEveryBlockWithItsFile) {
             exitConverted);
   EXPECT_EQ(out.str(),
             "[\n  {\"file\": " + Tape_ns::jsonString(dir.file("one.cas")) +
-                ", \"baudRate\": 1200, \"warnings\": [\"CAS block 1 (Custom block) at offset "
+                ", \"baudRate\": 1200, \"warnings\": [\"MSX CAS block 1 (Custom block) at offset "
                 "0x0 holds 1 byte, fewer than a file descriptor's 10 type bytes: it plays as a "
-                "block of its own\"], \"initialPolarity\": \"low\", \"format\": \"CAS\", "
+                "block of its own\"], \"initialPolarity\": \"low\", \"format\": \"MSX CAS\", "
                 "\"outputRate\": 48000, \"blocks\": [{\"number\": 1, \"offset\": 0, \"kind\": "
                 "\"Custom block\", \"seconds\": 8.675833, \"stops\": 0}], \"stopsAtSeconds\": "
                 "[], \"tapeSeconds\": 8.675833, \"dataComplete\": true, \"pulses\": 32030, "
@@ -354,7 +354,7 @@ TEST_F(CasCommandLineTest, InfoReportsEveryBlockWithItsFile) {
   const std::string svi = dir.write("svi.cas", Bytes(16, 0x55) + Bytes{0x7F, 0x00});
   EXPECT_EQ(run({"--info", svi}), exitFailed);
   EXPECT_EQ(out.str(), svi + "\n"
-                             "  format              CAS\n"
+                             "  format              MSX CAS\n"
                              "  output rate         44100 Hz\n"
                              "  error               The file is not an MSX CAS file: it does "
                              "not begin at offset 0x0 with the block marker 1F A6 DE BA CC 13 7D "

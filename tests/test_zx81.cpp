@@ -144,14 +144,14 @@ TEST(Zx81Reader, ProgramsPlayTheirNameAndTheirMemoryUpToELine) {
       {"bytes after E_LINE are not played",
        zx81Ticks(zx81File(program, 0x4017), "b.p"),
        savedTape(Bytes{0xA7} + head(zx81File(program, 0x4017), 14)),
-       {"The ZX81 file holds 17 bytes, but E_LINE 0x4017 ends it after 14: the last 3 bytes "
+       {"The ZX81 P file holds 17 bytes, but E_LINE 0x4017 ends it after 14: the last 3 bytes "
         "are not played"}},
       {"a ZX80 file has no name", zx80Ticks(zx80File(program)), savedTape(zx80File(program)), {}},
       {"the smallest ZX80 file: 12 bytes", zx80Ticks(zx80File()), savedTape(zx80File()), {}},
       {"a ZX80 file longer than E_LINE",
        zx80Ticks(zx80File(program, 0x400C)),
        savedTape(head(zx80File(program, 0x400C), 12)),
-       {"The ZX80 file holds 16 bytes, but E_LINE 0x400C ends it after 12: the last 4 bytes "
+       {"The ZX80 O file holds 16 bytes, but E_LINE 0x400C ends it after 12: the last 4 bytes "
         "are not played"}},
   };
   for (const Row& row : rows) {
@@ -207,20 +207,20 @@ TEST(Zx81Reader, RefusesEveryFileWhoseELineItDoesNotHold) {
       {"no byte at all",
        {},
        Zx81Error::tooShort,
-       "The ZX81 file is too short to hold E_LINE at offset 0xB: it holds 0 bytes"},
+       "The ZX81 P file is too short to hold E_LINE at offset 0xB: it holds 0 bytes"},
       {"E_LINE cut in half", head(zx81File(), 12), Zx81Error::tooShort,
-       "The ZX81 file is too short to hold E_LINE at offset 0xB: it holds 12 bytes"},
+       "The ZX81 P file is too short to hold E_LINE at offset 0xB: it holds 12 bytes"},
       {"E_LINE before its own end", zx81File({}, 0x4015), Zx81Error::eLineTooSmall,
-       "The ZX81 file has an E_LINE that ends it inside its system variables: 0x4015 at "
+       "The ZX81 P file has an E_LINE that ends it inside its system variables: 0x4015 at "
        "offset 0xB, at least 0x4016 needed"},
       {"E_LINE below the saved memory", zx81File({1, 2, 3}, 0x0000), Zx81Error::eLineTooSmall,
-       "The ZX81 file has an E_LINE that ends it inside its system variables: 0x0 at offset "
+       "The ZX81 P file has an E_LINE that ends it inside its system variables: 0x0 at offset "
        "0xB, at least 0x4016 needed"},
       {"one byte short", zx81File({1, 2, 3}, 0x401A), Zx81Error::cut,
-       "The ZX81 file is cut short: E_LINE 0x401A at offset 0xB asks for 17 bytes, the file "
+       "The ZX81 P file is cut short: E_LINE 0x401A at offset 0xB asks for 17 bytes, the file "
        "holds 16"},
       {"E_LINE at the top of memory", zx81File({}, 0xFFFF), Zx81Error::cut,
-       "The ZX81 file is cut short: E_LINE 0xFFFF at offset 0xB asks for 49142 bytes, the "
+       "The ZX81 P file is cut short: E_LINE 0xFFFF at offset 0xB asks for 49142 bytes, the "
        "file holds 13"},
   };
   test_support::expectEveryRefusal<Zx81ReadError>(
@@ -232,14 +232,14 @@ TEST(Zx81Reader, RefusesEveryFileWhoseELineItDoesNotHold) {
       {"one byte",
        {0x00},
        Zx81Error::tooShort,
-       "The ZX80 file is too short to hold E_LINE at offset 0xA: it holds 1 byte"},
+       "The ZX80 O file is too short to hold E_LINE at offset 0xA: it holds 1 byte"},
       {"E_LINE cut in half", head(zx80File(), 11), Zx81Error::tooShort,
-       "The ZX80 file is too short to hold E_LINE at offset 0xA: it holds 11 bytes"},
+       "The ZX80 O file is too short to hold E_LINE at offset 0xA: it holds 11 bytes"},
       {"E_LINE before its own end", zx80File({1}, 0x400B), Zx81Error::eLineTooSmall,
-       "The ZX80 file has an E_LINE that ends it inside its system variables: 0x400B at "
+       "The ZX80 O file has an E_LINE that ends it inside its system variables: 0x400B at "
        "offset 0xA, at least 0x400C needed"},
       {"one byte short", zx80File({1}, 0x400E), Zx81Error::cut,
-       "The ZX80 file is cut short: E_LINE 0x400E at offset 0xA asks for 14 bytes, the file "
+       "The ZX80 O file is cut short: E_LINE 0x400E at offset 0xA asks for 14 bytes, the file "
        "holds 13"},
   };
   test_support::expectEveryRefusal<Zx81ReadError>(Zx81_ns::readZx80, zx80Rows, Zx81_ns::zx81Errors);
@@ -305,12 +305,12 @@ TEST_F(Zx81CommandLineTest, InfoReportsTheNameELineAndTheProgram) {
   const std::string game = dir.write("game.p", zx81File({0x76}, 0x4016));
   EXPECT_EQ(run({"--info", game}), exitConverted);
   EXPECT_EQ(out.str(), game + "\n"
-                              "  format              ZX81\n"
+                              "  format              ZX81 P\n"
                               "  output rate         44100 Hz\n"
                               "  name on tape        \"GAME\", from the file name\n"
                               "  E_LINE              0x4016\n"
                               "  memory saved        13 bytes from 0x4009\n"
-                              "  warning             The ZX81 file holds 14 bytes, but E_LINE "
+                              "  warning             The ZX81 P file holds 14 bytes, but E_LINE "
                               "0x4016 ends it after 13: the last byte is not played\n"
                               "  initial polarity    low\n"
                               "  block 1             0x0 Program, 5.365 s; \"GAME\"\n"
@@ -327,7 +327,7 @@ TEST_F(Zx81CommandLineTest, InfoReportsTheNameELineAndTheProgram) {
   EXPECT_EQ(out.str(),
             "[\n  {\"file\": " + Tape_ns::jsonString(zx80) +
                 ", \"eLine\": 16396, \"savedBytes\": 12, \"initialPolarity\": \"low\", "
-                "\"format\": \"ZX80\", \"outputRate\": 8000, \"blocks\": [{\"number\": 1, "
+                "\"format\": \"ZX80 O\", \"outputRate\": 8000, \"blocks\": [{\"number\": 1, "
                 "\"offset\": 0, \"kind\": \"Program\", \"seconds\": 5.244500, \"stops\": 0}], "
                 "\"stopsAtSeconds\": [], \"tapeSeconds\": 5.244500, \"dataComplete\": true, "
                 "\"pulses\": 799, \"samples\": 41956, \"seconds\": 5.244500, \"longestPulse\": "
@@ -337,9 +337,9 @@ TEST_F(Zx81CommandLineTest, InfoReportsTheNameELineAndTheProgram) {
   const std::string unnamed = dir.write("--.p", zx81File({}, 0x4100));
   EXPECT_EQ(run({"--info", "--", unnamed}), exitFailed);
   EXPECT_EQ(out.str(), unnamed + "\n"
-                                 "  format              ZX81\n"
+                                 "  format              ZX81 P\n"
                                  "  output rate         44100 Hz\n"
-                                 "  error               The ZX81 file is cut short: E_LINE "
+                                 "  error               The ZX81 P file is cut short: E_LINE "
                                  "0x4100 at offset 0xB asks for 247 bytes, the file holds 13\n");
   EXPECT_EQ(run({unnamed}), exitFailed);
   EXPECT_EQ(dir.listing(), (test_support::Listing{"--.p", "__.o", "game.p"}));

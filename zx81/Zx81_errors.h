@@ -2,7 +2,7 @@
 #define SINUVANE_ZX81_ZX81_ERRORS_H
 
 // The error table of the ZX81 and ZX80 reader. An error is told after the
-// file it is of and is followed by its numbers: "The ZX81 file is cut
+// file it is of and is followed by its numbers: "The ZX81 P file is cut
 // short: E_LINE 0x4100 at offset 0xB asks for 247 bytes, the file holds 13".
 
 #include <array>

@@ -38,7 +38,7 @@ namespace zx81_format {
 
 // What one of the two kinds of file is.
 struct Machine {
-  std::string_view name;       // the format's name in messages: "ZX81"
+  std::string_view name;       // the format's name: "ZX81 P"
   std::uint16_t start;         // the address of the file's first byte
   std::size_t eLineOffset;     // the offset of E_LINE in the file
   bool addsName;               // whether a program name goes before the memory
@@ -47,9 +47,9 @@ struct Machine {
 };
 
 // The ZX81's .P file, and its other extension .81.
-inline constexpr Machine zx81{"ZX81", 0x4009, 0x0B, true, ".p", ".81"};
+inline constexpr Machine zx81{"ZX81 P", 0x4009, 0x0B, true, ".p", ".81"};
 // The ZX80's .O file, and its other extension .80.
-inline constexpr Machine zx80{"ZX80", 0x4000, 0x0A, false, ".o", ".80"};
+inline constexpr Machine zx80{"ZX80 O", 0x4000, 0x0A, false, ".o", ".80"};
 
 // Bytes of E_LINE.
 inline constexpr std::size_t eLineSize = 2;
