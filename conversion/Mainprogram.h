@@ -155,8 +155,8 @@ void ignorePulseTotal(bool ignore);
 void acceptVersion1(bool accept);
 
 // After a loadPulses: what the user is told of what the reader found odd
-// and of the faults it read past because they were allowed (a pulse total
-// ignored), in that order; empty when none.
+// (its warnings, in order), then of the faults it read past because they
+// were allowed (a pulse total ignored); empty when none.
 std::vector<std::string> allowedFaultWarnings();
 
 // Whether the next createOutput, and the synthesis after it, keep every

@@ -156,7 +156,8 @@ void addImageFields(std::vector<TapeField>& fields, const MainProgram_ns::TapeLo
   fields.push_back(jsonField("tapeSeconds", tickDecimals(load.ticks, load.clock, 6)));
 }
 
-// The fields of what the reader found odd, when it found anything.
+// One line for each thing the reader found odd, and their list for
+// scripts; nothing when it found nothing.
 void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::string>& warnings) {
   std::string json;
   for (const std::string& warning : warnings) {
