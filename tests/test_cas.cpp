@@ -378,12 +378,32 @@ struct HeardBlock {
   bool firstHigh = false; // the header's first pulse is high
 };
 
-// The blocks of a signal of pulses: silences longer than silenceAtLeast,
-// 0 bits of two pulses of 2 * quarter, 1 bits of four of quarter.
+// One pulse of a signal: its length and its level.
 struct Pulse {
   std::uint64_t length;
   bool high;
 };
+
+// castool's signal as pulses.
+std::vector<Pulse> pulsesOf(const test_support::CastoolSignal& signal) {
+  std::vector<Pulse> pulses;
+  for (const test_support::CastoolStretch& stretch : signal.stretches) {
+    pulses.push_back(Pulse{stretch.first, stretch.second > 0});
+  }
+  return pulses;
+}
+
+// The length of pulses.
+std::uint64_t lengthOf(const std::vector<Pulse>& pulses) {
+  std::uint64_t length = 0;
+  for (const Pulse& pulse : pulses) {
+    length += pulse.length;
+  }
+  return length;
+}
+
+// The blocks of a signal of pulses: silences longer than silenceAtLeast,
+// 0 bits of two pulses of 2 * quarter, 1 bits of four of quarter.
 std::vector<HeardBlock> heardBlocks(const std::vector<Pulse>& pulses, std::uint64_t quarter,
                                     std::uint64_t silenceAtLeast) {
   std::vector<HeardBlock> blocks;
@@ -458,13 +478,10 @@ TEST(CasReader, AgreesWithCastoolButForHeadersSilencesSpeedAndStopBits) {
     for (const Block& block : blocks) {
       file = file + casBlock(block.data);
     }
-    const test_support::CastoolWave wave = test_support::castoolConvert("fmsx", file, ".cas");
-    ASSERT_TRUE(wave.converted);
-    EXPECT_EQ(wave.rate, 22050U);
-    std::vector<Pulse> theirPulses;
-    for (const test_support::SignRun& run : wave.runs) {
-      theirPulses.push_back(Pulse{run.samples, run.sign > 0});
-    }
+    const auto signal = test_support::castoolSignal(file, ".cas", "fmsx");
+    ASSERT_TRUE(signal.has_value());
+    EXPECT_EQ(signal->rate, 22050U);
+    const std::vector<Pulse> theirPulses = pulsesOf(*signal);
     test_support::TapeRecorder recorder;
     Cas_ns::readCas(file, recorder);
     std::vector<Pulse> ourPulses;
@@ -492,17 +509,14 @@ TEST(CasReader, AgreesWithCastoolButForHeadersSilencesSpeedAndStopBits) {
       theirSamples += 16000 + 16 * (4000 + 12 * blocks[i].data.size());
       ourTicks += ours[i].silence + 4 * (ours[i].headerBits + 11 * blocks[i].data.size());
     }
-    EXPECT_EQ(wave.samples, theirSamples);
-    EXPECT_EQ(recorder.events().size(), ourPulses.size());
-    std::uint64_t played = 0;
-    for (const Pulse& pulse : ourPulses) {
-      played += pulse.length;
-    }
-    EXPECT_EQ(played, ourTicks);
+    EXPECT_EQ(lengthOf(theirPulses), theirSamples);
+    EXPECT_EQ(lengthOf(ourPulses), ourTicks);
   }
   // The sheet's numbers for the worked example: 3.64 s (80,192 samples)
   // and 8.6758 s.
-  EXPECT_EQ(test_support::castoolConvert("fmsx", workedExample, ".cas").samples, 80192U);
+  const auto signal = test_support::castoolSignal(workedExample, ".cas", "fmsx");
+  ASSERT_TRUE(signal.has_value());
+  EXPECT_EQ(lengthOf(pulsesOf(*signal)), 80192U);
 }
 
 } // namespace

@@ -390,15 +390,16 @@ CountedTape countedTicks(const TapeTicks& tape) {
 
 // castool's signal counted: each positive half-wave is a pulse, a silence
 // longer than its pulses ends a bit.
-CountedTape countedCastool(const test_support::CastoolWave& wave) {
+CountedTape countedCastool(const test_support::CastoolSignal& signal) {
   constexpr std::uint64_t longestInPulse = 20;
+  const auto& stretches = signal.stretches;
   CountedTape counted;
-  counted.leadIn = wave.runs.at(0).sign == 0 ? wave.runs[0].samples : 0;
-  counted.length = wave.samples;
+  counted.leadIn = stretches.at(0).second == 0 ? stretches[0].first : 0;
   std::uint64_t pulses = 0;
-  for (std::size_t at = 1; at < wave.runs.size(); ++at) {
-    pulses += wave.runs[at].sign > 0 ? 1U : 0U;
-    if (wave.runs[at].sign == 0 && wave.runs[at].samples > longestInPulse) {
+  for (std::size_t at = 0; at < stretches.size(); ++at) {
+    counted.length += stretches[at].first;
+    pulses += stretches[at].second > 0 ? 1U : 0U;
+    if (at > 0 && stretches[at].second == 0 && stretches[at].first > longestInPulse) {
       counted.bits.push_back(pulses);
       pulses = 0;
     }
@@ -469,11 +470,10 @@ TEST(Zx81Reader, AgreesWithCastoolButForTheNameAndTheTimings) {
     SCOPED_TRACE(row.name);
     const std::string fileName = row.fileName;
     const std::string extension = fileName.substr(fileName.rfind('.'));
-    const test_support::CastoolWave wave =
-        test_support::castoolConvert(row.format, row.file, extension);
-    ASSERT_TRUE(wave.converted);
-    EXPECT_EQ(wave.rate, 44100U);
-    const CountedTape theirs = countedCastool(wave);
+    const auto signal = test_support::castoolSignal(row.file, extension, row.format);
+    ASSERT_TRUE(signal.has_value());
+    EXPECT_EQ(signal->rate, 44100U);
+    const CountedTape theirs = countedCastool(*signal);
     const TapeTicks tape = std::string(row.format) == "zx81_p" ? zx81Ticks(row.file, row.fileName)
                                                                : zx80Ticks(row.file);
     const CountedTape ours = countedTicks(tape);
@@ -489,7 +489,9 @@ TEST(Zx81Reader, AgreesWithCastoolButForTheNameAndTheTimings) {
     EXPECT_EQ(ours.length, tapeLength(leadIn, ours.bits, 2 * half, lastLow - half));
   }
   // The sheet's numbers for the worked example: 5.51 s and 5.292 s.
-  EXPECT_EQ(test_support::castoolConvert("zx81_p", workedExample, ".p").samples, 243060U);
+  const auto signal = test_support::castoolSignal(workedExample, ".p", "zx81_p");
+  ASSERT_TRUE(signal.has_value());
+  EXPECT_EQ(countedCastool(*signal).length, 243060U);
 }
 
 } // namespace

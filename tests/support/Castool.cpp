@@ -3,69 +3,67 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/support/Test_plumbing.h"
+#include <gtest/gtest.h>
+
 #include "tests/support/Test_support.h"
 
 namespace test_support {
 
 namespace {
 
-// The WAV header's fields and its chunks.
-constexpr std::size_t riffHeader = 12;
-constexpr std::size_t chunkHeader = 8;
-constexpr std::size_t rateOffset = 4;
-constexpr std::size_t bitsOffset = 14;
-constexpr std::uint32_t sixteenBits = 16;
-constexpr unsigned byteShift = 8;
+// The layout of the WAV files castool writes: a RIFF header, a "fmt "
+// chunk, then chunks up to "data".
+constexpr std::size_t riffHeaderSize = 12;
+constexpr std::size_t chunkHeaderSize = 8;
+constexpr std::size_t rateOffset = 4;  // in the "fmt " body
+constexpr std::size_t bitsOffset = 14; // in the "fmt " body
+constexpr std::uint32_t sampleBits = 16;
+constexpr std::size_t sampleBytes = 2;
 
-// The sign of a 16-bit sample stored at bytes[at], low byte first.
-int signAt(const Bytes& bytes, std::size_t at) {
-  const auto value = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << byteShift)));
-  return value > 0 ? 1 : value < 0 ? -1 : 0;
+// Whether the four bytes at offset of bytes are the tag.
+bool tagAt(const Bytes& bytes, std::size_t offset, std::string_view tag) {
+  return bytes.size() >= offset + tag.size() &&
+         std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 } // namespace
 
 bool castoolInstalled() { return std::system("command -v castool >/dev/null 2>&1") == 0; }
 
-CastoolWave castoolConvert(std::string_view format, const Bytes& tape, std::string_view extension) {
+std::optional<CastoolSignal> castoolSignal(const Bytes& tape, std::string_view extension,
+                                           std::string_view format) {
   TempDir dir;
   const std::string in = dir.write("tape" + std::string(extension), tape);
   const std::string out = dir.file("tape.wav");
   const std::string command =
       "castool convert " + std::string(format) + " '" + in + "' '" + out + "' >/dev/null 2>&1";
-  CastoolWave wave;
   if (std::system(command.c_str()) != 0) {
-    return wave;
+    return std::nullopt;
   }
   const Bytes wav = readBytes(out);
-  // The chunks after the RIFF header: the format's rate and sample size,
-  // then the samples.
-  std::uint32_t bits = 0;
-  for (std::size_t at = riffHeader; at + chunkHeader <= wav.size();) {
-    const std::string tag(wav.begin() + static_cast<std::ptrdiff_t>(at),
-                          wav.begin() + static_cast<std::ptrdiff_t>(at + 4));
+  CastoolSignal signal;
+  for (std::size_t at = riffHeaderSize; at + chunkHeaderSize <= wav.size();) {
     const std::uint32_t size = le32At(wav, at + 4);
-    const std::size_t body = at + chunkHeader;
-    if (tag == "fmt ") {
-      wave.rate = le32At(wav, body + rateOffset);
-      bits = wav[body + bitsOffset];
-    } else if (tag == "data" && bits == sixteenBits) {
-      const std::size_t end = std::min<std::size_t>(wav.size(), body + size);
-      for (std::size_t sample = body; sample + 1 < end; sample += 2) {
-        const int sign = signAt(wav, sample);
-        if (wave.runs.empty() || wave.runs.back().sign != sign) {
-          wave.runs.push_back(SignRun{sign, 0});
+    const std::size_t body = at + chunkHeaderSize;
+    if (tagAt(wav, at, "fmt ")) {
+      signal.rate = le32At(wav, body + rateOffset);
+      EXPECT_EQ(littleEndianAt(wav, body + bitsOffset, 2), sampleBits);
+    } else if (tagAt(wav, at, "data")) {
+      for (std::size_t i = body; i + sampleBytes <= body + size && i + sampleBytes <= wav.size();
+           i += sampleBytes) {
+        const auto sample = static_cast<std::int16_t>(littleEndianAt(wav, i, sampleBytes));
+        const int level = sample < 0 ? -1 : sample > 0 ? 1 : 0;
+        if (!signal.stretches.empty() && signal.stretches.back().second == level) {
+          ++signal.stretches.back().first;
+        } else {
+          signal.stretches.emplace_back(1, level);
         }
-        ++wave.runs.back().samples;
-        ++wave.samples;
       }
-      wave.converted = true;
+      break;
     }
-    at = body + size + (size % 2);
+    at = body + size;
   }
-  return wave;
+  return signal;
 }
 
 } // namespace test_support

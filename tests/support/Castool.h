@@ -3,12 +3,13 @@
 
 // The cross-check of the tape readers with MAME's castool (Debian's
 // mame-tools, a third-party test tool), which converts a tape image into a
-// 16-bit WAV file of its own square waves: `castool convert FORMAT in out`.
-// Its signal is read back as runs of one sign (negative, zero, positive),
-// from which a test decodes what castool played.
+// 16-bit WAV file of square waves: a negative sample is the low level, a
+// positive one the high level, a sample of 0 silence.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Bytes.h"
@@ -18,24 +19,20 @@ namespace test_support {
 // Whether castool can be run.
 bool castoolInstalled();
 
-// A run of samples of one sign: -1, 0 or 1, and how many.
-struct SignRun {
-  int sign = 0;
-  std::uint64_t samples = 0;
-  bool operator==(const SignRun&) const = default;
-};
+// A stretch of castool's signal: its samples and its level (-1 low, 0
+// silence, 1 high).
+using CastoolStretch = std::pair<std::uint64_t, int>;
 
 // What castool wrote for a tape.
-struct CastoolWave {
-  bool converted = false;    // castool ended with status 0 and wrote a WAV file
-  std::uint32_t rate = 0;    // its sample rate
-  std::uint64_t samples = 0; // its length in samples
-  std::vector<SignRun> runs; // its signal, run by run
+struct CastoolSignal {
+  std::uint32_t rate = 0;                // samples per second
+  std::vector<CastoolStretch> stretches; // equal levels merged
 };
 
-// Converts the tape, a file with the given extension (".p", ".cas"), with
-// `castool convert format`.
-CastoolWave castoolConvert(std::string_view format, const Bytes& tape, std::string_view extension);
+// castool's signal for the tape, a file of the given extension (".uef")
+// converted as format ("bbc"); nothing when castool refuses it.
+std::optional<CastoolSignal> castoolSignal(const Bytes& tape, std::string_view extension,
+                                           std::string_view format);
 
 } // namespace test_support
 
