@@ -1,12 +1,18 @@
 #ifndef SINUVANE_ARGUMENTS_COMMAND_ARGUMENTS_H
 #define SINUVANE_ARGUMENTS_COMMAND_ARGUMENTS_H
 
-// The command line as both programs read it: the options a program knows,
-// --help (-h) and --version, and the FILE arguments. "--" ends the options;
-// "-" alone and every argument that does not start with '-' is a FILE.
+// The command line as both programs read it, as GNU tools read theirs: the
+// options a program knows, --help (-h) and --version, and the FILE
+// arguments. "--" ends the options; every argument that does not start with
+// '-' is a FILE, and so is "-" alone, which names standard input. A long
+// option's value follows it after '=' (--output=FILE) or is the next
+// argument; a short option's value is the rest of its argument (-oFILE) or
+// the next one, and short options without a value may share one argument
+// (-nh is -n -h).
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -24,46 +30,98 @@ struct CommandArguments {
 
 // The exit status of a usage error.
 inline constexpr int commandUsageStatus = 2;
+// The exit status of a run that failed: a file that could not be converted
+// or closed.
+inline constexpr int commandFailureStatus = 1;
+
+// The FILE that names standard input.
+inline constexpr std::string_view standardInputArgument = "-";
+
+// Whether a program reads a FILE "-" from standard input.
+enum class StandardInput : std::uint8_t {
+  refused, // "-" is a usage error: the program has no use for standard input
+  read,    // "-" is a FILE like any other, read from standard input
+};
 
 // An option that takes a value (its name) and the value: "--output=FILE"
-// carries it, "-o FILE" takes the next argument; none when nothing follows.
+// and "-oFILE" carry it, "-o FILE" takes the next argument; none when
+// nothing follows.
 using TakeValue = std::function<void(const std::string& option, const std::optional<std::string>& value)>;
 
 // Reads arguments; takeOption is offered every option other than the common
-// ones and returns false for one it does not know. The options named in
-// valueOptions take a value, which goes to takeValue.
+// ones, a short one as "-n", and returns false for one it does not know. The
+// options named in valueOptions ("-o", "--output") take a value, which goes
+// to takeValue. A FILE "-" is taken as standardInput says.
 inline CommandArguments
 readCommandArguments(const std::vector<std::string>& arguments,
                      const std::function<bool(const std::string&)>& takeOption,
                      const std::vector<std::string_view>& valueOptions = {},
-                     const TakeValue& takeValue = {}) {
+                     const TakeValue& takeValue = {},
+                     StandardInput standardInput = StandardInput::refused) {
   CommandArguments command;
+  const auto refuse = [&command](const std::string& error) {
+    if (command.usageError.empty()) {
+      command.usageError = error;
+    }
+  };
+  const auto takesValue = [&valueOptions](const std::string& name) {
+    return std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
+  };
+  // An option without a value: a common one or one takeOption knows.
+  const auto takeFlag = [&](const std::string& option) {
+    if (option == "--help" || option == "-h") {
+      command.help = true;
+    } else if (option == "--version") {
+      command.version = true;
+    } else {
+      return takeOption(option);
+    }
+    return true;
+  };
   bool optionsEnded = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string& argument = arguments[at];
-    const bool isOption = !optionsEnded && argument.size() >= 2 && argument[0] == '-';
-    const std::size_t equals = argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
-    const std::string name = argument.substr(0, equals);
-    const bool takesValue =
-        isOption && std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
-    if (!isOption) {
-      command.files.push_back(argument);
-    } else if (takesValue) {
-      std::optional<std::string> value;
-      if (equals != std::string::npos) {
-        value = argument.substr(equals + 1);
-      } else if (at + 1 < arguments.size()) {
-        value = arguments[++at];
+    // The value of the option ending at argument's character from: the rest
+    // of the argument, else the next argument.
+    const auto valueFrom = [&](std::size_t from) -> std::optional<std::string> {
+      if (from < argument.size()) {
+        return argument.substr(from);
       }
-      takeValue(name, value);
+      if (at + 1 < arguments.size()) {
+        return arguments[++at];
+      }
+      return std::nullopt;
+    };
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      if (argument == standardInputArgument && standardInput == StandardInput::refused) {
+        refuse("'-' (standard input) is not read by this program");
+      }
+      command.files.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
-      command.help = true;
-    } else if (argument == "--version") {
-      command.version = true;
-    } else if (!takeOption(argument) && command.usageError.empty()) {
-      command.usageError = "unknown option '" + argument + "'";
+    } else if (argument[1] == '-') {
+      const std::size_t equals = argument.find('=');
+      const std::string name = argument.substr(0, equals);
+      if (takesValue(name)) {
+        takeValue(name, equals != std::string::npos ? std::optional(argument.substr(equals + 1))
+                                                    : valueFrom(argument.size()));
+      } else if (!takeFlag(argument)) {
+        refuse("unknown option '" + argument + "'");
+      }
+    } else {
+      // One or more short options, the last of which may take the rest.
+      for (std::size_t letter = 1; letter < argument.size(); ++letter) {
+        const std::string option{'-', argument[letter]};
+        if (takesValue(option)) {
+          takeValue(option, valueFrom(letter + 1));
+          break;
+        }
+        if (!takeFlag(option)) {
+          refuse("unknown option '" + option + "'" +
+                 (argument.size() > 2 ? " in '" + argument + "'" : std::string()));
+          break;
+        }
+      }
     }
   }
   return command;

@@ -10,7 +10,10 @@
 
 // The arguments after the program name. On Windows they come from the
 // UTF-16 command line, so that any file name survives (argv holds them in
-// the ANSI code page); elsewhere they are argv's bytes.
+// the ANSI code page), with what the shell leaves to programs there done as
+// Windows programs do it: a FILE with '*' or '?' becomes the files it names,
+// in the order of their names, and "/?" asks for the help (--help).
+// Elsewhere they are argv's bytes, which the shell has expanded.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 #endif

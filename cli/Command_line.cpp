@@ -18,23 +18,31 @@
 #include "csw/Csw_errors.h"
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
+#include "tape/Tape_file.h"
 
 namespace {
 
 constexpr std::string_view programName = "sinuvane-cli";
 constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
+// What is said of each FILE the run did not come to after a file that has
+// not closed.
+constexpr std::string_view notConvertedAfterStop =
+    "not converted (the run stopped at a file that has not closed)";
 
 constexpr std::string_view usageText =
     "Usage: sinuvane-cli [OPTION...] FILE...\n"
     "       sinuvane-cli --info [--json] [OPTION...] FILE...\n"
     "Converts each tape image FILE (CSW, TZX, TAP or PZX) into an 8-bit mono WAV\n"
     "file of sine half-waves, written beside it under the same name with the\n"
-    "extension \"wav\".\n"
+    "extension \"wav\". FILE \"-\" is the tape on standard input, told by its\n"
+    "signature only (so not a TAP file), with -o or --output-dir naming its WAV.\n"
     "\n"
     "  -o, --output FILE     write the WAV file of the one FILE as FILE; \"-\" writes\n"
     "                        it to standard output (for a player: | aplay)\n"
-    "  --output-dir DIR      write each WAV file into the folder DIR instead\n"
+    "  --output-dir DIR      write each WAV file into the folder DIR instead; that\n"
+    "                        of standard input as DIR/stdin.wav\n"
+    "  -n, --no-clobber      leave a WAV file that exists alone, and say so\n"
     "  --negate              negate the signal: the first half-wave goes to the\n"
     "                        other side\n"
     "  --keep-edges          keep the edge before each pause: a pulse too long for\n"
@@ -55,16 +63,27 @@ constexpr std::string_view usageText =
     "  --version             show the version and exit\n"
     "  --                    end of the options: every later argument is a FILE\n"
     "\n"
-    "Exit status: 0 when every FILE converted (with --info: would convert), 1 when\n"
-    "any failed, 2 on a usage error.\n";
+    "A short option's value may follow it at once (-oFILE), a long option's\n"
+    "after '=' (--output=FILE); short options without a value combine (-nh).\n"
+    "\n"
+    "Exit status: 0 when every FILE converted (with --info: would convert) or was\n"
+    "left alone by -n, 1 when any failed, 2 on a usage error.\n";
 
-// A progress bar on one terminal line, advanced by the driver's progress
-// calls; the driver signals about one call per hundredth of the pulses. It
-// fits the terminal's width, so that it never wraps onto another line.
+// A progress bar on one terminal line, naming the file it is for, advanced
+// by the driver's progress calls; the driver signals about one call per
+// hundredth of the pulses. It fits the terminal's width, so that it never
+// wraps onto another line: the name gives way first, down to its end (the
+// file part), then the bar.
 class ProgressBar {
 public:
   ProgressBar(std::ostream& stream, std::size_t (*terminalColumns)())
       : err(stream), columns(terminalColumns) {}
+
+  // Starts the bar of the file name, at 0%.
+  void begin(const std::string& name) {
+    file = name;
+    percent = 0;
+  }
 
   // One progress call of the driver.
   void step() {
@@ -88,12 +107,41 @@ private:
   static constexpr int fullPercent = 100;
   // The widest bar, between its brackets.
   static constexpr std::size_t widestBar = 40;
+  // The narrowest bar that leaves room for the name.
+  static constexpr std::size_t narrowestBarBesideName = 10;
   // The width assumed when the terminal does not tell.
   static constexpr std::size_t defaultColumns = 80;
   // The characters around the bar: "[", "] " and the widest "100%".
   static constexpr std::size_t aroundBar = 7;
   // Room for the widest percentage alone.
   static constexpr std::size_t percentOnly = 4;
+  // What stands for the start of a name cut short.
+  static constexpr std::string_view cutMark = "...";
+  // The shortest name shown: the cut mark and a few of its last characters.
+  static constexpr std::size_t shortestName = 8;
+
+  // The name as it fits before a bar of room columns in all, name, space
+  // and bar together; empty when it does not fit. A name cut short keeps
+  // its end, from the start of a character (a byte of UTF-8 takes at most
+  // one column).
+  std::string fittedName(std::size_t room) const {
+    const std::size_t besideBar = aroundBar + narrowestBarBesideName + 1;
+    if (file.empty() || room < besideBar + shortestName) {
+      return {};
+    }
+    const std::size_t fits = room - besideBar;
+    if (file.size() <= fits) {
+      return file;
+    }
+    constexpr unsigned char continuationMask = 0xC0;
+    constexpr unsigned char continuationByte = 0x80;
+    std::size_t from = file.size() - (fits - cutMark.size());
+    while (from < file.size() &&
+           (static_cast<unsigned char>(file[from]) & continuationMask) == continuationByte) {
+      ++from;
+    }
+    return std::string(cutMark) + file.substr(from);
+  }
 
   void draw() {
     std::size_t width = columns != nullptr ? columns() : 0;
@@ -106,9 +154,12 @@ private:
     const std::string figure = std::to_string(percent) + '%';
     std::string line;
     if (room > aroundBar) {
-      const std::size_t bar = std::min(widestBar, room - aroundBar);
+      const std::string name = fittedName(room);
+      const std::size_t barRoom = room - (name.empty() ? 0 : name.size() + 1);
+      const std::size_t bar = std::min(widestBar, barRoom - aroundBar);
       const std::size_t filled = static_cast<std::size_t>(percent) * bar / fullPercent;
-      line = '[' + std::string(filled, '#') + std::string(bar - filled, ' ') + "] " + figure;
+      line = (name.empty() ? std::string() : name + ' ') + '[' + std::string(filled, '#') +
+             std::string(bar - filled, ' ') + "] " + figure;
     } else if (room >= percentOnly) {
       line = figure;
     }
@@ -129,6 +180,7 @@ private:
 
   std::ostream& err;
   std::size_t (*columns)();
+  std::string file; // the file the bar is for
   int percent = 0;
   std::size_t drawn = 0; // characters the line holds
 };
@@ -137,6 +189,8 @@ private:
 constexpr std::string_view standardOutputName = "-";
 // How messages call standard output.
 constexpr std::string_view standardOutputShown = "standard output";
+// What the WAV file of standard input is named after in --output-dir.
+constexpr std::string_view standardInputFilePart = "stdin";
 
 // What the command line asks for.
 struct Request {
@@ -146,6 +200,7 @@ struct Request {
   bool acceptVersion1 = false;
   bool info = false;
   bool json = false;
+  bool noClobber = false; // -n: an output that exists is left alone
   std::optional<std::string> output;    // -o: the output of the one FILE; "-" standard output
   std::optional<std::string> outputDir; // --output-dir: the folder of every output
   std::optional<std::string> rateText;  // --rate: the rate as given
@@ -154,6 +209,12 @@ struct Request {
 
   // Whether the WAV goes to standard output.
   bool toStandardOutput() const { return output == standardOutputName; }
+  // How many FILEs are standard input.
+  std::size_t standardInputs() const {
+    return static_cast<std::size_t>(
+        std::count_if(command.files.begin(), command.files.end(),
+                      [](const std::string& file) { return Tape_ns::namesStandardInput(file); }));
+  }
 };
 
 // The options that take a value, and what the value is, for messages.
@@ -213,7 +274,9 @@ Request parse(const std::vector<std::string>& arguments) {
   request.command = readCommandArguments(
       arguments,
       [&request](const std::string& option) {
-        if (option == "--negate") {
+        if (option == "-n" || option == "--no-clobber") {
+          request.noClobber = true;
+        } else if (option == "--negate") {
           request.negate = true;
         } else if (option == "--keep-edges") {
           request.keepEdges = true;
@@ -230,7 +293,7 @@ Request parse(const std::vector<std::string>& arguments) {
         }
         return true;
       },
-      valueNames, takeValue);
+      valueNames, takeValue, StandardInput::read);
   const std::vector<std::string>& files = request.command.files;
   if (request.rateText) {
     request.rate = rateOf(*request.rateText);
@@ -256,6 +319,12 @@ Request parse(const std::vector<std::string>& arguments) {
   if (request.output && files.size() > 1) {
     refuse("-o names the output of a single FILE");
   }
+  if (request.standardInputs() > 1) {
+    refuse("'-' (standard input) is given twice");
+  }
+  if (request.standardInputs() > 0 && !request.info && !request.output && !request.outputDir) {
+    refuse("'-' (standard input) needs -o or --output-dir to name its WAV file");
+  }
   std::error_code unknown;
   if (request.outputDir && !request.outputDir->empty() &&
       !std::filesystem::is_directory(*request.outputDir, unknown)) {
@@ -276,7 +345,9 @@ std::string outputNameFor(const Request& request, const std::string& file) {
     return *request.output;
   }
   if (request.outputDir) {
-    const std::string filePart = std::filesystem::path(file).filename().string();
+    const std::string filePart = Tape_ns::namesStandardInput(file)
+                                     ? std::string(standardInputFilePart)
+                                     : std::filesystem::path(file).filename().string();
     return (std::filesystem::path(*request.outputDir) / MainProgram_ns::outputFileName(filePart))
         .string();
   }
@@ -398,7 +469,9 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
   int status = exitConverted;
   // Every output written so far, with the file it was written from.
   std::vector<std::pair<std::string, std::string>> written;
-  for (const std::string& file : request.command.files) {
+  const std::vector<std::string>& files = request.command.files;
+  for (auto next = files.begin(); next != files.end(); ++next) {
+    const std::string& file = *next;
     const std::string output = outputNameFor(request, file);
     const auto earlier = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
       return sameOutput(entry.second, output);
@@ -409,6 +482,14 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       status = exitFailed;
       continue;
     }
+    std::error_code unknown;
+    if (request.noClobber && !output.empty() &&
+        std::filesystem::exists(std::filesystem::symlink_status(pathOfFileName(output), unknown))) {
+      err << programName << ": " << file << ": " << output
+          << " exists, left alone (--no-clobber)\n";
+      continue;
+    }
+    bar.begin(file);
     try {
       convert(file, output, *out.rdbuf(), request.negate, err);
       if (console.showProgress) {
@@ -434,6 +515,9 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       // quit) the one message is enough, and the run has no more FILEs.
       if (MainProgram_ns::fileCloseFailed() && !request.toStandardOutput()) {
         err << closeFailedNotice << '\n';
+        for (auto skipped = next + 1; skipped != files.end(); ++skipped) {
+          err << programName << ": " << *skipped << ": " << notConvertedAfterStop << '\n';
+        }
         break;
       }
     }
@@ -456,14 +540,26 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return *status;
   }
 
+  // A standard stream that is a terminal takes no WAV and gives no tape.
+  const auto refuseTerminal = [&err](std::string_view refusal) {
+    err << programName << ": " << refusal << '\n'
+        << "Try '" << programName << " --help'.\n";
+    return exitUsage;
+  };
+  if (request.standardInputs() > 0) {
+    if (console.inputIsTerminal) {
+      return refuseTerminal("refusing to read a tape from a terminal");
+    }
+    if (console.prepareTapeInput != nullptr) {
+      console.prepareTapeInput();
+    }
+  }
   if (request.info) {
     return checkedStatus(report(request, out), out, err);
   }
   if (request.toStandardOutput()) {
     if (console.outputIsTerminal) {
-      err << programName << ": refusing to write a WAV to a terminal\n"
-          << "Try '" << programName << " --help'.\n";
-      return exitUsage;
+      return refuseTerminal("refusing to write a WAV to a terminal");
     }
     if (console.prepareWavOutput != nullptr) {
       console.prepareWavOutput();

@@ -11,7 +11,7 @@
 // Exit status when every file converted.
 inline constexpr int exitConverted = 0;
 // Exit status when any file failed.
-inline constexpr int exitFailed = 1;
+inline constexpr int exitFailed = commandFailureStatus;
 // Exit status of a usage error: an unknown option, no file.
 inline constexpr int exitUsage = commandUsageStatus;
 
@@ -27,13 +27,18 @@ struct Console {
   // Makes the output stream fit for a WAV before one goes there (binary, a
   // reader that quits no crash); none: nothing to do.
   void (*prepareWavOutput)() = nullptr;
+  // Standard input is a terminal: no tape is read from there.
+  bool inputIsTerminal = false;
+  // Makes standard input fit for a tape before one is read from it (binary);
+  // none: nothing to do.
+  void (*prepareTapeInput)() = nullptr;
 };
 
 // Runs the command-line converter on arguments (without the program name):
 // converts each FILE in turn, reports each result on out (success) or err
 // (failure), and draws a progress bar on err as console says. With "-o -"
-// the WAV goes into out's buffer and nothing else goes to out. Returns the
-// exit status.
+// the WAV goes into out's buffer and nothing else goes to out; a FILE "-"
+// is read from std::cin's buffer. Returns the exit status.
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    const Console& console);
 

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+// Whether standard input is a terminal.
+bool standardInputIsTerminal();
 // Whether standard output is a terminal.
 bool standardOutputIsTerminal();
 // Whether standard error is a terminal.
@@ -17,6 +19,8 @@ std::size_t standardErrorColumns();
 // Makes standard output fit for a WAV file: bytes go out unchanged, and a
 // reader that quits makes a write fail instead of ending the program.
 void prepareStandardOutputForWav();
+// Makes standard input fit for a tape: bytes come in unchanged.
+void prepareStandardInputForTape();
 
 // While it exists, text written to the console shows as UTF-8: the
 // program's texts carry file names in UTF-8. A Windows console is set to

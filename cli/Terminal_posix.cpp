@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+bool standardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
@@ -21,6 +23,10 @@ void prepareStandardOutputForWav() {
   // Bytes are never translated here. A write to a pipe whose reader has
   // gone fails with EPIPE once SIGPIPE no longer ends the program.
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+void prepareStandardInputForTape() {
+  // Bytes are never translated here.
 }
 
 ConsoleTextEncoding::ConsoleTextEncoding() : savedCodePage(0) {}

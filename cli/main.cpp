@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   Console console;
   console.outputIsTerminal = standardOutputIsTerminal();
   console.prepareWavOutput = prepareStandardOutputForWav;
+  console.inputIsTerminal = standardInputIsTerminal();
+  console.prepareTapeInput = prepareStandardInputForTape;
   console.showProgress = standardErrorIsTerminal();
   console.columns = standardErrorColumns;
   return runCommandLine(commandLineArguments(argc, argv), std::cout, std::cerr, console);

@@ -13,6 +13,7 @@
 #include "conversion/Tape_load.h"
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
+#include "tape/Tape_file.h"
 #include "tape/Tape_pulses.h"
 #include "wav/Wave_file_handler.h"
 
@@ -97,8 +98,12 @@ template <class Step> void closingOnFailure(Step&& step, void (*closeQuietly)())
 }
 
 // Whether writing outputName would replace the file inputName names: the
-// same text, or another path to the same file (a link).
+// same text, or another path to the same file (a link). Standard input is
+// no file an output could replace.
 bool namesTheSameFile(const std::string& inputName, const std::string& outputName) {
+  if (Tape_ns::namesStandardInput(inputName)) {
+    return false;
+  }
   if (inputName == outputName) {
     return true;
   }

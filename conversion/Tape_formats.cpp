@@ -7,6 +7,8 @@
 
 #include "cas/Cas_format.h"
 #include "cas/Cas_reader.h"
+#include "c64/C64_format.h"
+#include "c64/C64_reader.h"
 #include "csw/Csw_format.h"
 #include "csw/Csw_reader.h"
 #include "pzx/Pzx_format.h"
@@ -14,8 +16,10 @@
 #include "tap/Tap_format.h"
 #include "tap/Tap_reader.h"
 #include "tape/Tape_file.h"
-#include "tzx/Tzx_file_handler.h"
+#include "tzx/Tzx_reader.h"
 #include "tzx/Tzx_format.h"
+#include "uef/Uef_format.h"
+#include "uef/Uef_reader.h"
 #include "zx81/Zx81_format.h"
 #include "zx81/Zx81_reader.h"
 
@@ -59,6 +63,18 @@ bool isPzx(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, pzx_format::headerTag);
 }
 
+bool isC64Tap(std::span<const std::uint8_t> bytes, std::string_view) {
+  return startsWith(bytes, c64_format::signature);
+}
+
+// A UEF file has its signature, unless it is one gzip stream: a file named
+// .uef that no other row took is UEF, whatever it begins with, so that the
+// UEF reader judges it (a gzip stream cannot be told from its first bytes).
+bool isUef(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return startsWith(bytes, uef_format::signature) || hasExtension(name, uef_format::extension);
+
+}
+
 // CAS has a signature, its block marker; a file named .cas without it is
 // taken too, so that its reader refuses it as no CAS file.
 bool isCas(std::span<const std::uint8_t> bytes, std::string_view name) {
@@ -86,16 +102,13 @@ bool isTap(std::span<const std::uint8_t>, std::string_view name) {
   return hasExtension(name, tap_format::extension);
 }
 
-void readTzx(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
-  Tape_ns::TZXTape tape;
-  tape.open(std::vector<std::uint8_t>(file.begin(), file.end()));
-  tape.play(sink);
-}
-
 constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
-    TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, readTzx, false},
+    TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, Tape_ns::readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
+    TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, C64_ns::readC64Tap, false},
+    TapeFormatRow{TapeFormat::uef, "UEF", isUef, Uef_ns::readUef, false},
+    // The last with a signature: the first by name.
     // The last with a signature: the first by name.
     TapeFormatRow{TapeFormat::cas, "MSX CAS", isCas, Cas_ns::readCas, false},
     TapeFormatRow{TapeFormat::zx81, "ZX81 P", isZx81, Zx81_ns::readZx81Unnamed, false,

@@ -20,13 +20,15 @@ namespace MainProgram_ns {
 
 // The formats read.
 enum class TapeFormat : std::uint8_t {
-  csw, // CSW
-  tap, // the Spectrum's TAP
-  tzx, // TZX
-  pzx, // PZX
-  cas, // the MSX's CAS
-  zx81, // the ZX81's .P (and .81)
-  zx80, // the ZX80's .O (and .80)
+  csw,    // CSW
+  tap,    // the Spectrum's TAP
+  tzx,    // TZX
+  pzx,    // PZX
+  c64Tap, // the Commodore TAP of the C64, VIC-20 and C16
+  uef,    // UEF (Acorn Electron, BBC Micro, Atom)
+  cas,    // the MSX's CAS
+  zx81,   // the ZX81's .P (and .81)
+  zx80,   // the ZX80's .O (and .80)
 };
 
 // One format of the table.
@@ -61,7 +63,8 @@ inline constexpr std::size_t longestSignature = 23;
 std::span<const TapeFormatRow> tapeFormats();
 
 // The row of a file with these bytes and this name: the first that
-// recognises it, else the CSW row.
+// recognises it, else the CSW row. A tape without a name (empty: one read
+// from standard input) is told by its signature only.
 const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::string_view fileName);
 
 // The row of the format.
@@ -71,7 +74,7 @@ const TapeFormatRow& tapeFormatRow(TapeFormat format);
 // file cannot be read.
 TapeFormat tapeFormatOf(const std::string& name);
 
-// The format's name: "CSW", "TAP", "TZX", "PZX", ...
+// The format's name: "CSW", "TAP", "TZX", "PZX", "Commodore TAP", ...
 const char* formatName(TapeFormat format);
 
 // Reads the named file and plays it as format into sink (tests and tools).

@@ -115,7 +115,9 @@ TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
     load.error = std::current_exception();
     return load;
   }
-  const TapeFormatRow& format = tapeFormatOf(bytes, name);
+  // A tape from standard input has no name to tell its format by.
+  const TapeFormatRow& format =
+      tapeFormatOf(bytes, Tape_ns::namesStandardInput(name) ? std::string_view() : name);
   load.format = &format;
   playInto(load, format, bytes, name, choices, true);
   // A total the list could not hold made the pulses counted, not kept; when

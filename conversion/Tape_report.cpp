@@ -156,17 +156,18 @@ void addImageFields(std::vector<TapeField>& fields, const MainProgram_ns::TapeLo
   fields.push_back(jsonField("tapeSeconds", tickDecimals(load.ticks, load.clock, 6)));
 }
 
-// One line for each thing the reader found odd, and their list for
-// scripts; nothing when it found nothing.
+// The reader's warnings, each on a line of its own and all in one JSON
+// list; nothing when it gave none.
 void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::string>& warnings) {
+  if (warnings.empty()) {
+    return;
+  }
   std::string json;
   for (const std::string& warning : warnings) {
-    fields.push_back(textField("warning", warning));
+    fields.push_back(textField("warning", Tape_ns::printableAscii(warning)));
     json += (json.empty() ? "" : ", ") + jsonString(warning);
   }
-  if (!warnings.empty()) {
-    fields.push_back(jsonField("warnings", "[" + json + "]"));
-  }
+  fields.push_back(jsonField("warnings", "[" + json + "]"));
 }
 
 // The statistics of pulses as a conversion at sampleRate draws them, in the
@@ -276,8 +277,8 @@ void setError(TapeReport& report, const std::exception_ptr& refused) {
     report.error = error.what();
     report.errorCode =
         errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                    Tape_ns::TzxError, Pzx_ns::PzxError, Cas_ns::CasError, Zx81_ns::Zx81Error>(
-            error);
+                    Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError,
+                    Cas_ns::CasError, Zx81_ns::Zx81Error>(error);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "c64/C64_errors.h"
 #include "conversion/Mainprogram_errors.h"
 #include "conversion/Tape_load.h"
 #include "cas/Cas_errors.h"
@@ -24,6 +25,7 @@
 #include "tape/Tape_fields.h"
 #include "tzx/Tzx_errors.h"
 #include "zx81/Zx81_errors.h"
+#include "uef/Uef_errors.h"
 
 // The pulse data as a conversion would draw them; set once the data were
 // reached.
@@ -42,7 +44,8 @@ struct TapePulseReport {
 // or the driver's.
 using TapeErrorCode =
     std::variant<SoundFileError, CswError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                 Tape_ns::TzxError, Pzx_ns::PzxError, Cas_ns::CasError, Zx81_ns::Zx81Error>;
+                 Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError,
+                 Cas_ns::CasError, Zx81_ns::Zx81Error>;
 
 // Everything known of one tape file.
 struct TapeReport {

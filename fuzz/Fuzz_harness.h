@@ -62,6 +62,17 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size);
 // framing check.
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size);
 
+// The Commodore TAP reader, with the promises of the TAP reader's harness,
+// drawn on the clock it names: a file is read exactly when its layout is
+// good (header, declared size, every long value whole and of some length),
+// and its ticks are twice the machine cycles of its values.
+Verdict fuzzC64TapReader(const std::uint8_t* data, std::size_t size);
+// The UEF reader, with the promises of the PZX reader's harness: a chunk
+// that is refused is named at an offset inside the data (inflated, for a
+// gzip stream), and a gzip stream that does not inflate is refused. The
+// clock is named once, before the first chunk.
+Verdict fuzzUefReader(const std::uint8_t* data, std::size_t size);
+
 // The TZX reader: the bytes opened in memory; a refusal must be an error of
 // its table with its exact text, naming a block whose ID stands at the
 // offset given, and must leave no blocks. A tape that opened must have

@@ -1,12 +1,12 @@
-// The fuzz harnesses of the tape image readers (TAP, PZX, ZX81 and ZX80,
-// CAS): each reads its input as a tape of its format into the rule that
-// draws the pulse list, and checks what the readers promise.
+// The fuzz harnesses of the tape image readers (TAP, PZX, Commodore TAP,
+// UEF, ZX81 and ZX80, MSX CAS): each reads its input as a tape of its
+// format into the rule that draws the pulse list, and checks what the
+// readers promise.
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "c64/C64_reader.h"
 #include "cas/Cas_format.h"
 #include "cas/Cas_reader.h"
 #include "conversion/Mainprogram.h"
@@ -24,6 +25,9 @@
 #include "tap/Tap_reader.h"
 #include "tape/Tape_events.h"
 #include "tape/Tape_pulses.h"
+#include "uef/Uef_format.h"
+#include "uef/Uef_gzip.h"
+#include "uef/Uef_reader.h"
 #include "zx81/Zx81_format.h"
 #include "zx81/Zx81_reader.h"
 
@@ -35,8 +39,8 @@ using Tape_ns::Level;
 using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
 
-using Tape_ns::tStatesPerSecond;
-constexpr std::uint64_t stopPause = 2 * tStatesPerSecond;
+// The seconds of pause that stand for a stop of the tape.
+constexpr std::uint64_t stopSeconds = 2;
 constexpr std::string_view offsetMark = " at offset 0x";
 constexpr int hexBase = 16;
 
@@ -48,10 +52,20 @@ struct BudgetSpent {};
 // each event and block as they come.
 class CheckingSink : public Tape_ns::TapeEventSink {
 public:
-  explicit CheckingSink(std::size_t fileSize)
-      : size(fileSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
+  // Blocks lie at offsets below placesSize: the file's bytes, or the data
+  // they inflate to.
+  explicit CheckingSink(std::size_t placesSize)
+      : size(placesSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
 
-  void tapeClock(std::uint64_t ticksPerSecond) override { renderer.tapeClock(ticksPerSecond); }
+  void tapeClock(std::uint64_t ticksPerSecond) override {
+    if (clockNamed || blocks > 0) {
+      broken("the clock is named twice or after a block");
+    }
+    clockNamed = true;
+    clock = ticksPerSecond;
+    digest.mix(ticksPerSecond);
+    renderer.tapeClock(ticksPerSecond);
+  }
 
   void blockStart(const TapeBlock& block) override {
     if (block.number != blocks + 1) {
@@ -83,9 +97,9 @@ public:
     if (tapeEvent.level == Level::toggle || (tapeEvent.duration == 0 && !tapeEvent.stop)) {
       broken("an event that states no level or lasts no time");
     }
-    // A stop of 0 T is drawn as a pause of 2 s.
+    // A stop of 0 ticks is drawn as a pause of 2 s.
     const std::uint64_t duration =
-        tapeEvent.stop && tapeEvent.duration == 0 ? stopPause : tapeEvent.duration;
+        tapeEvent.stop && tapeEvent.duration == 0 ? stopSeconds * clock : tapeEvent.duration;
     if (duration > std::numeric_limits<std::uint64_t>::max() - time) {
       broken("the tape's time overflows");
     }
@@ -116,8 +130,9 @@ public:
 
   // A fingerprint of everything played.
   std::uint64_t fingerprint() const { return digest.value(); }
-  // The ticks played and the events.
+  // The ticks played, a stop of 0 T as its pause.
   std::uint64_t ticks() const { return time; }
+  // The events played.
   std::size_t eventCount() const { return events; }
   // The offsets of the blocks announced, in order.
   const std::vector<std::uint64_t>& blockOffsets() const { return offsets; }
@@ -132,7 +147,9 @@ private:
     }
   }
 
-  std::size_t size;                // bytes of the file read
+  std::size_t size;                // bytes the blocks' offsets count in
+  bool clockNamed = false;         // the reader named its clock
+  std::uint64_t clock = Tape_ns::tStatesPerSecond; // its ticks per second
   Tape_ns::PulseRenderer renderer; // the pulse rule at the harnesses' rate
   std::size_t blocks = 0;          // blocks announced so far
   std::size_t events = 0;          // events played so far
@@ -156,17 +173,10 @@ struct TapeOutcome {
   std::vector<std::uint64_t> offsets; // of every block
 };
 
-// Whether a refusal's text is acceptable for a file of size bytes.
-using RefusalCheck = std::function<bool(std::string_view text, std::size_t size)>;
-
-// Whether a refusal names a place in the file: "FORMAT block N ... at
-// offset 0xHEX" with the offset inside the file, or is the file's own text.
-bool namesAPlace(std::string_view text, std::string_view format, std::string_view fileText,
-                 std::size_t size) {
-  if (text == fileText) {
-    return true;
-  }
-  if (text.substr(0, format.size() + 7) != std::string(format) + " block ") {
+// Whether a refusal names a place: "UNIT N ... at offset 0xHEX" (unit
+// "TAP block", "UEF chunk") with the offset below size.
+bool namesAPlaceIn(std::string_view text, std::string_view unit, std::size_t size) {
+  if (text.substr(0, unit.size() + 1) != std::string(unit) + " ") {
     return false;
   }
   const std::size_t mark = text.find(offsetMark);
@@ -179,10 +189,19 @@ bool namesAPlace(std::string_view text, std::string_view format, std::string_vie
   return error == std::errc{} && end != hex.data() && offset < size;
 }
 
-template <class ReadError, class Read>
-Verdict readOnce(Read read, const RefusalCheck& placed, const std::uint8_t* data, std::size_t size,
-                 TapeOutcome& outcome) {
-  CheckingSink sink(size);
+// Whether a refusal names a place in the file: "FORMAT block N ... at
+// offset 0xHEX" with the offset inside the file, or is the file's own text.
+bool namesAPlace(std::string_view text, std::string_view format, std::string_view fileText,
+                 std::size_t size) {
+  return text == fileText || namesAPlaceIn(text, std::string(format) + " block", size);
+}
+
+// Reads the tape once; a refusal must satisfy namesPlace, and blocks lie
+// below placesSize.
+template <class ReadError, class Read, class Places>
+Verdict readOnce(Read read, Places namesPlace, std::size_t placesSize, const std::uint8_t* data,
+                 std::size_t size, TapeOutcome& outcome) {
+  CheckingSink sink(placesSize);
   try {
     read(std::span<const std::uint8_t>(data, size), sink);
   } catch (const BudgetSpent&) {
@@ -193,7 +212,7 @@ Verdict readOnce(Read read, const RefusalCheck& placed, const std::uint8_t* data
     if (sink.anything()) {
       return fault("\"" + outcome.refusal + "\" came after the tape had begun to play");
     }
-    if (!placed(outcome.refusal, size)) {
+    if (!namesPlace(outcome.refusal)) {
       return fault("\"" + outcome.refusal + "\" names no place in the file");
     }
     return {};
@@ -208,15 +227,16 @@ Verdict readOnce(Read read, const RefusalCheck& placed, const std::uint8_t* data
 }
 
 // Reads the tape twice: both reads must keep every promise and agree.
-template <class ReadError, class Read>
-Verdict fuzzTape(Read read, const RefusalCheck& placed, const std::uint8_t* data, std::size_t size,
-                 TapeOutcome& first) {
-  if (Verdict verdict = readOnce<ReadError>(read, placed, data, size, first);
+template <class ReadError, class Read, class Places>
+Verdict fuzzTape(Read read, Places namesPlace, std::size_t placesSize, const std::uint8_t* data,
+                 std::size_t size, TapeOutcome& first) {
+  if (Verdict verdict = readOnce<ReadError>(read, namesPlace, placesSize, data, size, first);
       !verdict.ok() || first.skipped) {
     return verdict;
   }
   TapeOutcome second;
-  if (Verdict verdict = readOnce<ReadError>(read, placed, data, size, second); !verdict.ok()) {
+  if (Verdict verdict = readOnce<ReadError>(read, namesPlace, placesSize, data, size, second);
+      !verdict.ok()) {
     return verdict;
   }
   if (second.refusal != first.refusal || second.fingerprint != first.fingerprint) {
@@ -225,17 +245,10 @@ Verdict fuzzTape(Read read, const RefusalCheck& placed, const std::uint8_t* data
   return {};
 }
 
-// fuzzTape of a format whose refusals name a block of the format or are
-// the file's own text.
-template <class ReadError, class Read>
-Verdict fuzzTape(Read read, std::string_view format, std::string_view fileText,
-                 const std::uint8_t* data, std::size_t size, TapeOutcome& first) {
-  return fuzzTape<ReadError>(
-      read,
-      [format, fileText](std::string_view text, std::size_t fileSize) {
-        return namesAPlace(text, format, fileText, fileSize);
-      },
-      data, size, first);
+// The place rule of a format whose blocks are named "FORMAT block" and
+// whose one refusal of the whole file is fileText.
+auto blockPlaces(std::string_view format, std::string_view fileText, std::size_t size) {
+  return [=](std::string_view text) { return namesAPlace(text, format, fileText, size); };
 }
 
 // Whether the TAP blocks frame the bytes exactly, from the layout alone.
@@ -252,12 +265,71 @@ bool tapFrames(const std::uint8_t* data, std::size_t size) {
   return size > 0 && at == size;
 }
 
+// The ticks a Commodore TAP file plays, from the layout alone (twice the
+// machine cycles of its declared data); none when a reader must refuse it.
+std::optional<std::uint64_t> c64TapTicks(const std::uint8_t* data, std::size_t size) {
+  constexpr std::string_view signature = "C64-TAPE-RAW";
+  constexpr std::size_t versionAt = 12;
+  constexpr std::size_t machineAt = 13;
+  constexpr std::size_t videoAt = 14;
+  constexpr std::size_t sizeAt = 16;
+  constexpr std::size_t header = 20;
+  constexpr unsigned lastVersion = 2;
+  constexpr unsigned lastMachine = 2;
+  constexpr unsigned lastVideo = 1;
+  constexpr std::uint64_t ticksPerStep = 16;    // 8 cycles of 2 ticks
+  constexpr std::uint64_t overflowTicks = 4096; // 2048 cycles
+  constexpr std::size_t lengthBytes = 3;
+  constexpr unsigned bitsPerByte = 8;
+  // The number of count bytes at at, the lowest first.
+  const auto number = [data](std::size_t at, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = count; i > 0; --i) {
+      value = value << bitsPerByte | data[at + i - 1];
+    }
+    return value;
+  };
+  if (size < header ||
+      !std::equal(signature.begin(), signature.end(), data,
+                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    return std::nullopt;
+  }
+  const unsigned version = data[versionAt];
+  const std::uint64_t declared = number(sizeAt, header - sizeAt);
+  if (version > lastVersion || data[machineAt] > lastMachine || data[videoAt] > lastVideo ||
+      declared == 0 || declared > size - header) {
+    return std::nullopt;
+  }
+  const std::size_t end = header + static_cast<std::size_t>(declared);
+  std::uint64_t ticks = 0;
+  for (std::size_t at = header; at < end;) {
+    const std::uint8_t value = data[at++];
+    if (value != 0) {
+      ticks += ticksPerStep * value;
+    } else if (version == 0) {
+      ticks += overflowTicks;
+    } else {
+      if (end - at < lengthBytes) {
+        return std::nullopt;
+      }
+      const std::uint64_t cycles = number(at, lengthBytes);
+      if (cycles == 0) {
+        return std::nullopt;
+      }
+      ticks += 2 * cycles;
+      at += lengthBytes;
+    }
+  }
+  return ticks;
+}
+
 } // namespace
 
 Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
   Verdict verdict = fuzzTape<Tap_ns::TapReadError>(
-      Tap_ns::readTap, "TAP", errorText(Tap_ns::TapError::empty), data, size, outcome);
+      Tap_ns::readTap, blockPlaces("TAP", errorText(Tap_ns::TapError::empty), size), size, data,
+      size, outcome);
   if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() != tapFrames(data, size)) {
     verdict = fault(outcome.refusal.empty() ? "a file its blocks do not frame was read"
                                             : "a file its blocks frame was refused");
@@ -267,8 +339,72 @@ Verdict fuzzTapReader(const std::uint8_t* data, std::size_t size) {
 
 Verdict fuzzPzxReader(const std::uint8_t* data, std::size_t size) {
   TapeOutcome outcome;
-  return fuzzTape<Pzx_ns::PzxReadError>(Pzx_ns::readPzx, "PZX",
-                                        errorText(Pzx_ns::PzxError::noHeader), data, size, outcome);
+  return fuzzTape<Pzx_ns::PzxReadError>(
+      Pzx_ns::readPzx, blockPlaces("PZX", errorText(Pzx_ns::PzxError::noHeader), size), size, data,
+      size, outcome);
+}
+
+Verdict fuzzC64TapReader(const std::uint8_t* data, std::size_t size) {
+  using C64_ns::C64TapError;
+  // A refusal names the header or a value at an offset, or is one of the
+  // file's own texts.
+  const auto places = [size](std::string_view text) {
+    return text == errorText(C64TapError::tooShort) ||
+           text == errorText(C64TapError::noSignature) ||
+           namesAPlaceIn(text, "Commodore TAP header", size) ||
+           namesAPlaceIn(text, "Commodore TAP value", size);
+  };
+  TapeOutcome outcome;
+  Verdict verdict = fuzzTape<C64_ns::C64TapReadError>(C64_ns::readC64Tap, places, size, data,
+                                                      size, outcome);
+  if (!verdict.ok() || outcome.skipped) {
+    return verdict;
+  }
+  const std::optional<std::uint64_t> ticks = c64TapTicks(data, size);
+  if (outcome.refusal.empty() != ticks.has_value()) {
+    return fault(outcome.refusal.empty() ? "a file its layout makes bad was read"
+                                         : "a file its layout makes good was refused");
+  }
+  if (ticks && *ticks != outcome.ticks) {
+    return fault("the tape's time is not that of its values");
+  }
+  return {};
+}
+
+Verdict fuzzUefReader(const std::uint8_t* data, std::size_t size) {
+  using Uef_ns::UefError;
+  const std::span<const std::uint8_t> file(data, size);
+  // A chunk's offset counts in the data a gzip stream inflates to.
+  std::size_t placesSize = size;
+  bool inflates = true;
+  if (Uef_ns::isGzip(file)) {
+    try {
+      placesSize = Uef_ns::inflateGzip(file).size();
+    } catch (const Uef_ns::UefReadError&) {
+      inflates = false;
+      placesSize = 0;
+    }
+  }
+  // A refusal of the whole file begins with its text (some add a version or
+  // an offset); every other names a chunk.
+  const auto places = [placesSize](std::string_view text) {
+    for (const UefError whole :
+         {UefError::notUef, UefError::gzipCut, UefError::gzipCorrupt, UefError::gzipFollowed,
+          UefError::inflatesTooFar, UefError::headerCut, UefError::unsupportedVersion,
+          UefError::noSound}) {
+      if (text.starts_with(errorText(whole))) {
+        return true;
+      }
+    }
+    return namesAPlaceIn(text, std::string(uef_format::name) + " chunk", placesSize);
+  };
+  TapeOutcome outcome;
+  Verdict verdict =
+      fuzzTape<Uef_ns::UefReadError>(Uef_ns::readUef, places, placesSize, data, size, outcome);
+  if (verdict.ok() && !outcome.skipped && outcome.refusal.empty() && !inflates) {
+    verdict = fault("a gzip stream that does not inflate was read");
+  }
+  return verdict;
 }
 
 namespace {
@@ -279,11 +415,11 @@ namespace {
 template <class ReadError, class Code, class Read>
 Verdict fuzzByLayout(Read read, const std::optional<Code>& expected, const std::string& opening,
                      const std::uint8_t* data, std::size_t size, TapeOutcome& outcome) {
-  const RefusalCheck placed = [&](std::string_view text, std::size_t) {
+  const auto placed = [&](std::string_view text) {
     const std::string refusal = expected ? opening + errorText(*expected) : std::string();
     return expected && text.substr(0, refusal.size()) == refusal;
   };
-  if (Verdict verdict = fuzzTape<ReadError>(read, placed, data, size, outcome);
+  if (Verdict verdict = fuzzTape<ReadError>(read, placed, size, data, size, outcome);
       !verdict.ok() || outcome.skipped) {
     return verdict;
   }

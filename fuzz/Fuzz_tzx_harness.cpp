@@ -1,10 +1,13 @@
 // The TZX reader's harness (fuzzTzxReader): the bytes opened in memory and
-// as a file, and played twice under the event model's promises.
+// as a file, played twice, then read once more by readTzx, under the event
+// model's promises.
 
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,7 @@
 #include "tape/Tape_events.h"
 #include "tape/Tape_pulses.h"
 #include "tests/support/Test_plumbing.h"
-#include "tzx/Tzx_file_handler.h"
+#include "tzx/Tzx_reader.h"
 
 namespace fuzz_harness {
 
@@ -25,7 +28,7 @@ using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
 using Tape_ns::TzxError;
 using Tape_ns::TzxException;
-using Tape_ns::TZXTape;
+using Tape_ns::TzxTape;
 
 // Bytes of the file header; the first block follows.
 constexpr std::size_t headerSize = 10;
@@ -41,7 +44,7 @@ struct EnoughEvents {};
 // and announcements.
 class CheckingSink : public Tape_ns::TapeEventSink {
 public:
-  explicit CheckingSink(const TZXTape& played)
+  explicit CheckingSink(const TzxTape& played)
       : tape(played), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
 
   void blockStart(const TapeBlock& block) override {
@@ -104,22 +107,23 @@ private:
     }
   }
 
-  const TZXTape& tape;             // the tape played
+  const TzxTape& tape;             // the tape played
   Tape_ns::PulseRenderer renderer; // the pulse rule at 44100 Hz
   std::size_t spent = 0;           // announcements and events so far
   bool announced = false;          // a block was announced
   bool blockEnded = false;         // the latest event ended its block
 };
 
-// A refusal at open must be an error of the table with its exact text,
-// naming a block whose ID byte stands at the offset it gives.
+// A refusal at open must be an error of the table with its exact text
+// (any detail follows in parentheses), naming a block whose ID byte stands
+// at the offset it gives.
 Verdict judgeTzxRefusal(const TzxException& error, const std::uint8_t* data, std::size_t size) {
   const auto code = static_cast<std::size_t>(error.code());
   if (code < firstError || code >= errorCount) {
     return fault("a refusal outside the TZX reader's table");
   }
   const std::string text = errorText(error.code());
-  const std::string what = error.what();
+  const std::string what = error.message();
   if (what == text) {
     return {};
   }
@@ -138,10 +142,10 @@ Verdict judgeTzxRefusal(const TzxException& error, const std::uint8_t* data, std
   return {};
 }
 
-// Plays the tape into a checking sink.
-Verdict playChecked(const TZXTape& tape, CheckingSink& sink) {
+// Plays a tape into a checking sink by play.
+Verdict playChecked(const std::function<void(CheckingSink&)>& play, CheckingSink& sink) {
   try {
-    tape.play(sink);
+    play(sink);
     sink.finish();
   } catch (const EnoughEvents&) {
   } catch (const std::exception& error) {
@@ -156,7 +160,7 @@ Verdict playChecked(const TZXTape& tape, CheckingSink& sink) {
 } // namespace
 
 Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size) {
-  TZXTape tape;
+  TzxTape tape;
   try {
     tape.open(std::vector<std::uint8_t>(data, data + size));
   } catch (const TzxException& error) {
@@ -169,7 +173,7 @@ Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size) {
   }
   // The blocks tile the file from the header to its end.
   std::size_t next = headerSize;
-  for (const TZXTape::Block& block : tape.blocks()) {
+  for (const TzxTape::Block& block : tape.blocks()) {
     if (block.offset != next || data[block.offset] != block.id) {
       return fault("the blocks do not tile the file at offset " + std::to_string(next));
     }
@@ -183,22 +187,34 @@ Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size) {
   if (!test_support::writeFile(input, data, size)) {
     return fault("cannot write the input file " + input.string());
   }
-  TZXTape fromFile;
+  TzxTape fromFile;
   fromFile.openInputFile(input.string());
   if (fromFile.blocks().size() != tape.blocks().size()) {
     return fault("the file gave other blocks than its bytes");
   }
   // Two plays yield the same.
   CheckingSink first(tape);
-  if (Verdict verdict = playChecked(tape, first); !verdict.ok()) {
+  if (Verdict verdict = playChecked([&](CheckingSink& sink) { tape.play(sink); }, first);
+      !verdict.ok()) {
     return verdict;
   }
   CheckingSink second(fromFile);
-  if (Verdict verdict = playChecked(fromFile, second); !verdict.ok()) {
+  if (Verdict verdict = playChecked([&](CheckingSink& sink) { fromFile.play(sink); }, second);
+      !verdict.ok()) {
     return verdict;
   }
   if (first.digest.value() != second.digest.value() || first.events != second.events) {
     return fault("a second play yielded something else");
+  }
+  // The reader's one call, as a conversion makes it, yields the same.
+  CheckingSink once(tape);
+  if (Verdict verdict = playChecked(
+          [&](CheckingSink& sink) { Tape_ns::readTzx(std::span(data, size), sink); }, once);
+      !verdict.ok()) {
+    return verdict;
+  }
+  if (once.digest.value() != first.digest.value() || once.events != first.events) {
+    return fault("readTzx yielded something else than the tape's play");
   }
   return {};
 }

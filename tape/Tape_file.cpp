@@ -1,6 +1,7 @@
 #include "tape/Tape_file.h"
 
 #include <array>
+#include <iostream>
 #include <utility>
 
 #include "sound/Raw_file_handler.h"
@@ -13,15 +14,19 @@ std::vector<std::uint8_t> readTapeFile(const std::string& name) {
 }
 
 TapeFileBytes readTapeFileClosing(const std::string& name) {
-  constexpr std::size_t chunkSize = 65536;
+  constexpr std::int32_t chunkSize = 65536;
   SoundInputFile file;
-  file.open(name);
+  if (namesStandardInput(name)) {
+    // Read straight from the buffer, as the stream's own reads would.
+    file.openOn(*std::cin.rdbuf());
+  } else {
+    file.open(name);
+  }
   std::vector<std::uint8_t> bytes;
   std::array<char, chunkSize> chunk{};
-  auto& stream = file.fileStream;
-  while (stream.good()) {
-    stream.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + stream.gcount());
+  while (!file.failed()) {
+    const std::int32_t got = file.readBlock(chunk.data(), chunkSize);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
   // The end of the file sets the failure flag too; only a hard error fails.
   if (file.isBad()) {

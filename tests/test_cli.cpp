@@ -74,7 +74,12 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
       Case{{}, "sinuvane-cli: no FILE given"},
       Case{{"--negate"}, "sinuvane-cli: no FILE given"},
       Case{{"--loud", "tape.csw"}, "sinuvane-cli: unknown option '--loud'"},
-      Case{{"-n", "tape.csw"}, "sinuvane-cli: unknown option '-n'"},
+      Case{{"-q", "tape.csw"}, "sinuvane-cli: unknown option '-q'"},
+      Case{{"-nq", "tape.csw"}, "sinuvane-cli: unknown option '-q' in '-nq'"},
+      Case{{"-negate", "tape.csw"}, "sinuvane-cli: unknown option '-e' in '-negate'"},
+      Case{{"--no-clobber=yes", "tape.csw"}, "sinuvane-cli: unknown option '--no-clobber=yes'"},
+      Case{{"-"}, "sinuvane-cli: '-' (standard input) needs -o or --output-dir to name its "
+                  "WAV file"},
       Case{{"--json", "tape.csw"}, "sinuvane-cli: --json needs --info"},
       Case{{"--info"}, "sinuvane-cli: no FILE given"},
   };
@@ -162,6 +167,33 @@ TEST_F(CommandLineTest, ConvertsEveryFileAndGoesOnAfterAFailure) {
   EXPECT_TRUE(err.str().empty());
 }
 
+// -n leaves a WAV file that exists alone, says so on standard error and
+// goes on; leaving one alone is no failure.
+TEST_F(CommandLineTest, NoClobberLeavesAnExistingWavAlone) {
+  const std::string first = tape("first.csw", {4, 4});
+  const std::string second = tape("second.csw", {2});
+  const Bytes earlier = test_support::bytesOf("the WAV file of an earlier conversion");
+  const std::string leftAlone = " exists, left alone (--no-clobber)\n";
+  for (const char* option : {"-n", "--no-clobber"}) {
+    SCOPED_TRACE(option);
+    dir.write("first.wav", earlier);
+    std::error_code absent;
+    fs::remove(dir.file("second.wav"), absent);
+    EXPECT_EQ(run({option, first, second}), exitConverted);
+    EXPECT_EQ(err.str(), "sinuvane-cli: " + first + ": " + dir.file("first.wav") + leftAlone);
+    EXPECT_EQ(out.str(), second + " -> " + dir.file("second.wav") + "\n");
+    EXPECT_EQ(test_support::readBytes(dir.file("first.wav")), earlier);
+    EXPECT_EQ(test_support::readBytes(dir.file("second.wav")).size(), wavHeaderSize + 2);
+
+    EXPECT_EQ(run({option, "-o", dir.file("first.wav"), second}), exitConverted);
+    EXPECT_EQ(err.str(), "sinuvane-cli: " + second + ": " + dir.file("first.wav") + leftAlone);
+    EXPECT_EQ(test_support::readBytes(dir.file("first.wav")), earlier);
+  }
+  EXPECT_EQ(run({first}), exitConverted);
+  EXPECT_EQ(test_support::readBytes(dir.file("first.wav")).size(), wavHeaderSize + 8)
+      << "without the option the WAV file is replaced";
+}
+
 TEST_F(CommandLineTest, NegateSwapsTheSidesOfEveryFile) {
   const std::string input = tape("tape.csw", {2, 2});
   const auto samples = [&] {
@@ -185,18 +217,26 @@ TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
   EXPECT_TRUE(fs::exists(dir.file("--negate.wav")));
 }
 
+// The run stops at a file that has not closed and names every FILE it did
+// not come to.
 TEST_F(CommandLineTest, AFailedCloseStopsTheRun) {
   const std::string first = tape("first.csw", {4, 4});
   const std::string second = tape("second.csw", {2});
+  const std::string third = tape("third.csw", {2});
   const test_support::UnclosableOutput output(dir.file("first.wav"));
   ASSERT_TRUE(output.ready());
-  EXPECT_EQ(run({first, second}), exitFailed);
+  EXPECT_EQ(run({first, second, third}), exitFailed);
+  const std::string notConverted =
+      ": not converted (the run stopped at a file that has not closed)\n";
   EXPECT_EQ(err.str(), "sinuvane-cli: " + first + ": Could not close WAV file (" +
                            dir.file("first.wav") + ": " + test_support::UnclosableOutput::reason +
                            ")\n"
-                           "A file has not closed.\n");
+                           "A file has not closed.\n"
+                           "sinuvane-cli: " +
+                           second + notConverted + "sinuvane-cli: " + third + notConverted);
   EXPECT_TRUE(out.str().empty());
   EXPECT_FALSE(fs::exists(dir.file("second.wav")));
+  EXPECT_FALSE(fs::exists(dir.file("third.wav")));
 }
 
 TEST_F(CommandLineTest, TheProgressBarFillsAndIsClearedOnlyWhenAsked) {
@@ -224,33 +264,64 @@ std::vector<std::string> drawings(const std::string& line) {
 std::size_t terminalWidth = 0;
 std::size_t pretendedColumns() { return terminalWidth; }
 
-// The bar never reaches the last column of the terminal, however narrow.
+// The folder a test runs the converter in, while it lives.
+class InFolder {
+public:
+  explicit InFolder(const fs::path& folder) : before(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  ~InFolder() {
+    std::error_code ignored;
+    fs::current_path(before, ignored);
+  }
+
+private:
+  fs::path before; // the folder before
+};
+
+// The bar names the file and never reaches the last column of the
+// terminal, however narrow: the name gives way first, keeping its end, then
+// the bar.
 TEST_F(CommandLineTest, TheProgressBarFitsTheTerminalsWidth) {
-  const std::string input = tape("tape.csw", std::vector<std::uint32_t>(1000, 3));
+  const std::string input = "tape.csw";
+  tape(input, std::vector<std::uint32_t>(1000, 3));
+  // A name of 44 bytes whose 'ü' (bytes 24 and 25) a cut must not split.
+  const std::string longInput = "a-tape-with-a-long-name-\xC3\xBC-of-many-words.csw";
+  tape(longInput, std::vector<std::uint32_t>(1000, 3));
+  const InFolder inFolder(dir.path());
   struct Case {
     std::size_t columns;
+    std::string file;
     std::size_t longest; // the longest drawing
-    const char* full;    // the drawing at 100%
+    std::string full;    // the drawing at 100%
   };
-  const std::array cases{
-      Case{0, 47, "[########################################] 100%"},
-      Case{200, 47, "[########################################] 100%"},
-      Case{30, 29, "[######################] 100%"},
-      Case{9, 8, "[#] 100%"},
-      Case{8, 4, "100%"},
-      Case{4, 0, ""},
+  const std::vector<Case> cases{
+      {0, input, 56, "tape.csw [########################################] 100%"},
+      {200, input, 56, "tape.csw [########################################] 100%"},
+      {30, input, 29, "tape.csw [#############] 100%"},
+      {27, input, 26, "tape.csw [##########] 100%"},
+      {26, input, 25, "[##################] 100%"},
+      {63, longInput, 62, longInput + " [##########] 100%"},
+      {60, longInput, 59, "...-with-a-long-name-\xC3\xBC-of-many-words.csw [##########] 100%"},
+      {42, longInput, 41, "...\xC3\xBC-of-many-words.csw [##########] 100%"},
+      {41, longInput, 40, "...-of-many-words.csw [###########] 100%"},
+      {9, input, 8, "[#] 100%"},
+      {8, input, 4, "100%"},
+      {4, input, 0, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + " columns");
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + c.file);
     terminalWidth = c.columns;
-    ASSERT_EQ(run({input}, true, pretendedColumns), exitConverted);
+    ASSERT_EQ(run({c.file}, true, pretendedColumns), exitConverted);
     std::size_t longest = 0;
     for (const std::string& piece : drawings(err.str())) {
       longest = std::max(longest, piece.size());
     }
     EXPECT_EQ(longest, c.longest);
     if (c.longest > 0) {
-      EXPECT_NE(err.str().find(std::string("\r") + c.full + "\r"), std::string::npos);
+      EXPECT_NE(err.str().find("\r" + c.full + "\r"), std::string::npos) << err.str();
     } else {
       EXPECT_TRUE(err.str().empty());
     }
@@ -447,11 +518,13 @@ TEST_F(CommandLineTest, AStopMidConversionLeavesTheEarlierWavAsItWas) {
   constexpr std::uint32_t pulseLength = 200;
   CswHeader header;
   header.compression = cswZrle;
-  const std::string input = dir.write(
-      "tape.csw", test_support::buildCsw(header, std::vector<std::uint32_t>(pulses, pulseLength)));
+  const std::string input = "tape.csw";
+  dir.write(input,
+            test_support::buildCsw(header, std::vector<std::uint32_t>(pulses, pulseLength)));
   const Bytes earlier = test_support::bytesOf("the WAV file of an earlier conversion");
-  // The bar at 1% on 80 columns: 40 places, none filled yet.
-  const std::string firstDrawing = "[" + std::string(40, ' ') + "] 1%";
+  // The bar at 1% on 80 columns: the file, then 40 places, none filled yet.
+  const std::string firstDrawing = input + " [" + std::string(40, ' ') + "] 1%";
+  const InFolder inFolder(dir.path());
   for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(stop));
     dir.write("tape.wav", earlier);
@@ -542,6 +615,8 @@ TEST_F(CommandLineTest, OutputOptionsAndTheirUsageErrors) {
       {{"-o", "a.wav", "--output", "b.wav", game}, "--output is given twice"},
       {{"--output-dir", missing, game}, "--output-dir: no folder '" + missing + "'"},
       {{"--output-dir", game, game}, "--output-dir: no folder '" + game + "'"},
+      {{"-o"}, "-o needs a FILE"},
+      {{"-no", "a.wav", game, dotted}, "-o names the output of a single FILE"},
   };
   for (const Usage& c : usages) {
     SCOPED_TRACE(c.error);
@@ -560,6 +635,9 @@ TEST_F(CommandLineTest, OutputOptionsAndTheirUsageErrors) {
       {"-o", {"-o", dir.file("out/mine.wav"), game}, {{game, dir.file("out/mine.wav")}}},
       {"--output=",
        {"--output=" + dir.file("out/mine.wav"), game},
+       {{game, dir.file("out/mine.wav")}}},
+      {"-oFILE", {"-o" + dir.file("out/mine.wav"), game}, {{game, dir.file("out/mine.wav")}}},
+      {"-n and -oFILE in one", {"-no" + dir.file("out/mine.wav"), game},
        {{game, dir.file("out/mine.wav")}}},
       {"-o without the extension",
        {"-o", dir.file("out/mine"), game},

@@ -93,6 +93,14 @@ TEST(FuzzRegressionTest, PzxReader) {
   replay(fuzz_harness::fuzzPzxReader, test_support::pzxFuzzSeeds(), {"fuzz_pzx"});
 }
 
+TEST(FuzzRegressionTest, C64TapReader) {
+  replay(fuzz_harness::fuzzC64TapReader, test_support::c64TapFuzzSeeds(), {"fuzz_c64"});
+}
+
+TEST(FuzzRegressionTest, UefReader) {
+  replay(fuzz_harness::fuzzUefReader, test_support::uefFuzzSeeds(), {"fuzz_uef"});
+}
+
 TEST(FuzzRegressionTest, Zx81Reader) {
   replay(fuzz_harness::fuzzZx81Reader, test_support::zx81FuzzSeeds(), {"fuzz_zx81"});
 }

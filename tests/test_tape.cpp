@@ -204,6 +204,42 @@ TEST(TapeRule, ResampledRecordingsFollowTheSameRule) {
   EXPECT_EQ(same.pulses, (Pulses{5, 7, 1}));
 }
 
+// A reader names its clock: the same rule places the edges on it, a stop's
+// two seconds are two seconds of that clock, and a tape drawn at its own
+// clock's rate keeps every pulse as it is. The stretches of a 4800 Hz
+// clock, a 66-tick tape of 2400 and 1200 Hz cycles, at 44100 Hz: one tick is
+// 9.1875 samples.
+TEST(TapeRule, EachTapeIsDrawnOnTheClockItsReaderNames) {
+  const std::vector<std::uint64_t> ticks{1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 1, 1, 1,
+                                         1, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1, 21, 1};
+  constexpr std::uint64_t clock = 4800;
+  const auto drawn = [&](std::uint32_t rate) {
+    PulseRenderer renderer(rate, noLimit);
+    renderer.tapeClock(clock);
+    bool isHigh = false;
+    for (const std::uint64_t t : ticks) {
+      renderer.event(isHigh ? high(t) : low(t));
+      isHigh = !isHigh;
+    }
+    renderer.event(TapeEvent{0, Level::low, true, true});
+    renderer.finish();
+    return renderer;
+  };
+  const PulseRenderer atCdRate = drawn(cdRate);
+  EXPECT_EQ(atCdRate.clock(), clock);
+  EXPECT_EQ(atCdRate.rate(), cdRate);
+  // The last pulse is high, so the stop's pause is 2 s of low of its own.
+  EXPECT_EQ(atCdRate.pulses(),
+            (Pulses{9, 9, 10, 9, 18, 19, 18, 18, 9, 10, 9, 9, 18, 19, 9, 9, 9, 10, 18, 18, 9, 10,
+                    9, 9, 18, 19, 18, 19, 9, 9, 9, 9, 193, 9, 88200}));
+  EXPECT_EQ(atCdRate.stops(), std::vector<std::uint64_t>{66});
+  const PulseRenderer atItsOwnRate = drawn(PulseRenderer::atTheTapesClock);
+  EXPECT_EQ(atItsOwnRate.rate(), clock);
+  Pulses own(ticks.begin(), ticks.end());
+  own.push_back(2 * clock);
+  EXPECT_EQ(atItsOwnRate.pulses(), own);
+}
+
 TEST(TapeRenderer, KeepsWhereBlocksLieAndWhereTheTapeStops) {
   PulseRenderer renderer(cdRate, noLimit);
   Tape_ns::TapeBlock first;

@@ -1,8 +1,10 @@
 // The command-line converter on tape images: --rate, the names of the
-// outputs, and the report on every block.
+// outputs, the report on every block, and tapes read through pipes and from
+// standard input.
 
 #include <array>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include "cli/Command_line.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Program_run.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
 #include "tests/support/Test_support.h"
@@ -29,15 +33,19 @@ using test_support::operator+;
 
 constexpr std::size_t wavRateOffset = 24;
 
-// A path as a JSON string holds it: every backslash (of a Windows path)
-// doubled.
-std::string jsonText(const std::string& path) {
-  std::string json;
-  for (const char c : path) {
-    json += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  }
-  return json;
-}
+// While it lives, std::cin reads the bytes given instead of standard input.
+class StandardInputOf {
+public:
+  explicit StandardInputOf(const Bytes& bytes)
+      : buffer(std::string(bytes.begin(), bytes.end())), before(std::cin.rdbuf(&buffer)) {}
+  StandardInputOf(const StandardInputOf&) = delete;
+  StandardInputOf& operator=(const StandardInputOf&) = delete;
+  ~StandardInputOf() { std::cin.rdbuf(before); }
+
+private:
+  std::stringbuf buffer; // the bytes
+  std::streambuf* before; // what std::cin read before
+};
 
 class TapeCommandLineTest : public test_support::CommandLineFixture {
 protected:
@@ -125,7 +133,7 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                       test_support::pzxStop() + test_support::pzxBlock("BRWS", {'e', 'n', 'd'}));
   EXPECT_EQ(run({"--info", "--json", "--rate", "8000", pzx}), exitConverted);
   EXPECT_EQ(out.str(),
-            "[\n  {\"file\": \"" + jsonText(pzx) +
+            "[\n  {\"file\": \"" + test_support::jsonText(pzx) +
                 "\", \"initialPolarity\": \"low\", \"format\": \"PZX\", \"outputRate\": 8000, "
                 "\"blocks\": [{\"number\": 1, \"offset\": 0, \"kind\": \"PZXT\", \"seconds\": "
                 "0.000000, \"stops\": 0, \"text\": \"Demo\"}, {\"number\": 2, \"offset\": 15, "
@@ -149,7 +157,8 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
 }
 
 // A tape read through a pipe converts as the same file does: the file is
-// read once, to its end, and never sought in.
+// read once, to its end, and never sought in. The pipe is named (mkfifo) or
+// one of the process's own, as a shell's <(cat game.tzx) passes it.
 TEST_F(TapeCommandLineTest, ATapeReadThroughAPipeConvertsAsTheFileDoes) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs a named pipe of the POSIX kind (mkfifo)";
@@ -178,8 +187,115 @@ TEST_F(TapeCommandLineTest, ATapeReadThroughAPipeConvertsAsTheFileDoes) {
     EXPECT_EQ(test_support::readBytes(dir.file("pipe.wav")),
               test_support::readBytes(dir.file("file.wav")));
     std::remove(pipe.c_str());
+
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::pipe(ends.data()), 0);
+    std::thread feeder([&ends, &bytes = bytes] {
+      std::size_t done = 0;
+      while (done < bytes.size()) {
+        const ssize_t wrote = write(ends[1], bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) {
+          break;
+        }
+        done += static_cast<std::size_t>(wrote);
+      }
+      close(ends[1]);
+    });
+    const int fromDescriptor =
+        run({"-o", dir.file("fd.wav"), "/dev/fd/" + std::to_string(ends[0])});
+    feeder.join();
+    close(ends[0]);
+    ASSERT_EQ(fromDescriptor, exitConverted) << err.str();
+    EXPECT_EQ(test_support::readBytes(dir.file("fd.wav")),
+              test_support::readBytes(dir.file("file.wav")));
   }
 #endif
+}
+
+// "-" is the tape on standard input, told by its signature only, with -o or
+// --output-dir naming its WAV file: every format with a signature converts
+// as its file does, into a file or to standard output, and is reported on.
+TEST_F(TapeCommandLineTest, ATapeFromStandardInputConvertsAsItsFileDoes) {
+  const Bytes block = test_support::romBlockBytes(0xFF, {1, 2, 3});
+  test_support::CswHeader header;
+  header.compression = test_support::cswZrle;
+  const std::array tapes{
+      std::pair{std::string("tzx"), test_support::TzxBuilder().standard(block).bytes()},
+      std::pair{std::string("pzx"),
+                test_support::pzxHeader() + test_support::pzxPulses({{1000, 3}})},
+      std::pair{std::string("csw"), test_support::buildCsw(header, {5, 300, 7, 8})},
+  };
+  std::filesystem::create_directory(dir.file("out"));
+  const std::string inFolder = (std::filesystem::path(dir.file("out")) / "stdin.wav").string();
+  for (const auto& [extension, bytes] : tapes) {
+    SCOPED_TRACE(extension);
+    ASSERT_EQ(run({dir.write("file." + extension, bytes)}), exitConverted) << err.str();
+    const Bytes wav = test_support::readBytes(dir.file("file.wav"));
+    {
+      const StandardInputOf input(bytes);
+      ASSERT_EQ(run({"-o", dir.file("named.wav"), "-"}), exitConverted) << err.str();
+    }
+    EXPECT_EQ(out.str(), "- -> " + dir.file("named.wav") + "\n");
+    EXPECT_EQ(test_support::readBytes(dir.file("named.wav")), wav);
+    {
+      const StandardInputOf input(bytes);
+      ASSERT_EQ(run({"--output-dir", dir.file("out"), "-"}), exitConverted) << err.str();
+    }
+    EXPECT_EQ(out.str(), "- -> " + inFolder + "\n");
+    EXPECT_EQ(test_support::readBytes(inFolder), wav);
+    {
+      const StandardInputOf input(bytes);
+      ASSERT_EQ(run({"-o-", "-"}), exitConverted) << err.str();
+    }
+    EXPECT_EQ(test_support::bytesOf(out.str()), wav);
+    {
+      const StandardInputOf input(bytes);
+      ASSERT_EQ(run({"--info", "-"}), exitConverted) << err.str();
+    }
+    EXPECT_EQ(out.str().rfind("-\n", 0), 0U) << out.str();
+  }
+
+  // A TAP file has no signature: from standard input it is no TAP file.
+  const Bytes tap = test_support::tapBlock(test_support::romBlockBytes(0xFF, Bytes(30, 1)));
+  {
+    const StandardInputOf input(tap);
+    EXPECT_EQ(run({"-o", dir.file("tap.wav"), "-"}), exitFailed);
+  }
+  EXPECT_EQ(err.str().rfind("sinuvane-cli: -: Doesn't appear to be a valid CSW file", 0), 0U)
+      << err.str();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("tap.wav")));
+
+  // Standard input is read once, and never from a terminal.
+  EXPECT_EQ(run({"--output-dir", dir.file("out"), "-", "-"}), exitUsage);
+  EXPECT_EQ(err.str(), "sinuvane-cli: '-' (standard input) is given twice\n"
+                       "Try 'sinuvane-cli --help'.\n");
+  Console terminal;
+  terminal.inputIsTerminal = true;
+  out.str("");
+  err.str("");
+  EXPECT_EQ(runCommandLine({"-o", dir.file("t.wav"), "-"}, out, err, terminal), exitUsage);
+  EXPECT_EQ(err.str(), "sinuvane-cli: refusing to read a tape from a terminal\n"
+                       "Try 'sinuvane-cli --help'.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("t.wav")));
+}
+
+// The real program reads standard input's bytes unchanged: a TZX file holds
+// a byte 26 in its signature, which ends a Windows stream in text mode, and
+// its data here a 13, 10, which text mode reads as 10.
+TEST_F(TapeCommandLineTest, TheProgramReadsATapeFromStandardInputByteForByte) {
+  const Bytes tzx =
+      test_support::TzxBuilder().standard(test_support::romBlockBytes(0xFF, {13, 10, 26})).bytes();
+  const std::string file = dir.write("game.tzx", tzx);
+  ASSERT_EQ(run({file}), exitConverted) << err.str();
+  test_support::ProgramRun program{SINUVANE_CLI_PATH,
+                                   {"-o", dir.file("piped.wav"), "-"},
+                                   dir.file("stdout.txt"),
+                                   dir.file("stderr.txt")};
+  program.inputFile = file;
+  EXPECT_EQ(test_support::runProgram(program), exitConverted)
+      << test_support::readBytes(dir.file("stderr.txt")).size() << " bytes on standard error";
+  EXPECT_EQ(test_support::readBytes(dir.file("piped.wav")),
+            test_support::readBytes(dir.file("game.wav")));
 }
 
 } // namespace

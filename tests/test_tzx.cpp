@@ -3,6 +3,7 @@
 // it, the bounds on loops and jumps, and a cross-check of the pulses with
 // Debian's tape2pulses. Every tape is built here with the TZX builder.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,9 @@
 #include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Tzx_builder.h"
-#include "tzx/Tzx_file_handler.h"
+#include "tzx/Tzx_format.h"
+#include "tzx/Tzx_player.h"
+#include "tzx/Tzx_reader.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
 using Tape_ns::TzxError;
 using Tape_ns::TzxException;
-using Tape_ns::TZXTape;
+using Tape_ns::TzxTape;
 using test_support::Bytes;
 using test_support::TempDir;
 using test_support::TzxBuilder;
@@ -73,7 +76,7 @@ std::string render(const std::vector<TapeEvent>& events) {
 
 // Opens the tape and plays it.
 Recorder play(const Bytes& tape) {
-  TZXTape reader;
+  TzxTape reader;
   reader.open(tape);
   Recorder recorder;
   reader.play(recorder);
@@ -155,6 +158,8 @@ std::vector<PlayCase> playCases() {
   turbo.onePulse = 7;
   turbo.usedBits = 3;
   turbo.pauseMs = 2;
+  TzxTurbo emptyTurbo = turbo;
+  emptyTurbo.usedBits = 0;
   TzxGeneralized flags;
   // Symbols that start with an edge, without one, low and high.
   flags.dataAlphabet = {symbol(0, {5}), symbol(1, {6}), symbol(2, {7}), symbol(3, {8, 9})};
@@ -173,6 +178,10 @@ std::vector<PlayCase> playCases() {
       {"turbo data: pilot, syncs, the used bits of the last byte, the pause",
        TzxBuilder().turbo({0xA0}, turbo).bytes(),
        "L100 H100 L100 H10 L20 H7 L7 H5 L5 H7 L7 H3500 L3500|"},
+      {"turbo data of no bytes: pilot, syncs and the pause; its used bits speak of no byte",
+       TzxBuilder().turbo({}, emptyTurbo).bytes(), "L100 H100 L100 H10 L20 H3500 L3500|"},
+      {"pure data of no bytes: its pause alone",
+       TzxBuilder().pureTone(5, 1).pureData({}, 5, 9, 0, 2).bytes(), "L5| H3500 L3500|"},
       {"pure data ending on a high pulse: the final 1 ms is low",
        TzxBuilder().pureData({0xB0}, 5, 9, 4).bytes(), "L9 H9 L5 H5 L9 H9 L9 H9 L3500|"},
       {"direct recording sets levels; the next pulse continues its last level",
@@ -385,10 +394,6 @@ std::vector<RefusalCase> refusalCases() {
        "TZX block 1 (0x17)" + at + "holds Commodore 64 data, which is not played"},
       {"a standard block of no bytes", TzxBuilder().standard({}).bytes(), TzxError::noData,
        "TZX block 1 (0x10)" + at + "holds no data bytes"},
-      {"a turbo block of no bytes", TzxBuilder().turbo({}).bytes(), TzxError::noData,
-       "TZX block 1 (0x11)" + at + "holds no data bytes"},
-      {"a pure data block of no bytes", TzxBuilder().pureData({}, 5, 9).bytes(), TzxError::noData,
-       "TZX block 1 (0x14)" + at + "holds no data bytes"},
       {"pure data playing 0 bits of its last byte", TzxBuilder().pureData({1}, 5, 9, 0).bytes(),
        TzxError::usedBitsOutOfRange,
        "TZX block 1 (0x14)" + at + "plays a number of bits of its last byte outside 1 to 8"},
@@ -481,10 +486,11 @@ std::vector<RefusalCase> refusalCases() {
   };
 }
 
-TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
-  for (const RefusalCase& row : refusalCases()) {
+// Opens each row's tape and expects its refusal.
+void expectRefusals(const std::vector<RefusalCase>& rows) {
+  for (const RefusalCase& row : rows) {
     SCOPED_TRACE(row.name);
-    TZXTape reader;
+    TzxTape reader;
     try {
       reader.open(row.tape);
       ADD_FAILURE() << "no refusal";
@@ -495,12 +501,70 @@ TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
     // A refused file leaves nothing to play.
     EXPECT_TRUE(reader.blocks().empty());
   }
+}
+
+TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
+  expectRefusals(refusalCases());
   test_support::expectEveryErrorHasARow(Tape_ns::tzxErrors, refusalCases(), &RefusalCase::code);
+}
+
+// A block whose stated length disagrees with its contents is refused
+// itself, not the block framed from inside it or after it; a byte framed as
+// an unknown ID whose length the file cuts is said to be one.
+TEST(TzxRefusalTest, AWrongLengthIsRefusedInItsOwnBlock) {
+  TzxGeneralized shortGeneralized = smallGeneralized();
+  // Its parts need 41 bytes after the length field.
+  shortGeneralized.length = 39;
+  Bytes shortCsw = TzxBuilder().cswRecording({1, 2, 3}, tenTRate).pureTone(5, 1).bytes();
+  // The u32 length after the ID, one byte short of the last pulse.
+  --shortCsw[11];
+  const std::string first = "TZX block 1 ";
+  expectRefusals({
+      {"a generalized block stating 2 bytes fewer than its parts",
+       TzxBuilder().generalized(shortGeneralized).pureTone(5, 1).bytes(), TzxError::partsDoNotFit,
+       first + "(0x19) at offset 0xA has a length that differs from what its tables and "
+               "streams need"},
+      {"a select block whose text runs past its stated length",
+       TzxBuilder().raw({0x28, 4, 0, 1, 1, 0, 5, 'S', 'i', 'd', 'e', '!'}).pureTone(5, 1).bytes(),
+       TzxError::cutShort, first + "(0x28) at offset 0xA is cut short"},
+      {"a CSW recording stating a byte fewer than its pulses", shortCsw, TzxError::wrongPulseCount,
+       first + "(0x18) at offset 0xA holds another number of pulses than it states"},
+      {"an unknown ID whose length the file cuts",
+       TzxBuilder().pureTone(5, 1).raw({0x4B, 5, 0}).bytes(), TzxError::cutShort,
+       "TZX block 2 (0x4B) at offset 0xF is cut short (an unknown block ID, with 2 of the 4 "
+       "bytes of its length)"},
+  });
+}
+
+// A dialect's rows replace TZX's rows of their IDs and add new IDs, and its
+// name stands in front of its refusals; TZX itself is untouched.
+TEST(TzxDialectTest, ItsRowsReplaceAndAddBlockIds) {
+  namespace fmt = tzx_format;
+  static constexpr std::array rows{
+      // 0x2A ignored: announced, no stop.
+      Tape_ns::TzxBlockRow{.id = fmt::id::stopIf48k,
+                           .kind = "Stop the tape if in 48K mode",
+                           .length = Tape_ns::unknownBlockRow.length},
+      // A new ID of a pure tone's body.
+      Tape_ns::TzxBlockRow{
+          .id = 0x4B, .kind = "Tone", .length = {fmt::tone::size}, .play = Tape_ns::playPureTone},
+  };
+  const Tape_ns::TzxDialect dialect{"XYZ", rows};
+  const Bytes tape = TzxBuilder().stopIf48k().raw({0x4B, 10, 0, 2, 0}).bytes();
+  Recorder recorder;
+  Tape_ns::readTzx(tape, recorder, dialect);
+  EXPECT_EQ(render(recorder.events), "L10 H10 L3500|");
+  ASSERT_EQ(recorder.blocks.size(), 2U);
+  EXPECT_EQ(recorder.blocks[1].kind, "Tone");
+  EXPECT_EQ(render(play(TzxBuilder().stopIf48k().bytes()).events), "L0|!");
+  TzxTape reader(dialect);
+  EXPECT_THROW_MSG(reader.open(TzxBuilder().raw({0x4B, 10}).bytes()), TzxException,
+                   "XYZ block 1 (0x4B) at offset 0xA is cut short");
 }
 
 TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {
   TempDir dir;
-  TZXTape reader;
+  TzxTape reader;
   const std::string missing = dir.file("missing.tzx");
   EXPECT_THROW_MSG(reader.openInputFile(missing), SoundError,
                    "Could not open " + missing + " (No such file or directory)");
@@ -523,7 +587,7 @@ TEST(TzxPlayTest, TheSinkCanStopTheTape) {
     }
     std::size_t count = 0;
   };
-  TZXTape reader;
+  TzxTape reader;
   // 65535 repetitions of 65535 pulses: far too many events.
   reader.open(TzxBuilder().loopStart(65535).pureTone(100, 65535).loopEnd().bytes());
   Limited first;

@@ -233,7 +233,7 @@ TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
   EXPECT_EQ(dialogs.boxes[0].text, "Doesn't appear to be a valid CSW file.");
   ASSERT_EQ(whileShown.size(), 1U);
   EXPECT_FALSE(whileShown[0].windowEnabled) << "the window waits behind the box";
-  EXPECT_TRUE(whileShown[0].panelVisible);
+  EXPECT_FALSE(whileShown[0].panelVisible) << "the panel goes before the box shows";
   EXPECT_EQ(dialogs.beeps, 0);
   expectIdle();
   EXPECT_EQ(QApplication::focusWidget(), find<QWidget>("openCSWFileButton"));
@@ -329,6 +329,10 @@ TEST(ProgramEntry, HelpVersionAndUsageErrorsAnswerWithoutAWindow) {
       {{"-h"}, 0, "Usage: sinuvane [FILE]\n", ""},
       {{"--version"}, 0, std::string("sinuvane ") + SINUVANE_VERSION + "\n", ""},
       {{"--what"}, exitUsage, "", "sinuvane: unknown option '--what'\nTry 'sinuvane --help'.\n"},
+      {{"-"},
+       exitUsage,
+       "",
+       "sinuvane: '-' (standard input) is not read by this program\nTry 'sinuvane --help'.\n"},
       {{"a.csw", "b.csw"},
        exitUsage,
        "",

@@ -1,6 +1,7 @@
 // The WAV device: the header and samples it writes, the header it copies from
 // an input, the files it accepts and refuses, and reading samples back.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -302,8 +306,8 @@ TEST(WavReplacementTest, ALinkIsReplacedAndItsTargetLeftAlone) {
             (test_support::Listing{"dangling.wav", "folder.wav/", "link.wav", "target.wav"}));
 }
 
-// The output gets the permissions a plain create gives under the user's
-// file-creation mask, also when it replaces a file with others.
+// A new output gets the permissions a plain create gives under the user's
+// file-creation mask; one that replaces a file keeps that file's.
 TEST(WavReplacementTest, TheOutputHasThePermissionsOfAPlainCreate) {
 #ifdef _WIN32
   SKIP_WITHOUT_POSIX("POSIX file permissions and a file-creation mask");
@@ -325,16 +329,77 @@ TEST(WavReplacementTest, TheOutputHasThePermissionsOfAPlainCreate) {
     const mode_t saved = umask(c.mask);
     for (const char* name : {"new.wav", "replaced.wav"}) {
       SCOPED_TRACE(name);
-      if (std::string(name) == "replaced.wav") {
+      const bool replacing = std::string(name) == "replaced.wav";
+      if (replacing) {
         dir.write(name, {1});
         fs::permissions(dir.file(name), fs::perms::owner_read);
       }
       writeWav(dir.file(name), 8000, {0});
-      EXPECT_EQ(fs::status(dir.file(name)).permissions(), c.expected);
+      EXPECT_EQ(fs::status(dir.file(name)).permissions(),
+                replacing ? fs::perms::owner_read : c.expected);
       fs::remove(dir.file(name));
     }
     umask(saved);
   }
+#endif
+}
+
+// A replaced WAV file keeps what the user set on the old one: its
+// permission bits and, where the user may set it, its group on POSIX
+// systems; its read-only attribute on Windows.
+TEST(WavReplacementTest, AReplacedFileKeepsItsPermissions) {
+  TempDir dir;
+  const std::string wav = dir.file("tape.wav");
+  const auto writeEarlier = [&] { dir.write("tape.wav", bytesOf("an earlier WAV file")); };
+  const auto replace = [&] {
+    writeWav(wav, 8000, {5});
+    EXPECT_EQ(readBytes(wav), writtenHeader(8000, 1) + Bytes{0x85});
+  };
+#ifdef _WIN32
+  // The C++ library shows and sets the read-only attribute as the write
+  // permissions.
+  namespace fs = std::filesystem;
+  const auto readOnly = [&] {
+    return (fs::status(wav).permissions() & fs::perms::owner_write) == fs::perms::none;
+  };
+  writeEarlier();
+  fs::permissions(wav, fs::perms::all, fs::perm_options::remove);
+  fs::permissions(wav, fs::perms::owner_read, fs::perm_options::add);
+  ASSERT_TRUE(readOnly());
+  replace();
+  EXPECT_TRUE(readOnly());
+  // Writable again, for the next replacement and the folder's removal.
+  fs::permissions(wav, fs::perms::owner_write, fs::perm_options::add);
+  replace();
+  EXPECT_FALSE(readOnly());
+#else
+  struct stat status {};
+  for (const mode_t mode : {0600U, 0640U, 0444U, 0750U, 02755U}) {
+    SCOPED_TRACE(std::to_string(mode));
+    writeEarlier();
+    ASSERT_EQ(chmod(wav.c_str(), mode), 0);
+    replace();
+    ASSERT_EQ(stat(wav.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+  }
+  // Another group than the one a new file gets: one the user belongs to, or
+  // any for the superuser.
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+  groups.resize(static_cast<std::size_t>(
+      std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  const auto other = std::find_if(groups.begin(), groups.end(),
+                                  [](gid_t group) { return group != getegid(); });
+  if (other == groups.end() && geteuid() != 0) {
+    GTEST_SKIP() << "the user belongs to one group only: keeping the group is not tested";
+  }
+  const gid_t group = other != groups.end() ? *other : getegid() + 1;
+  writeEarlier();
+  ASSERT_EQ(chown(wav.c_str(), static_cast<uid_t>(-1), group), 0);
+  ASSERT_EQ(chmod(wav.c_str(), 02640U), 0);
+  replace();
+  ASSERT_EQ(stat(wav.c_str(), &status), 0);
+  EXPECT_EQ(status.st_gid, group);
+  EXPECT_EQ(status.st_mode & 07777, 02640U) << "the group's set-ID bit stays";
 #endif
 }
 

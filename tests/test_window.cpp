@@ -1,14 +1,19 @@
 // The window on either backend, seen through the neutral probe: its layout,
-// fonts and colours, and what the user sees of a conversion.
+// fonts and colours, what the user sees of a conversion, the choices it
+// remembers, the files dropped on it and the way past a refusal.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_extensions.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Scripted_dialogs.h"
 #include "tests/support/Test_support.h"
@@ -82,6 +87,7 @@ protected:
                                         : Bytes(bytes.begin() + wavHeaderSize, bytes.end());
   }
 
+  probe::PrivateSettings settings; // what the window remembers, this test's own
   test_support::TempDir dir;
   toolkit::ScriptedDialogs dialogs;
   std::vector<Moment> steps;    // the moment of every progress step
@@ -153,8 +159,18 @@ TEST_F(NeutralWindowTest, TheDialogAsksForAnExistingTapeImage) {
   EXPECT_EQ(filters[0].description, "CSW Audio");
   EXPECT_EQ(filters[0].patterns, std::vector<std::string>{"*.csw"});
   EXPECT_EQ(filters[1].description, "Tape images");
-  EXPECT_EQ(filters[1].patterns, (std::vector<std::string>{"*.csw", "*.tzx", "*.tap", "*.pzx"}));
+  // Every extension of the tape file types read, the first ones as before.
+  std::vector<std::string> every;
+  for (const std::string& extension : MainProgram_ns::tapeExtensions()) {
+    every.push_back("*." + extension);
+  }
+  EXPECT_EQ(filters[1].patterns, every);
+  ASSERT_GE(filters[1].patterns.size(), 4U);
+  EXPECT_EQ(std::vector<std::string>(filters[1].patterns.begin(), filters[1].patterns.begin() + 4),
+            (std::vector<std::string>{"*.csw", "*.tzx", "*.tap", "*.pzx"}));
   EXPECT_TRUE(dialogs.requests[0].fileMustExist);
+  EXPECT_TRUE(dialogs.requests[0].multiSelect);
+  EXPECT_EQ(dialogs.requests[0].filterIndex, 0U) << "CSW Audio is chosen until another is";
 }
 
 TEST_F(NeutralWindowTest, ACancelledDialogChangesNothing) {
@@ -200,9 +216,10 @@ TEST_F(NeutralWindowTest, AFailedConversionShowsTheErrorThenTheIdleWindow) {
   EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
   EXPECT_EQ(dialogs.boxes[0].caption, "Sinuvane");
   EXPECT_EQ(dialogs.boxes[0].text, "Could not open " + missing + ".\nNo such file or directory.");
+  EXPECT_EQ(dialogs.boxes[0].file, missing);
   ASSERT_TRUE(whileShown.has_value());
   EXPECT_FALSE(whileShown->windowEnabled);
-  EXPECT_TRUE(whileShown->panelShown);
+  EXPECT_FALSE(whileShown->panelShown) << "the panel goes before the box shows";
   EXPECT_EQ(dialogs.beeps, 0);
   expectIdle();
   EXPECT_EQ(userInterface->ActiveControl(), userInterface->openCSWFileButton);
@@ -221,6 +238,8 @@ TEST_F(NeutralWindowTest, AFailedCloseIsToldAndEndsTheProgram) {
   EXPECT_EQ(dialogs.boxes[1].kind, MessageBoxKind::information);
   EXPECT_EQ(dialogs.boxes[1].caption, "Sinuvane");
   EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
+  EXPECT_EQ(dialogs.boxes[0].file, input) << "both boxes name the file converted";
+  EXPECT_EQ(dialogs.boxes[1].file, input);
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(dialogs.beeps, 0);
 }
@@ -318,6 +337,190 @@ TEST_F(NeutralWindowTest, AUnicodeFileNameConverts) {
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(samples(output).size(), 4U);
   EXPECT_EQ(probe::text(userInterface->statusLabel), "Wrote " + output + ": 0.0 s");
+}
+
+// The status line gives the playing time in seconds, and from a minute on in
+// minutes and seconds as well, as the command line's report does.
+TEST_F(NeutralWindowTest, TheStatusLineGivesMinutesAndSecondsFromAMinuteOn) {
+  struct Case {
+    std::vector<std::uint32_t> pulses; // at 1000 Hz
+    std::string time;                  // the time the line gives
+  };
+  const std::vector<Case> cases{
+      {{10000, 550}, "10.6 s"},
+      {{59000, 999}, "60.0 s"},
+      {{60000, 5000}, "65.0 s (1:05)"},
+      {{600000, 5300}, "605.3 s (10:05)"},
+  };
+  test_support::CswHeader header;
+  header.sampleRate = 1000;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.time);
+    const std::string input = dir.write("tape.csw", test_support::buildCsw(header, row.pulses));
+    clickWith(input);
+    EXPECT_EQ(probe::text(userInterface->statusLabel),
+              "Wrote " + dir.file("tape.wav") + ": " + row.time);
+  }
+}
+
+// Both boxes, the folder of the last file converted and the filter chosen
+// come back in the next window, as they do at the program's next start.
+TEST_F(NeutralWindowTest, TheNextWindowRemembersTheBoxesTheFolderAndTheFilter) {
+  std::filesystem::create_directory(dir.path() / "tapes");
+  const std::string input = dir.write("tapes/tape.csw", test_support::buildCsw({}, {2, 2}));
+  probe::click(userInterface->negateCheckBox);
+  probe::click(userInterface->keepEdgesCheckBox);
+  dialogs.chosenFiles.push_back(toolkit::ScriptedDialogs::Answer({input}, 1));
+  probe::click(userInterface->openCSWFileButton);
+  ASSERT_EQ(dialogs.beeps, 1);
+
+  // The next window shows the boxes as given, and its dialog opens in the
+  // folder with "Tape images", as chosen.
+  const auto nextWindowShows = [&](bool negate, bool keepEdges) {
+    test_support::startTheWindow();
+    probe::waitUntilShown(userInterface);
+    EXPECT_EQ(probe::checked(userInterface->negateCheckBox), negate);
+    EXPECT_EQ(probe::checked(userInterface->keepEdgesCheckBox), keepEdges);
+    clickWith(std::nullopt);
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests.back().initialFolder, dir.file("tapes"));
+    EXPECT_EQ(dialogs.requests.back().filterIndex, 1U);
+  };
+  nextWindowShows(true, true);
+  // A box cleared is remembered as cleared; a cancel changes no choice.
+  probe::click(userInterface->negateCheckBox);
+  nextWindowShows(false, true);
+  EXPECT_EQ(dialogs.requests.size(), 3U);
+}
+
+// Files dropped on the window, or chosen together in the dialog, convert in
+// turn as if each had been chosen alone; a failure is told, naming its
+// file, and the next file still converts.
+TEST_F(NeutralWindowTest, SeveralFilesDroppedOrChosenConvertInTurn) {
+  struct Case {
+    const char* name;                                           // how the files come
+    std::function<void(const std::vector<std::string>&)> give; // gives them to the window
+  };
+  const std::vector<Case> cases{
+      {"dropped", [](const std::vector<std::string>& files) {
+         probe::dropFiles(userInterface, files);
+       }},
+      {"chosen in the dialog", [this](const std::vector<std::string>& files) {
+         dialogs.chosenFiles.push_back(toolkit::ScriptedDialogs::Answer(files, 0));
+         probe::click(userInterface->openCSWFileButton);
+       }},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    dialogs.boxes.clear();
+    dialogs.beeps = 0;
+    const std::string first = dir.write("first.csw", test_support::buildCsw({}, {2, 2}));
+    const std::string second = dir.write("second.csw", test_support::buildCsw({}, {3, 3}));
+    const std::string bad = dir.write("bad.csw", test_support::bytesOf("Not a tape"));
+    std::filesystem::remove(dir.file("first.wav"));
+    std::filesystem::remove(dir.file("second.wav"));
+    row.give({first, bad, second});
+    EXPECT_EQ(samples(dir.file("first.wav")).size(), 4U);
+    EXPECT_EQ(samples(dir.file("second.wav")).size(), 6U);
+    EXPECT_EQ(dialogs.beeps, 2);
+    ASSERT_EQ(dialogs.boxes.size(), 1U);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
+    EXPECT_EQ(dialogs.boxes[0].file, bad);
+    EXPECT_EQ(probe::text(userInterface->statusLabel), "Wrote " + dir.file("second.wav") + ": 0.0 s");
+    expectIdle();
+  }
+}
+
+// A CSW file whose header miscounts its pulses, or one of version 1, and
+// nothing else wrong: the box names the file, says so and offers
+// "Convert anyway"; the conversion then is that of the command line's
+// option, and nothing else is let through.
+TEST_F(NeutralWindowTest, AFileRefusedForItsPulseTotalOrVersionAloneIsOfferedAWayPast) {
+  const std::vector<std::uint32_t> pulses{2, 3, 2};
+  const Bytes written = [&] {
+    const std::string right = dir.write("right.csw", test_support::buildCsw({}, pulses));
+    clickWith(right);
+    return samples(dir.file("right.wav"));
+  }();
+  ASSERT_EQ(written.size(), 7U);
+  struct Case {
+    const char* name;   // the file
+    Bytes tape;         // its bytes
+    const char* error;  // the start of the refusal
+    bool offered;       // a way past is offered
+    bool proceed;       // the user chooses "Convert anyway"
+  };
+  const std::vector<Case> cases{
+      {"a wrong pulse total, converted anyway",
+       test_support::buildCsw(test_support::CswHeader{}.declaring(5), pulses),
+       "Incorrect number of pulses by ", true, true},
+      {"a wrong pulse total, cancelled",
+       test_support::buildCsw(test_support::CswHeader{}.declaring(5), pulses),
+       "Incorrect number of pulses by ", true, false},
+      {"version 1, converted anyway",
+       test_support::buildCswVersionOne({}, test_support::encodeRle(pulses)),
+       "Not a supported version of CSW file format", true, true},
+      {"a wrong pulse total and a bad compression type",
+       test_support::buildCsw(test_support::CswHeader{}.declaring(5).withCompression(7), pulses),
+       "", false, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    dialogs.boxes.clear();
+    std::filesystem::remove(dir.file("tape.wav"));
+    const std::string input = dir.write("tape.csw", row.tape);
+    std::optional<Moment> whileAsked;
+    dialogs.onMessageBox = [&](const toolkit::ScriptedDialogs::Box&) { whileAsked = now(); };
+    dialogs.proceedAnswers = {row.proceed};
+    clickWith(input);
+
+    ASSERT_EQ(dialogs.boxes.size(), 1U);
+    const toolkit::ScriptedDialogs::Box& box = dialogs.boxes[0];
+    EXPECT_EQ(box.file, input);
+    ASSERT_TRUE(whileAsked.has_value());
+    EXPECT_FALSE(whileAsked->panelShown);
+    if (!row.offered) {
+      EXPECT_EQ(box.kind, MessageBoxKind::error);
+      EXPECT_FALSE(std::filesystem::exists(dir.file("tape.wav")));
+      expectIdle();
+      continue;
+    }
+    EXPECT_EQ(box.kind, MessageBoxKind::warning);
+    EXPECT_EQ(box.proceedCaption, "Convert anyway");
+    EXPECT_EQ(box.text.rfind(row.error, 0), 0U) << box.text;
+    if (row.proceed) {
+      EXPECT_EQ(samples(dir.file("tape.wav")), written);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir.file("tape.wav")));
+    }
+    expectIdle();
+    // The next conversion checks the file again.
+    dialogs.boxes.clear();
+    dialogs.proceedAnswers.clear();
+    std::filesystem::remove(dir.file("tape.wav"));
+    clickWith(input);
+    ASSERT_EQ(dialogs.boxes.size(), 1U);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::warning);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tape.wav")));
+  }
+}
+
+// The program started with a tape whose WAV file does not close: it tells
+// so and ends with exit status 1.
+TEST(WindowProgram, AFailedCloseEndsTheProgramWithStatusOne) {
+  const test_support::TempDir dir;
+  const std::string input = dir.write("tape.csw", test_support::buildCsw({}, {4, 4}));
+  const test_support::UnclosableOutput output(dir.file("tape.wav"));
+  ASSERT_TRUE(output.ready());
+  toolkit::ScriptedDialogs dialogs;
+  // A conversion that closed after all ends the program too, with its beep.
+  dialogs.onBeep = [] { Application->Terminate(); };
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(runUserInterface({input}, out, err), 1);
+  ASSERT_EQ(dialogs.boxes.size(), 2U);
+  EXPECT_EQ(dialogs.boxes[1].text, "A file has not closed.");
+  EXPECT_EQ(dialogs.beeps, 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // own (platformDialogs); tests install a double of their own so that nothing
 // modal blocks and every box is recorded.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,16 @@ namespace toolkit {
 enum class MessageBoxKind {
   information, // information icon, one OK button
   error,       // error icon, one OK button
+  warning,     // warning icon, a button that proceeds and Cancel
+};
+
+// What a message box shows.
+struct MessageBoxRequest {
+  MessageBoxKind kind = MessageBoxKind::information; // its icon and buttons
+  std::string caption;        // the title bar's text
+  std::string file;           // the file it speaks of, named above the text; empty: none
+  std::string text;           // the message
+  std::string proceedCaption; // a warning's button that proceeds ("Convert anyway")
 };
 
 // What an open dialog asks for.
@@ -30,6 +41,18 @@ struct OpenFileRequest {
   bool fileMustExist = false;
   // True when the dialog must not offer to change files (rename, delete).
   bool readOnly = false;
+  // True when several files may be chosen at once.
+  bool multiSelect = false;
+  // The folder the dialog starts in; empty: the platform's choice.
+  std::string initialFolder;
+  // The filter entry selected when the dialog opens, from 0.
+  std::size_t filterIndex = 0;
+};
+
+// What the user chose in an open dialog.
+struct OpenFileChoice {
+  std::vector<std::string> files; // the paths, UTF-8, at least one
+  std::size_t filterIndex = 0;    // the filter entry selected, from 0
 };
 
 // The dialogs, boxes and beep the layer uses.
@@ -40,12 +63,14 @@ public:
   Dialogs& operator=(const Dialogs&) = delete;
   virtual ~Dialogs() = default;
 
-  // Lets the user choose one file; its path as UTF-8 text,
-  // or nothing when the user cancels.
-  virtual std::optional<std::string> openFile(const OpenFileRequest& request) = 0;
-  // Shows a modal box with one OK button and returns when it is closed.
-  virtual void showMessageBox(MessageBoxKind kind, const std::string& caption,
-                              const std::string& text) = 0;
+  // Lets the user choose files (one unless the request allows several);
+  // nothing when the user cancels.
+  virtual std::optional<OpenFileChoice> openFiles(const OpenFileRequest& request) = 0;
+  // The first file openFiles chose, or nothing on a cancel.
+  std::optional<std::string> openFile(const OpenFileRequest& request);
+  // Shows a modal box and returns when it is closed: true when the user
+  // chose a warning's proceedCaption; false for any other box or choice.
+  virtual bool showMessageBox(const MessageBoxRequest& request) = 0;
   // Sounds the desktop's beep.
   virtual void beep() = 0;
 };

@@ -210,12 +210,46 @@ bool TOpenDialog::Execute() {
   request.fileMustExist =
       openOptions.count(ofFileMustExist) != 0 || openOptions.count(ofPathMustExist) != 0;
   request.readOnly = openOptions.count(ofReadOnly) != 0;
-  const auto chosen = dialogs().openFile(request);
-  if (!chosen) {
+  request.multiSelect = openOptions.count(ofAllowMultiSelect) != 0;
+  request.initialFolder = initialDir;
+  const auto entries = static_cast<int>(request.filters.size());
+  request.filterIndex = filterIndex >= 1 && filterIndex <= entries
+                            ? static_cast<std::size_t>(filterIndex - 1)
+                            : 0;
+  const auto chosen = dialogs().openFiles(request);
+  if (!chosen || chosen->files.empty()) {
     return false;
   }
-  fileName = *chosen;
+  fileNames = chosen->files;
+  fileName = fileNames.front();
+  filterIndex = static_cast<int>(chosen->filterIndex) + 1;
   return true;
+}
+
+std::optional<std::string> Dialogs::openFile(const OpenFileRequest& request) {
+  const auto chosen = openFiles(request);
+  if (!chosen || chosen->files.empty()) {
+    return std::nullopt;
+  }
+  return chosen->files.front();
+}
+
+// ---- TForm
+
+void TForm::DropFiles(const std::vector<std::string>& files) {
+  if (OnDropFiles && !files.empty()) {
+    runEventHandler([this, &files](TObject* sender) { OnDropFiles(sender, files); }, this);
+  }
+}
+
+void runEventHandler(const std::function<void(TObject*)>& handler, TObject* sender) noexcept {
+  try {
+    if (handler) {
+      handler(sender);
+    }
+  } catch (...) {
+    Application->HandleException(sender);
+  }
 }
 
 // ---- messages
@@ -235,8 +269,15 @@ std::string errorBoxText(const Exception& e) {
   return text;
 }
 
-void ShowMessage(const std::string& text) {
-  dialogs().showMessageBox(MessageBoxKind::information, Application->Title(), text);
+void ShowMessage(const std::string& text, const std::string& file) {
+  dialogs().showMessageBox(
+      MessageBoxRequest{MessageBoxKind::information, Application->Title(), file, text, {}});
+}
+
+bool AskToProceed(const std::string& file, const std::string& text,
+                  const std::string& proceedCaption) {
+  return dialogs().showMessageBox(
+      MessageBoxRequest{MessageBoxKind::warning, Application->Title(), file, text, proceedCaption});
 }
 
 bool MessageBeep(unsigned /*type*/) {
@@ -251,7 +292,8 @@ TApplication::TApplication() : TComponent(nullptr) {}
 void TApplication::setTitle(const std::string& newTitle) { title = newTitle; }
 
 void TApplication::ShowException(const Exception& e) {
-  dialogs().showMessageBox(MessageBoxKind::error, title, errorBoxText(e));
+  dialogs().showMessageBox(MessageBoxRequest{MessageBoxKind::error, title, e.File(),
+                                             errorBoxText(e), {}});
 }
 
 void TApplication::HandleException(TObject* sender) noexcept {

@@ -21,14 +21,15 @@ namespace toolkit {
 // whatever the backend keeps beside it. Each backend defines it.
 struct NativeControl;
 
-// The UI's exception: a message text and the reason the system gave for the
-// failure, if any. It is deliberately not a std::exception, so that code
-// catching the core's error family lets it pass.
+// The UI's exception: a message text, the reason the system gave for the
+// failure, if any, and the file it speaks of, if any. It is deliberately not
+// a std::exception, so that code catching the core's error family lets it
+// pass.
 class Exception {
 public:
-  // An exception carrying message, and reason when not empty.
-  explicit Exception(std::string message, std::string reason = {})
-      : text(std::move(message)), why(std::move(reason)) {}
+  // An exception carrying message, and reason and file when not empty.
+  explicit Exception(std::string message, std::string reason = {}, std::string file = {})
+      : text(std::move(message)), why(std::move(reason)), subject(std::move(file)) {}
   virtual ~Exception() = default;
   Exception(const Exception&) = default;
   Exception& operator=(const Exception&) = default;
@@ -37,10 +38,13 @@ public:
   const std::string& Message() const { return text; }
   // The system's reason ("No such file or directory"), or empty.
   const std::string& Reason() const { return why; }
+  // The file the message speaks of, or empty.
+  const std::string& File() const { return subject; }
 
 private:
-  std::string text; // the message text
-  std::string why;  // the system's reason, or empty
+  std::string text;    // the message text
+  std::string why;     // the system's reason, or empty
+  std::string subject; // the file it speaks of, or empty
 };
 
 // Base of every object of the layer.
@@ -242,6 +246,17 @@ public:
   void Show();
   // Closes the form; closing the main form ends the application's Run.
   void Close();
+  // Lets the user drop files on the form (from a file manager): each drop
+  // runs OnDropFiles. A disabled form takes no drop.
+  void setAcceptDroppedFiles(bool accept);
+
+  // Runs when files are dropped on the form, with the form as sender and
+  // their paths (UTF-8) in the order the drop gave them.
+  std::function<void(TObject*, const std::vector<std::string>&)> OnDropFiles;
+
+  // Runs OnDropFiles for files as a drop does; an exception goes to the
+  // application's exception handler. The backends' drops come here.
+  void DropFiles(const std::vector<std::string>& files);
 
 private:
   // Moves the window so that its frame is centred on its screen.
@@ -286,6 +301,10 @@ public:
   void setChecked(bool checked);
   // True when the box is ticked.
   bool Checked() const;
+
+  // Runs when the user ticks or clears the box, with the box as sender;
+  // setChecked does not run it.
+  std::function<void(TObject*)> OnClick;
 };
 
 // A raised panel that holds other controls, with an optional centred caption.
@@ -362,11 +381,13 @@ enum TOpenOption {
   ofPathMustExist, // only existing files, as ofFileMustExist
   ofFileMustExist, // only existing files
   ofEnableSizing,  // accepted and ignored: the dialog can always be resized
+  ofAllowMultiSelect, // several files can be chosen at once
 };
 // A set of open dialog options.
 using TOpenOptions = std::set<TOpenOption>;
 
-// The file-open dialog. Its patterns match whatever the case of the names.
+// The file-open dialog. Its patterns match whatever the case of the names;
+// the user sees them as written ("*.csw").
 class TOpenDialog : public TComponent {
 public:
   // A dialog owned by owner.
@@ -379,16 +400,32 @@ public:
   void setOptions(const TOpenOptions& options) { openOptions = options; }
   // The options.
   const TOpenOptions& Options() const { return openOptions; }
-  // Lets the user choose a file; true when one was chosen (then FileName is
-  // it); false on cancel, leaving FileName as it was.
+  // Sets the folder the dialog starts in; empty: the system's choice.
+  void setInitialDir(const std::string& folder) { initialDir = folder; }
+  // The folder the dialog starts in.
+  const std::string& InitialDir() const { return initialDir; }
+  // Chooses the filter entry selected when the dialog opens, from 1; one out
+  // of range selects the first.
+  void setFilterIndex(int index) { filterIndex = index; }
+  // The filter entry selected: as set, and after a choice the one the user
+  // had selected.
+  int FilterIndex() const { return filterIndex; }
+  // Lets the user choose a file (several with ofAllowMultiSelect); true when
+  // one was chosen (then FileName is the first, Files all of them); false
+  // on cancel, leaving both as they were.
   bool Execute();
   // The chosen file, empty before the first choice.
   const std::string& FileName() const { return fileName; }
+  // Every chosen file, in the order the dialog gave them.
+  const std::vector<std::string>& Files() const { return fileNames; }
 
 private:
-  std::string filterText;   // the filter as set
-  TOpenOptions openOptions; // the options
-  std::string fileName;     // the chosen file
+  std::string filterText;             // the filter as set
+  TOpenOptions openOptions;           // the options
+  std::string initialDir;             // the folder it starts in
+  int filterIndex = 1;                // the filter entry selected, from 1
+  std::string fileName;               // the first chosen file
+  std::vector<std::string> fileNames; // every chosen file
 };
 
 // One entry of an open dialog's filter: what the user sees, and the
@@ -407,7 +444,8 @@ std::vector<FileFilter> parseFilter(const std::string& filter);
 std::string withFullStop(const std::string& message);
 
 // The text of the error box for e: its message with withFullStop, then its
-// reason, if any, on a second line, also with withFullStop.
+// reason, if any, on a second line, also with withFullStop. The box names
+// e's file apart from this text.
 std::string errorBoxText(const Exception& e);
 
 // The application: title, forms, exception handling and the event loop.
@@ -439,7 +477,8 @@ public:
   // closed or Terminate is called. Returns at once when already terminated
   // or without a main form.
   void Run();
-  // Shows the standard error box with errorBoxText of the exception.
+  // Shows the standard error box with errorBoxText of the exception, naming
+  // its file.
   void ShowException(const Exception& e);
   // Hands the exception being handled to OnException (ShowException when
   // none is set); call it only inside a catch block. Never throws.
@@ -475,8 +514,15 @@ private:
 // The program's application object; it lives until the process ends.
 extern TApplication* const Application;
 
-// Shows an information box captioned with the application's title.
-void ShowMessage(const std::string& text);
+// Shows an information box captioned with the application's title, naming
+// file when it is not empty.
+void ShowMessage(const std::string& text, const std::string& file = {});
+
+// Shows a warning box captioned with the application's title that names
+// file, says text and offers two buttons: proceedCaption ("Convert anyway")
+// and Cancel. True when the user chose proceedCaption.
+bool AskToProceed(const std::string& file, const std::string& text,
+                  const std::string& proceedCaption);
 
 // The beep type of a plain beep, Windows' MB_OK, under a name that
 // <windows.h>'s macro of that name cannot replace.

@@ -1,7 +1,7 @@
 #ifndef SINUVANE_TZX_TZX_ERRORS_H
 #define SINUVANE_TZX_TZX_ERRORS_H
 
-// The error table of the TZX reader (TZXTape). Its file's errors (a file
+// The error table of the TZX reader (TzxTape, readTzx). Its file's errors (a file
 // that cannot be opened or read) are in sound/Sound_file_errors.h.
 
 #include <array>
@@ -21,7 +21,7 @@ enum class TzxError : std::uint8_t {
   unsupportedGlue,       // a glue block of a major version other than 1
   cutShort,              // a block runs past the end of the file or of its own length
   c64Data,               // a Commodore 64 block (0x16, 0x17), which is not played
-  noData,                // 0x10, 0x11 or 0x14 with no data bytes
+  noData,                // 0x10 with no data bytes: no flag byte to choose its pilot
   usedBitsOutOfRange,    // used bits of the last byte not 1 to 8
   sampleRateZero,        // 0x18 with a sample rate of 0
   unknownCompression,    // 0x18 with a compression other than RLE or Z-RLE

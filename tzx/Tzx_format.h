@@ -246,10 +246,14 @@ inline constexpr std::size_t size = 0x09;         // body length
 
 // Used bits of a last byte: at least 1, at most 8.
 inline constexpr std::uint8_t maxUsedBits = 8;
+// Bytes of a u32.
+inline constexpr std::size_t u32Size = 4;
 // Bytes of a u24.
 inline constexpr std::size_t u24Size = 3;
 // Bytes of a u16.
 inline constexpr std::size_t u16Size = 2;
+// Bytes of a u8.
+inline constexpr std::size_t u8Size = 1;
 
 } // namespace tzx_format
 

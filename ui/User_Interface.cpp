@@ -8,6 +8,9 @@
 
 #include "arguments/Command_arguments.h"
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_extensions.h"
+#include "conversion/Tape_report.h"
+#include "csw/Csw_errors.h"
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
 
@@ -19,6 +22,23 @@ namespace {
 
 constexpr const char* applicationTitle = "Sinuvane";
 constexpr const char* closeFailedNotice = "A file has not closed.";
+
+// Where the window's settings are kept, and their names.
+constexpr const char* settingsProgram = "Sinuvane";
+constexpr const char* settingsSection = "Converter";
+constexpr const char* negateSetting = "NegateSignal";
+constexpr const char* keepEdgesSetting = "KeepEdges";
+constexpr const char* folderSetting = "LastFolder";
+constexpr const char* filterSetting = "Filter";
+
+// The box that offers a way past a refusal.
+constexpr const char* convertAnywayCaption = "Convert anyway";
+constexpr const char* pulseTotalWayPast =
+    "The header's pulse total is the file's only fault: common tape tools write a wrong one. "
+    "Converted anyway, the pulses are counted from the data, as with --ignore-pulse-total.";
+constexpr const char* versionOneWayPast =
+    "This is a CSW file of version 1, which Sinuvane reads on request: it has no pulse total, "
+    "and its pulses are those of its data, as with --accept-v1.";
 
 // The window's layout, in pixels at the design resolution.
 struct Bounds {
@@ -46,15 +66,19 @@ constexpr int progressMin = 0;
 constexpr int progressMax = 100;
 constexpr int progressStepSize = 1;
 
-// Tenths in a second, for the playing time of the status line.
+// Tenths in a second, and seconds in a minute, for the playing time of the
+// status line.
 constexpr std::uint64_t tenthsPerSecond = 10;
+constexpr std::uint64_t secondsPerMinute = 60;
+// The first number of two digits.
+constexpr std::uint64_t firstTwoDigitNumber = 10;
 
 // The program's name in its messages.
 constexpr std::string_view programName = "sinuvane";
 
 constexpr std::string_view usageText =
     "Usage: sinuvane [FILE]\n"
-    "Opens the window that converts a CSW tape image into an 8-bit mono WAV file\n"
+    "Opens the window that converts tape images into 8-bit mono WAV files\n"
     "of sine half-waves, written beside it under the same name with the extension\n"
     "\"wav\". With FILE, the window converts FILE at once, as if it had been picked.\n"
     "\n"
@@ -74,17 +98,68 @@ CommandArguments parse(const std::vector<std::string>& arguments) {
   return command;
 }
 
-// The playing time of samples at sampleRate, in seconds rounded to tenths:
-// "10.6 s".
+// The playing time of samples at sampleRate, in seconds rounded to tenths,
+// and from a minute on also in minutes and whole seconds, as the command
+// line's report gives it: "10.6 s", "605.3 s (10:05)".
 std::string playingTime(std::uint64_t samples, std::int32_t sampleRate) {
   if (sampleRate <= 0) {
     return "";
   }
   const auto rate = static_cast<std::uint64_t>(sampleRate);
   const std::uint64_t tenths = (samples * tenthsPerSecond + rate / 2) / rate;
-  return std::to_string(tenths / tenthsPerSecond) + "." + std::to_string(tenths % tenthsPerSecond) +
-         " s";
+  std::string text = std::to_string(tenths / tenthsPerSecond) + "." +
+                     std::to_string(tenths % tenthsPerSecond) + " s";
+  if (const std::uint64_t seconds = samples / rate; seconds >= secondsPerMinute) {
+    const std::uint64_t rest = seconds % secondsPerMinute;
+    text += " (" + std::to_string(seconds / secondsPerMinute) + ":" +
+            (rest < firstTwoDigitNumber ? "0" : "") + std::to_string(rest) + ")";
+  }
+  return text;
 }
+
+// The dialog's filter: "CSW Audio" first, then every tape file type read.
+std::string tapeFilter() {
+  std::string patterns;
+  for (const std::string& extension : MainProgram_ns::tapeExtensions()) {
+    patterns += (patterns.empty() ? "*." : ";*.") + extension;
+  }
+  return "CSW Audio|*.csw|Tape images|" + patterns;
+}
+
+// What a file the driver refused needs to convert, when that is all it
+// needs.
+enum class WayPast {
+  none,             // nothing converts it
+  ignorePulseTotal, // its pulse total taken from its data
+  acceptVersionOne, // its version 1 accepted
+};
+
+// The way past the refusal of fileName, as the report on the refused
+// conversion's own load, with keepsEdges, says.
+WayPast refusalWayPast(const std::string& fileName, bool keepsEdges) {
+  ReportSettings asConverted;
+  asConverted.keepEdges = keepsEdges;
+  const TapeReport report = describeLoad(MainProgram_ns::lastLoad(), fileName, asConverted);
+  if (report.onlyThePulseTotalIsWrong) {
+    return WayPast::ignorePulseTotal;
+  }
+  return report.convertsAsVersionOne ? WayPast::acceptVersionOne : WayPast::none;
+}
+
+// Sets the driver to take a way past while it lives, then back to refusing.
+class AllowedWayPast {
+public:
+  explicit AllowedWayPast(WayPast way) { allow(way); }
+  ~AllowedWayPast() { allow(WayPast::none); }
+  AllowedWayPast(const AllowedWayPast&) = delete;
+  AllowedWayPast& operator=(const AllowedWayPast&) = delete;
+
+private:
+  static void allow(WayPast way) {
+    MainProgram_ns::ignorePulseTotal(way == WayPast::ignorePulseTotal);
+    MainProgram_ns::acceptVersion1(way == WayPast::acceptVersionOne);
+  }
+};
 
 // The status line after fileName was converted: the WAV file written, by
 // its full path, and its playing time.
@@ -104,7 +179,8 @@ template <class Control> void place(Control* control, const char* name, Bounds b
 
 } // namespace
 
-TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
+TuserInterface::TuserInterface(TComponent* owner)
+    : TForm(owner), settings(settingsProgram, settingsSection) {
   setName("userInterface");
   setCaption("Sinuvane.  CSW file to sine waves WAV file converter.");
   setBounds(formBounds.left, formBounds.top, formBounds.width, formBounds.height);
@@ -116,11 +192,11 @@ TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
   setFont(TFont{formFontName, formFontHeight, false, clWindowText});
 
   cSWFileOpenDialog = new TOpenDialog(this);
-  // "CSW Audio" stays first and chosen; the second entry lists every tape
-  // image the converter reads.
-  cSWFileOpenDialog->setFilter("CSW Audio|*.csw|Tape images|*.csw;*.tzx;*.tap;*.pzx");
-  cSWFileOpenDialog->setOptions(
-      {ofReadOnly, ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
+  // "CSW Audio" comes first, chosen until the user chooses another; the
+  // second entry lists every tape image the converter reads.
+  cSWFileOpenDialog->setFilter(tapeFilter());
+  cSWFileOpenDialog->setOptions({ofReadOnly, ofHideReadOnly, ofPathMustExist, ofFileMustExist,
+                                 ofEnableSizing, ofAllowMultiSelect});
 
   openCSWFileButton = new TButton(this, this);
   place(openCSWFileButton, "openCSWFileButton", buttonBounds);
@@ -132,13 +208,19 @@ TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
   place(negateCheckBox, "negateCheckBox", checkBoxBounds);
   negateCheckBox->setCaption("Negate the signal");
   negateCheckBox->setTabOrder(1);
-  negateCheckBox->setChecked(false);
+  negateCheckBox->setChecked(settings.ReadBool(negateSetting, false));
+  negateCheckBox->OnClick = [this](TObject*) {
+    settings.WriteBool(negateSetting, negateCheckBox->Checked());
+  };
 
   keepEdgesCheckBox = new TCheckBox(this, this);
   place(keepEdgesCheckBox, "keepEdgesCheckBox", keepEdgesBounds);
   keepEdgesCheckBox->setCaption("Keep the edge before each pause");
   keepEdgesCheckBox->setTabOrder(2);
-  keepEdgesCheckBox->setChecked(false);
+  keepEdgesCheckBox->setChecked(settings.ReadBool(keepEdgesSetting, false));
+  keepEdgesCheckBox->OnClick = [this](TObject*) {
+    settings.WriteBool(keepEdgesSetting, keepEdgesCheckBox->Checked());
+  };
 
   progressPanel = new TPanel(this, this);
   place(progressPanel, "progressPanel", panelBounds);
@@ -172,50 +254,123 @@ TuserInterface::TuserInterface(TComponent* owner) : TForm(owner) {
   Label1->setCaption("V 2");
 
   setActiveControl(openCSWFileButton);
+  setAcceptDroppedFiles(true);
+  OnDropFiles = [this](TObject*, const std::vector<std::string>& files) { convertFiles(files); };
 
   MainProgram_ns::registerProgressCallback([this] { progressStep(); });
 }
 
 void TuserInterface::openCSWFileButtonClick(TObject*) {
+  cSWFileOpenDialog->setInitialDir(settings.ReadString(folderSetting, ""));
+  const std::vector<FileFilter> filters = parseFilter(cSWFileOpenDialog->Filter());
+  const std::string chosenFilter = settings.ReadString(filterSetting, "");
+  cSWFileOpenDialog->setFilterIndex(1);
+  for (std::size_t index = 0; index < filters.size(); ++index) {
+    if (filters[index].description == chosenFilter) {
+      cSWFileOpenDialog->setFilterIndex(static_cast<int>(index) + 1);
+    }
+  }
   if (!cSWFileOpenDialog->Execute()) {
     return;
   }
-  convertCSWFile(cSWFileOpenDialog->FileName());
+  const auto chosen = static_cast<std::size_t>(cSWFileOpenDialog->FilterIndex() - 1);
+  if (chosen < filters.size()) {
+    settings.WriteString(filterSetting, filters[chosen].description);
+  }
+  convertFiles(cSWFileOpenDialog->Files());
 }
 
-void TuserInterface::convertCSWFile(const std::string& fileName) {
-  statusLabel->setCaption("");
-  convertingFileNameLabel->setCaption(fileName);
-  const bool keepsEdges = keepEdgesCheckBox->Checked();
-  beginConversionDisplay();
+void TuserInterface::convertFiles(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    try {
+      convertCSWFile(file);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+    if (Application->Terminated()) {
+      return;
+    }
+  }
+}
+
+void TuserInterface::runConversion(const std::string& fileName, bool keepsEdges) {
   try {
     MainProgram_ns::keepEdges(keepsEdges);
     MainProgram_ns::loadPulses(fileName);
     MainProgram_ns::createOutput(fileName);
     MainProgram_ns::synthesiseSineWaves(negateCheckBox->Checked());
     MainProgram_ns::closeOutput();
+  } catch (const CodedError<CswError>&) {
+    throw;
   } catch (const SoundError& error) {
-    // The window stays disabled with the panel shown until the
-    // application's exception handler has shown the error, with the
-    // system's reason under the system's text.
-    throw Exception(error.message(), error.reason());
+    // The window stays disabled until the application's exception handler
+    // has shown the error, with the system's reason under the system's
+    // text.
+    throw Exception(error.message(), error.reason(), fileName);
   } catch (const ErrorFamily& error) {
-    throw Exception(error.what());
+    throw Exception(error.what(), {}, fileName);
+  }
+}
+
+void TuserInterface::convertCSWFile(const std::string& fileName) {
+  statusLabel->setCaption("");
+  convertingFileNameLabel->setCaption(fileName);
+  rememberFolderOf(fileName);
+  const bool keepsEdges = keepEdgesCheckBox->Checked();
+  beginConversionDisplay();
+  try {
+    runConversion(fileName, keepsEdges);
+  } catch (const CodedError<CswError>& refusal) {
+    const bool mayHaveAWayPast = refusal.code() == CswError::wrongPulseTotal ||
+                                 refusal.code() == CswError::unsupportedVersion;
+    const WayPast way = mayHaveAWayPast ? refusalWayPast(fileName, keepsEdges) : WayPast::none;
+    if (way == WayPast::none) {
+      throw Exception(refusal.message(), refusal.reason(), fileName);
+    }
+    resetProgressDisplay();
+    const std::string why =
+        way == WayPast::ignorePulseTotal ? pulseTotalWayPast : versionOneWayPast;
+    if (!AskToProceed(fileName, withFullStop(refusal.message()) + "\n" + why,
+                      convertAnywayCaption)) {
+      restoreIdleWindow();
+      return;
+    }
+    beginConversionDisplay();
+    const AllowedWayPast allowed(way);
+    try {
+      runConversion(fileName, keepsEdges);
+    } catch (const CodedError<CswError>& error) {
+      throw Exception(error.message(), error.reason(), fileName);
+    }
   }
   statusLabel->setCaption(writtenText(fileName));
   endConversionDisplay();
 }
 
-void TuserInterface::applicationException(TObject*, Exception& error) {
-  Application->BringToFront();
-  Application->ShowException(error);
-  if (MainProgram_ns::fileCloseFailed()) {
-    ShowMessage(closeFailedNotice);
-    Application->Terminate();
+void TuserInterface::rememberFolderOf(const std::string& fileName) {
+  std::error_code unknown;
+  const std::filesystem::path folder =
+      std::filesystem::absolute(pathOfFileName(fileName), unknown).parent_path();
+  if (!unknown && std::filesystem::is_directory(folder, unknown)) {
+    settings.WriteString(folderSetting, fileNameOfPath(folder.lexically_normal()));
   }
+}
+
+void TuserInterface::restoreIdleWindow() {
   setActiveControl(openCSWFileButton);
   resetProgressDisplay();
   setEnabled(true);
+}
+
+void TuserInterface::applicationException(TObject*, Exception& error) {
+  resetProgressDisplay();
+  Application->BringToFront();
+  Application->ShowException(error);
+  if (MainProgram_ns::fileCloseFailed()) {
+    ShowMessage(closeFailedNotice, error.File());
+    Application->Terminate();
+  }
+  restoreIdleWindow();
 }
 
 void TuserInterface::progressStep() {
@@ -261,5 +416,5 @@ int runUserInterface(const std::vector<std::string>& arguments, std::ostream& ou
   } catch (Exception& error) {
     Application->ShowException(error);
   }
-  return 0;
+  return MainProgram_ns::fileCloseFailed() ? commandFailureStatus : 0;
 }

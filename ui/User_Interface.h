@@ -1,15 +1,18 @@
 #ifndef SINUVANE_UI_USER_INTERFACE_H
 #define SINUVANE_UI_USER_INTERFACE_H
 
-// The main window: one button that picks a CSW file and converts it, the
+// The main window: one button that picks tape files and converts them, the
 // "Negate the signal" and "Keep the edge before each pause" options and a
-// progress panel. The whole conversion runs
-// inside the button's click handler, on the one thread of the window.
+// progress panel; files dropped on it convert too. The whole conversion
+// runs inside the handler of the click or the drop, on the one thread of
+// the window. It remembers for the user (toolkit/Settings_store.h) both
+// boxes, the folder of the last file converted and the filter chosen.
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "toolkit/Settings_store.h"
 #include "toolkit/Toolkit.h"
 
 class TuserInterface : public toolkit::TForm {
@@ -28,13 +31,19 @@ public:
   toolkit::TLabel* convertingFileNameLabel;     // the file being converted
   toolkit::TLabel* statusLabel;                 // what the last conversion wrote
 
-  // Runs one conversion of a file the user picks.
+  // Converts the files the user picks, in turn.
   void openCSWFileButtonClick(toolkit::TObject* sender);
+  // Converts each of files in turn, as if each had been picked alone: a
+  // failure is shown, then the next file converts; after a file that could
+  // not be closed the program ends and nothing more converts.
+  void convertFiles(const std::vector<std::string>& files);
   // Converts fileName, naming it in the progress panel; on success the
-  // status line says what was written.
+  // status line says what was written. A file refused for its pulse total
+  // or its version alone is offered to convert anyway.
   void convertCSWFile(const std::string& fileName);
-  // The application's exception handler: shows the error and restores the
-  // idle window, or ends the program when a file could not be closed.
+  // The application's exception handler: hides the progress panel, shows
+  // the error and restores the idle window, or ends the program when a file
+  // could not be closed.
   void applicationException(toolkit::TObject* sender, toolkit::Exception& error);
   // One step of the progress bar, drawn at once.
   void progressStep();
@@ -44,6 +53,18 @@ public:
   void resetProgressDisplay();
   // Back to idle after a successful conversion, with a beep.
   void endConversionDisplay();
+
+private:
+  // Runs the conversion of fileName with the driver as it is set; throws
+  // the UI's exception naming the file, except for a refusal of the CSW
+  // reader, which it lets through.
+  void runConversion(const std::string& fileName, bool keepsEdges);
+  // Back to idle after a conversion that did not run to its end.
+  void restoreIdleWindow();
+  // Stores the folder of fileName as the one the dialog starts in.
+  void rememberFolderOf(const std::string& fileName);
+
+  toolkit::TSettingsStore settings; // what the window remembers
 };
 
 // The one main window, made by the application's CreateForm.

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "cas/Cas_errors.h"
+#include "c64/C64_errors.h"
 #include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_errors.h"
 #include "pzx/Pzx_errors.h"
@@ -17,6 +18,7 @@
 #include "sound/Sound_file_errors.h"
 #include "tap/Tap_errors.h"
 #include "tzx/Tzx_errors.h"
+#include "uef/Uef_errors.h"
 #include "wav/Wave_errors.h"
 #include "zx81/Zx81_errors.h"
 
@@ -37,7 +39,8 @@ template <class... Codes> struct ErrorTables {
 // driver's and the tape readers'.
 using SystemErrorTables =
     ErrorTables<SoundFileError, CswError, WavError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                Tape_ns::TzxError, Pzx_ns::PzxError, Cas_ns::CasError, Zx81_ns::Zx81Error>;
+                Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError,
+                Cas_ns::CasError, Zx81_ns::Zx81Error>;
 
 // An error of one of the system's tables.
 using ErrorCode = SystemErrorTables::Code;

@@ -4,10 +4,12 @@
 #include <random>
 
 #include "tests/support/Cas_builder.h"
+#include "tests/support/C64_tap_builder.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
 #include "tests/support/Tzx_builder.h"
+#include "tests/support/Uef_builder.h"
 #include "tests/support/Wav_builder.h"
 #include "tests/support/Zx81_builder.h"
 
@@ -329,6 +331,51 @@ std::vector<FuzzSeed> pzxFuzzSeeds() {
            pzxBlock("BRWS", {'b', 'r', 'o', 'w', 's', 'e'}) + pzxBlock("priv", {1, 2, 3})},
       {"joined.pzx", header + pzxPause(7000, true) + pzxHeader(1, 1) + pzxPulses({{100, 3}})},
       {"cut-pulses.pzx", header + pzxPulseWords({0x8002, 0x8001})},
+  };
+}
+
+std::vector<FuzzSeed> c64TapFuzzSeeds() {
+  const Bytes rom = c64RomBlock(100, {'s', 'e', 'e', 'd'});
+  const Bytes values{0x30, 0x00, 0x42, 0x56, 0xFF, 0x01};
+  return {
+      {"rom-blocks-v1-c64-pal.tap", c64Tap(1, c64Machine, palVideo, rom + c64LongValue(98524))},
+      {"rom-blocks-v0-vic20-ntsc.tap", c64Tap(0, vic20Machine, ntscVideo, rom)},
+      {"half-waves-v2-c16-pal.tap",
+       c64Tap(2, c16Machine, palVideo, values + c64LongValue(0xFFFFFF) + c64LongValue(1))},
+      {"overflows-v0-c16-ntsc.tap", c64Tap(0, c16Machine, ntscVideo, values)},
+      {"long-values-v1-vic20-pal.tap",
+       c64Tap(1, vic20Machine, palVideo, c64LongValue(3) + values + c64LongValue(0x10000))},
+      {"bytes-past-the-size-v2-c64-ntsc.tap", c64TapClaiming(2, c64Machine, ntscVideo, 2, values)},
+      {"cut-long-value-v1.tap", c64Tap(1, c64Machine, palVideo, {0x30, 0x00, 0x01})},
+      {"size-past-the-end-v0.tap", c64TapClaiming(0, c64Machine, palVideo, 9, values)},
+  };
+}
+
+std::vector<FuzzSeed> uefFuzzSeeds() {
+  const Bytes block = acornBlock("SEED", 0, {0x00, 0x55, 0xAA, 0xFF}, true);
+  const Bytes tape = uefFile({uefText(0x0000, "Sinuvane tests"), uefChunk(0x0005, {0x10}),
+                              uefCarrierWithByte(220, 330), uefData(block), uefGap(600),
+                              uefCarrier(300), uefFloatGap(0.25F)});
+  const Bytes framings =
+      uefFile({uefBaud(300), uefData({0x2A}), uefRawBits(13, {0x01, 0x80}),
+               uefDefinedFormat(7, 'E', -2, {0x03, 0x00}), uefBaud(1200),
+               uefDefinedFormat(8, 'O', 1, {0xFF}), uefSecurityCycles(10, 'P', 'W', {0xB0, 0x40}),
+               uefPhaseChange(90)});
+  const Bytes frequencies =
+      uefFile({uefCarrier(4), uefBaseFrequency(1250.0F), uefCarrier(4), uefFloatGap(0.0010416F),
+               uefBaseFrequency(1024.0F), uefGap(3), uefSecurityCycles(2, 'W', 'P', {0x40})});
+  return {
+      {"cassette-filing-system.uef", tape},
+      {"gzip.uef", gzipped(tape)},
+      {"gzip-named.uef", gzipped(framings, "framings.uef")},
+      {"framings.uef", framings},
+      {"frequencies.uef", frequencies},
+      {"informing-and-unknown.uef",
+       uefFile({uefText(0x0001, "Instructions"), uefChunk(0x0003, {1, 2}), uefText(0x0009, "Title"),
+                uefText(0x0120, "Marker"), uefChunk(0x0131, {}), uefChunk(0x0200, {0}),
+                uefChunk(0x1234, {5, 6}), uefCarrier(1)})},
+      {"cut-chunk.uef", uefFile({uefCarrier(1), uefChunkClaiming(0x0100, 9, {1, 2})})},
+      {"gzip-followed.uef", gzipped(uefFile({uefCarrier(2)})) + Bytes{0}},
   };
 }
 

@@ -39,6 +39,13 @@ std::vector<FuzzSeed> tapFuzzSeeds();
 // PZX files, for the PZX reader's target.
 std::vector<FuzzSeed> pzxFuzzSeeds();
 
+// Commodore TAP files, for the Commodore TAP reader's target: every
+// version, machine and video standard, long values, and nearly good files.
+std::vector<FuzzSeed> c64TapFuzzSeeds();
+// UEF files, plain and gzip-compressed, for the UEF reader's target: every
+// kind of chunk.
+std::vector<FuzzSeed> uefFuzzSeeds();
+
 // ZX81 .P and ZX80 .O files, for the ZX81 and ZX80 reader's target.
 std::vector<FuzzSeed> zx81FuzzSeeds();
 

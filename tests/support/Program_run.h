@@ -18,6 +18,7 @@ struct ProgramRun {
   std::vector<std::string> arguments; // its arguments after its name, UTF-8
   std::string outputFile;             // file that takes standard output, created or emptied
   std::string errorFile;              // file that takes standard error, created or emptied
+  std::string inputFile = {};         // file that standard input reads; empty: this process's
   bool outputRefusesWrites = false;   // outputFile opened for reading only: every write fails
   // Standard output is a pipe whose bytes this process copies into
   // outputFile, up to outputLimit of them; then it closes its end, as a

@@ -59,6 +59,9 @@ int runProgram(const ProgramRun& run) {
   }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, run.errorFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, fileMode);
+  if (!run.inputFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, run.inputFile.c_str(), O_RDONLY, 0);
+  }
 
   std::vector<std::string> words{run.program};
   words.insert(words.end(), run.arguments.begin(), run.arguments.end());

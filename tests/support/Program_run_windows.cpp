@@ -101,7 +101,11 @@ int runProgram(const ProgramRun& run) {
                          ? inheritedFile(wide(run.outputFile), GENERIC_READ, OPEN_ALWAYS)
                          : inheritedFile(wide(run.outputFile), GENERIC_WRITE, CREATE_ALWAYS));
   const HandleOwner error(inheritedFile(wide(run.errorFile), GENERIC_WRITE, CREATE_ALWAYS));
-  if (output.get() == INVALID_HANDLE_VALUE || error.get() == INVALID_HANDLE_VALUE) {
+  const HandleOwner input(run.inputFile.empty()
+                              ? nullptr
+                              : inheritedFile(wide(run.inputFile), GENERIC_READ, OPEN_EXISTING));
+  if (output.get() == INVALID_HANDLE_VALUE || error.get() == INVALID_HANDLE_VALUE ||
+      input.get() == INVALID_HANDLE_VALUE) {
     return -1;
   }
 
@@ -112,7 +116,7 @@ int runProgram(const ProgramRun& run) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = run.inputFile.empty() ? GetStdHandle(STD_INPUT_HANDLE) : input.get();
   startup.hStdOutput = output.get();
   startup.hStdError = error.get();
   PROCESS_INFORMATION process{};

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace toolkit {
@@ -19,33 +20,64 @@ class ScriptedDialogs : public Dialogs {
 public:
   // One message box as it was asked for.
   struct Box {
-    MessageBoxKind kind; // information or error
-    std::string caption; // title bar text
-    std::string text;    // message text
+    MessageBoxKind kind;        // information, error or warning
+    std::string caption;        // title bar text
+    std::string text;           // message text
+    std::string file;           // the file it names; empty: none
+    std::string proceedCaption; // a warning's button that proceeds
+  };
+
+  // The answer of one open dialog: one file, several with the filter
+  // entry selected, or a cancel.
+  struct Answer {
+    // One file, or a cancel; the filter entry stays the one the dialog opened with.
+    Answer(std::optional<std::string> file) { // NOLINT: a file stands for its answer
+      if (file) {
+        files.push_back(std::move(*file));
+      }
+    }
+    Answer(std::string file) : Answer(std::optional<std::string>(std::move(file))) {} // NOLINT
+    Answer(std::nullopt_t) {}                                                           // NOLINT
+    // The files chosen with filter entry filterIndex (from 0) selected.
+    Answer(std::vector<std::string> chosen, std::size_t filterIndex)
+        : files(std::move(chosen)), filter(filterIndex) {}
+
+    std::vector<std::string> files;    // the files chosen; none: a cancel
+    std::optional<std::size_t> filter; // the entry selected; none: the one it opened with
   };
 
   ScriptedDialogs() : previous(setDialogs(this)) {}
   ~ScriptedDialogs() override { setDialogs(previous); }
 
-  // Answers with the next scripted choice (nothing: a cancel); a cancel when
-  // the script is used up.
-  std::optional<std::string> openFile(const OpenFileRequest& request) override {
+  // Answers with the next scripted choice; a cancel when the script is used
+  // up.
+  std::optional<OpenFileChoice> openFiles(const OpenFileRequest& request) override {
     requests.push_back(request);
     if (chosenFiles.empty()) {
       return std::nullopt;
     }
-    auto next = chosenFiles.front();
+    Answer next = chosenFiles.front();
     chosenFiles.pop_front();
-    return next;
+    if (next.files.empty()) {
+      return std::nullopt;
+    }
+    return OpenFileChoice{next.files, next.filter.value_or(request.filterIndex)};
   }
 
-  // Records the box, then runs onMessageBox.
-  void showMessageBox(MessageBoxKind kind, const std::string& caption,
-                      const std::string& text) override {
-    boxes.push_back(Box{kind, caption, text});
+  // Records the box, then runs onMessageBox; a warning is answered by the
+  // next of proceedAnswers (false, Cancel, when they are used up).
+  bool showMessageBox(const MessageBoxRequest& request) override {
+    boxes.push_back(
+        Box{request.kind, request.caption, request.text, request.file, request.proceedCaption});
     if (onMessageBox) {
       onMessageBox(boxes.back());
     }
+    if (request.kind != MessageBoxKind::warning || proceedAnswers.empty()) {
+      return false;
+    }
+    const bool proceed = proceedAnswers.front();
+    proceedAnswers.pop_front();
+    return proceed;
   }
 
   // Counts the beep, then runs onBeep.
@@ -57,7 +89,9 @@ public:
   }
 
   // The choices of the coming open dialogs, in order; nullopt is a cancel.
-  std::deque<std::optional<std::string>> chosenFiles;
+  std::deque<Answer> chosenFiles;
+  // The answers of the coming warnings, in order: true proceeds.
+  std::deque<bool> proceedAnswers;
   // Every open dialog request, in order.
   std::vector<OpenFileRequest> requests;
   // Every box shown, in order.

@@ -24,6 +24,14 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+std::string jsonText(const std::string& path) {
+  std::string json;
+  for (const char c : path) {
+    json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
+  return json;
+}
+
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
   ASSERT_TRUE(writeFile(path, bytes)) << "cannot write " << path;
 }

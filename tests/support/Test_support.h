@@ -36,6 +36,10 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
 // The bytes of a text, without a terminating zero.
 Bytes bytesOf(std::string_view text);
 
+// A path as a JSON string holds it: every backslash (of a Windows path)
+// doubled.
+std::string jsonText(const std::string& path);
+
 // Writes bytes to path, replacing the file; fails the test when it cannot.
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
 

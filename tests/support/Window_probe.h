@@ -7,6 +7,7 @@
 // run on both.
 
 #include <string>
+#include <vector>
 
 #include "toolkit/Toolkit.h"
 
@@ -77,6 +78,24 @@ void waitUntilShown(const toolkit::TControl* window);
 
 // What the window's frame offers.
 Frame frame(const toolkit::TControl* window);
+
+// Drops files on the window as a file manager does, and handles the events
+// the drop brings.
+void dropFiles(const toolkit::TControl* window, const std::vector<std::string>& files);
+
+// Gives the settings stores of the process a place of their own while it
+// lives (a folder; a registry key under HKEY_CURRENT_USER), emptied and
+// given back afterwards, so that no test reads what another left.
+class PrivateSettings {
+public:
+  PrivateSettings();
+  ~PrivateSettings();
+  PrivateSettings(const PrivateSettings&) = delete;
+  PrivateSettings& operator=(const PrivateSettings&) = delete;
+
+private:
+  std::string place; // the folder or the key
+};
 
 // The face this backend draws for a font of the window's description.
 std::string faceFor(const toolkit::TFont& font);

@@ -1,16 +1,25 @@
 #include "tests/support/Window_probe.h"
 
+#include <memory>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Test_support.h"
+#include "toolkit/Settings_store.h"
 #include "toolkit/qt/Qt_toolkit.h"
 
 namespace probe {
@@ -102,5 +111,42 @@ Frame frame(const toolkit::TControl* window) {
 }
 
 std::string faceFor(const toolkit::TFont& font) { return toolkit::substituteFontName(font.Name); }
+
+void dropFiles(const toolkit::TControl* window, const std::vector<std::string>& files) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& file : files) {
+    urls.append(QUrl::fromLocalFile(QFile::decodeName(file.c_str())));
+  }
+  data.setUrls(urls);
+  QWidget* widget = qtWidget(window);
+  const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &enter);
+  if (!enter.isAccepted()) {
+    return;
+  }
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &drop);
+  processEvents();
+}
+
+namespace {
+
+// The folders of the private settings, one a store of the process.
+std::vector<std::unique_ptr<test_support::TempDir>> settingsFolders;
+
+} // namespace
+
+PrivateSettings::PrivateSettings() {
+  settingsFolders.push_back(std::make_unique<test_support::TempDir>());
+  place = settingsFolders.back()->path().string();
+  toolkit::setSettingsRoot(place);
+}
+
+PrivateSettings::~PrivateSettings() {
+  toolkit::setSettingsRoot({});
+  settingsFolders.pop_back();
+}
 
 } // namespace probe

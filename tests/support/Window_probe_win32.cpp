@@ -1,9 +1,15 @@
 #include "tests/support/Window_probe.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include "toolkit/Settings_store.h"
 #include "toolkit/win32/Win32_toolkit.h"
 
 namespace probe {
@@ -105,6 +111,48 @@ Frame frame(const toolkit::TControl* window) {
 
 std::string faceFor(const toolkit::TFont& font) {
   return toolkit::utf8Text(toolkit::win32FaceName(font));
+}
+
+void dropFiles(const toolkit::TControl* window, const std::vector<std::string>& files) {
+  // A drop is a DROPFILES header and the names, each ending in a NUL, with
+  // one more NUL after the last, in memory the receiver frees (DragFinish).
+  std::wstring names;
+  for (const std::string& file : files) {
+    names += toolkit::wideText(file);
+    names += L'\0';
+  }
+  names += L'\0';
+  const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  const HGLOBAL memory = GlobalAlloc(GHND, size);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+              names.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  PostMessageW(win32Window(window), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  processEvents();
+}
+
+namespace {
+
+// The key under HKEY_CURRENT_USER that holds the tests' private settings.
+constexpr const char* testSettingsKey = "Software\\SinuvaneTests";
+// Stores made by this process so far.
+std::atomic<int> storesMade{0};
+
+} // namespace
+
+PrivateSettings::PrivateSettings() {
+  place = std::string(testSettingsKey) + "\\" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++storesMade);
+  RegDeleteTreeW(HKEY_CURRENT_USER, toolkit::wideText(place).c_str());
+  toolkit::setSettingsRoot(place);
+}
+
+PrivateSettings::~PrivateSettings() {
+  toolkit::setSettingsRoot({});
+  RegDeleteTreeW(HKEY_CURRENT_USER, toolkit::wideText(place).c_str());
 }
 
 } // namespace probe

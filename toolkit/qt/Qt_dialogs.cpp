@@ -2,14 +2,18 @@
 
 #include "toolkit/qt/Qt_toolkit.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace toolkit {
@@ -28,8 +32,8 @@ class OpenFileDialog : public QFileDialog {
 public:
   using QFileDialog::QFileDialog;
 
-  // The file chosen when the dialog was accepted.
-  QString chosenFile;
+  // The files chosen when the dialog was accepted.
+  QStringList chosenFiles;
 
   void accept() override {
     if (!typed.isEmpty()) {
@@ -41,8 +45,8 @@ public:
     }
     const QStringList selected = selectedFiles();
     QFileDialog::accept();
-    if (result() == QDialog::Accepted && !selected.isEmpty()) {
-      chosenFile = selected.constFirst();
+    if (result() == QDialog::Accepted) {
+      chosenFiles = selected;
     }
   }
 
@@ -87,7 +91,7 @@ private:
 
   // Ends the dialog with file as the choice.
   void choose(const QFileInfo& file) {
-    chosenFile = file.absoluteFilePath();
+    chosenFiles = QStringList{file.absoluteFilePath()};
     QDialog::accept();
   }
 
@@ -98,26 +102,51 @@ private:
 // The desktop's own dialogs, boxes and beep.
 class QtDialogs : public Dialogs {
 public:
-  std::optional<std::string> openFile(const OpenFileRequest& request) override {
+  std::optional<OpenFileChoice> openFiles(const OpenFileRequest& request) override {
     OpenFileDialog dialog(QApplication::activeWindow());
     prepareFileDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenFiles.isEmpty()) {
       return std::nullopt;
     }
-    if (dialog.chosenFile.isEmpty()) {
-      return std::nullopt;
+    OpenFileChoice choice;
+    for (const QString& file : dialog.chosenFiles) {
+      choice.files.push_back(QFile::encodeName(file).toStdString());
     }
-    return QFile::encodeName(dialog.chosenFile).toStdString();
+    const auto shown = qtShownFilters(request.filters);
+    const auto selected = std::find(shown.begin(), shown.end(),
+                                    dialog.selectedNameFilter().toStdString());
+    choice.filterIndex =
+        selected != shown.end() ? static_cast<std::size_t>(selected - shown.begin()) : 0;
+    return choice;
   }
 
-  void showMessageBox(MessageBoxKind kind, const std::string& caption,
-                      const std::string& text) override {
-    const auto icon =
-        kind == MessageBoxKind::error ? QMessageBox::Critical : QMessageBox::Information;
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+  bool showMessageBox(const MessageBoxRequest& request) override {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (request.kind == MessageBoxKind::error) {
+      icon = QMessageBox::Critical;
+    } else if (request.kind == MessageBoxKind::warning) {
+      icon = QMessageBox::Warning;
+    }
+    // The file it speaks of heads the box; the message follows.
+    const bool namesFile = !request.file.empty();
+    QMessageBox box(icon, QString::fromStdString(request.caption),
+                    QString::fromStdString(namesFile ? request.file : request.text),
+                    QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    if (namesFile) {
+      box.setInformativeText(QString::fromStdString(request.text));
+    }
+    QPushButton* proceed = nullptr;
+    if (request.kind == MessageBoxKind::warning) {
+      proceed = box.addButton(QString::fromStdString(request.proceedCaption),
+                              QMessageBox::AcceptRole);
+      box.addButton(QMessageBox::Cancel);
+      box.setDefaultButton(proceed);
+    } else {
+      box.addButton(QMessageBox::Ok);
+    }
     box.exec();
+    return proceed != nullptr && box.clickedButton() == proceed;
   }
 
   void beep() override { QApplication::beep(); }
@@ -130,20 +159,64 @@ Dialogs& platformDialogs() {
   return qtDialogs;
 }
 
+namespace {
+
+// Lists, in the dialog's own view of the files, what the selected filter
+// entry names whatever the case of the names: the dialog itself matches the
+// patterns it shows ("*.csw") by case. A platform's dialog has no such view
+// and keeps its own matching.
+void matchWhateverTheCase(QFileDialog& dialog, const std::vector<FileFilter>& filters) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  if (model == nullptr) {
+    return;
+  }
+  const auto shown = qtShownFilters(filters);
+  const auto apply = [model, shown, filters](const QString& selected) {
+    const auto at = std::find(shown.begin(), shown.end(), selected.toStdString());
+    if (at == shown.end()) {
+      return;
+    }
+    QStringList patterns;
+    for (const auto& pattern : filters[static_cast<std::size_t>(at - shown.begin())].patterns) {
+      patterns.append(QString::fromStdString(caseInsensitivePattern(pattern)));
+    }
+    model->setNameFilters(patterns);
+  };
+  // The dialog sets the shown patterns on its view first, then tells.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, model, apply);
+  apply(dialog.selectedNameFilter());
+}
+
+} // namespace
+
 void prepareFileDialog(QFileDialog& dialog, const OpenFileRequest& request) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  if (request.multiSelect) {
+    mode = QFileDialog::ExistingFiles;
+  } else if (request.fileMustExist) {
+    mode = QFileDialog::ExistingFile;
+  }
+  dialog.setFileMode(mode);
   dialog.setOption(QFileDialog::ReadOnly, request.readOnly);
   if (!request.title.empty()) {
     dialog.setWindowTitle(QString::fromStdString(request.title));
   }
+  if (!request.initialFolder.empty() &&
+      QFileInfo(QFile::decodeName(request.initialFolder.c_str())).isDir()) {
+    dialog.setDirectory(QFile::decodeName(request.initialFolder.c_str()));
+  }
   QStringList filters;
-  for (const auto& filter : qtNameFilters(request.filters)) {
+  for (const auto& filter : qtShownFilters(request.filters)) {
     filters.append(QString::fromStdString(filter));
   }
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.constFirst());
+    const auto index = request.filterIndex < static_cast<std::size_t>(filters.size())
+                           ? static_cast<qsizetype>(request.filterIndex)
+                           : 0;
+    dialog.selectNameFilter(filters.at(index));
+    matchWhateverTheCase(dialog, request.filters);
   }
 }
 

@@ -21,9 +21,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -33,6 +37,7 @@
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -119,13 +124,31 @@ public:
   }
 };
 
-// The top-level widget of a form; it tells the form when it is closed.
+// The local files a drag carries; none when it carries anything else.
+std::vector<std::string> droppedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (data == nullptr || !data->hasUrls()) {
+    return files;
+  }
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) {
+      return {};
+    }
+    files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return files;
+}
+
+// The top-level widget of a form; it tells the form when it is closed and
+// when files are dropped on it.
 class FormWidget : public QWidget {
 public:
   FormWidget() = default;
 
   // Runs when the window has been closed.
   std::function<void()> onClosed;
+  // Runs with the files dropped on the window.
+  std::function<void(const std::vector<std::string>&)> onDrop;
 
 protected:
   // Lets the window close, then tells the form.
@@ -134,6 +157,28 @@ protected:
     if (event->isAccepted() && onClosed) {
       onClosed();
     }
+  }
+
+  // Takes a drag of local files.
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!droppedFiles(event->mimeData()).empty()) {
+      event->acceptProposedAction();
+    }
+  }
+
+  // Hands the dropped files on, after the drop has ended: the file manager
+  // that dragged them is not kept waiting while they convert.
+  void dropEvent(QDropEvent* event) override {
+    const std::vector<std::string> files = droppedFiles(event->mimeData());
+    if (files.empty()) {
+      return;
+    }
+    event->acceptProposedAction();
+    QTimer::singleShot(0, this, [this, files] {
+      if (onDrop) {
+        onDrop(files);
+      }
+    });
   }
 };
 
@@ -181,30 +226,6 @@ protected:
                           shown, foregroundRole());
   }
 };
-
-// The case-insensitive form of a wildcard pattern: each letter outside a
-// bracket expression becomes a bracket of both cases.
-std::string caseInsensitivePattern(std::string_view pattern) {
-  std::string result;
-  bool inBracket = false;
-  for (char c : pattern) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!inBracket && std::isalpha(byte) != 0) {
-      result += '[';
-      result += static_cast<char>(std::tolower(byte));
-      result += static_cast<char>(std::toupper(byte));
-      result += ']';
-      continue;
-    }
-    if (c == '[') {
-      inBracket = true;
-    } else if (c == ']') {
-      inBracket = false;
-    }
-    result += c;
-  }
-  return result;
-}
 
 // The command line the Qt application gets: the program name only.
 int fixedArgc = 1;
@@ -312,6 +333,8 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr, nativeFor(new Form
       Application->Terminate();
     }
   };
+  static_cast<FormWidget*>(qtWidget(this))->onDrop =
+      [this](const std::vector<std::string>& files) { DropFiles(files); };
   setBorderIcons(borderIcons);
   qtWidget(this)->setAutoFillBackground(true);
   setColor(color);
@@ -322,6 +345,7 @@ TForm::~TForm() {
   destroyComponents();
   if (qtWidget(this) != nullptr) {
     static_cast<FormWidget*>(qtWidget(this))->onClosed = nullptr;
+    static_cast<FormWidget*>(qtWidget(this))->onDrop = nullptr;
   }
 }
 
@@ -454,21 +478,15 @@ void TForm::centreOnScreen() {
 
 void TForm::Close() { qtWidget(this)->close(); }
 
+void TForm::setAcceptDroppedFiles(bool accept) { qtWidget(this)->setAcceptDrops(accept); }
+
 // ---- TButton
 
 TButton::TButton(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, nativeFor(new QPushButton(parentWidget(parent)))) {
   auto* button = static_cast<QPushButton*>(qtWidget(this));
   button->setAutoDefault(false);
-  QObject::connect(button, &QPushButton::clicked, [this] {
-    try {
-      if (OnClick) {
-        OnClick(this);
-      }
-    } catch (...) {
-      Application->HandleException(this);
-    }
-  });
+  QObject::connect(button, &QPushButton::clicked, [this] { runEventHandler(OnClick, this); });
 }
 
 void TButton::setCaption(const std::string& caption) {
@@ -484,7 +502,10 @@ void TButton::Click() { static_cast<QPushButton*>(qtWidget(this))->click(); }
 // ---- TCheckBox
 
 TCheckBox::TCheckBox(TComponent* owner, TWinControl* parent)
-    : TWinControl(owner, parent, nativeFor(new QCheckBox(parentWidget(parent)))) {}
+    : TWinControl(owner, parent, nativeFor(new QCheckBox(parentWidget(parent)))) {
+  QObject::connect(static_cast<QCheckBox*>(qtWidget(this)), &QCheckBox::clicked,
+                   [this] { runEventHandler(OnClick, this); });
+}
 
 void TCheckBox::setCaption(const std::string& caption) {
   static_cast<QCheckBox*>(qtWidget(this))->setText(toQString(caption));
@@ -562,7 +583,34 @@ void TProgressBar::apply() {
 
 // ---- filters
 
-std::vector<std::string> qtNameFilters(const std::vector<FileFilter>& filters) {
+std::string caseInsensitivePattern(std::string_view pattern) {
+  std::string result;
+  bool inBracket = false;
+  for (char c : pattern) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!inBracket && std::isalpha(byte) != 0) {
+      result += '[';
+      result += static_cast<char>(std::tolower(byte));
+      result += static_cast<char>(std::toupper(byte));
+      result += ']';
+      continue;
+    }
+    if (c == '[') {
+      inBracket = true;
+    } else if (c == ']') {
+      inBracket = false;
+    }
+    result += c;
+  }
+  return result;
+}
+
+
+namespace {
+
+// The Qt name filters of filters, each pattern written by spell.
+std::vector<std::string> nameFilters(const std::vector<FileFilter>& filters,
+                                     std::string (*spell)(std::string_view)) {
   std::vector<std::string> result;
   for (const FileFilter& filter : filters) {
     std::string patterns;
@@ -570,11 +618,21 @@ std::vector<std::string> qtNameFilters(const std::vector<FileFilter>& filters) {
       if (!patterns.empty()) {
         patterns += ' ';
       }
-      patterns += caseInsensitivePattern(pattern);
+      patterns += spell(pattern);
     }
     result.push_back(filter.description + " (" + patterns + ")");
   }
   return result;
+}
+
+} // namespace
+
+std::vector<std::string> qtNameFilters(const std::vector<FileFilter>& filters) {
+  return nameFilters(filters, caseInsensitivePattern);
+}
+
+std::vector<std::string> qtShownFilters(const std::vector<FileFilter>& filters) {
+  return nameFilters(filters, [](std::string_view pattern) { return std::string(pattern); });
 }
 
 // ---- TApplication

@@ -5,6 +5,7 @@
 // files, its tests and the pictures of the window.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/Dialogs.h"
@@ -26,12 +27,23 @@ std::string substituteFontName(const std::string& name);
 // The Qt font for font, after substitution.
 QFont toQFont(const TFont& font);
 
+// The case-insensitive form of a wildcard pattern: each letter outside a
+// bracket expression becomes a bracket of both cases ("*.csw" becomes
+// "*.[cC][sS][wW]").
+std::string caseInsensitivePattern(std::string_view pattern);
+
 // The Qt name filters of an open dialog's filter entries, each pattern made
 // case-insensitive ("*.csw" lists as "*.[cC][sS][wW]").
 std::vector<std::string> qtNameFilters(const std::vector<FileFilter>& filters);
 
-// Sets up dialog for request: file mode, options and name filters. The Qt
-// open dialog uses it; tests use it to check what a request lists.
+// The Qt name filters of an open dialog's filter entries as the user reads
+// them ("CSW Audio (*.csw)"): what the dialog shows.
+std::vector<std::string> qtShownFilters(const std::vector<FileFilter>& filters);
+
+// Sets up dialog for request: file mode, options, the folder it starts in
+// and the name filters, shown as the user reads them (qtShownFilters) and,
+// in the dialog's own view, matched whatever the case (qtNameFilters). The
+// Qt open dialog uses it; tests use it to check what a request lists.
 void prepareFileDialog(QFileDialog& dialog, const OpenFileRequest& request);
 
 } // namespace toolkit

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "toolkit/Dialogs.h"
 #include "toolkit/Native.h"
@@ -24,6 +25,7 @@ struct NativeControl {
   COLORREF textColour = 0;     // the colour of its text
   std::string caption;         // a panel's centred text
   bool isButton = false;       // a push button: its clicks run OnClick
+  bool isCheckBox = false;     // a check box: its clicks run OnClick
 };
 
 namespace {
@@ -48,6 +50,8 @@ constexpr int boldWeight = FW_BOLD;
 constexpr int bitmapFaceHeight = -11;
 // Pure red.
 constexpr COLORREF red = RGB(255, 0, 0);
+// The index of DragQueryFileW that asks for the number of files dropped.
+constexpr UINT allDroppedFiles = 0xFFFFFFFF;
 
 // The calls Queue was given that have not run yet.
 std::deque<std::function<void()>> queuedCalls;
@@ -136,17 +140,30 @@ SIZE outerSize(HWND window, int width, int height) {
   return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
-// Runs OnClick of the button that native shows; an exception goes to the
-// application's handler.
+// Runs OnClick of the button or check box that native shows; an exception
+// goes to the application's handler.
 void runClick(NativeControl* native) {
-  auto* button = static_cast<TButton*>(native->control);
-  try {
-    if (button->OnClick) {
-      button->OnClick(button);
-    }
-  } catch (...) {
-    Application->HandleException(button);
+  if (native->isButton) {
+    auto* button = static_cast<TButton*>(native->control);
+    runEventHandler(button->OnClick, button);
+  } else if (native->isCheckBox) {
+    auto* box = static_cast<TCheckBox*>(native->control);
+    runEventHandler(box->OnClick, box);
   }
+}
+
+// The files of a drop, as UTF-8 paths in the drop's order; frees the drop.
+std::vector<std::string> takeDroppedFiles(HDROP drop) {
+  std::vector<std::string> files;
+  const UINT count = DragQueryFileW(drop, allDroppedFiles, nullptr, 0);
+  for (UINT index = 0; index < count; ++index) {
+    const UINT length = DragQueryFileW(drop, index, nullptr, 0);
+    std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+    name.resize(DragQueryFileW(drop, index, name.data(), length + 1));
+    files.push_back(utf8Text(name));
+  }
+  DragFinish(drop);
+  return files;
 }
 
 // What a form and a panel do for their children: they keep the font the
@@ -165,7 +182,8 @@ bool handleChildMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     return true;
   case WM_COMMAND: {
     NativeControl* child = nativeOf(reinterpret_cast<HWND>(lParam));
-    if (HIWORD(wParam) == BN_CLICKED && child != nullptr && child->isButton) {
+    if (HIWORD(wParam) == BN_CLICKED && child != nullptr &&
+        (child->isButton || child->isCheckBox)) {
       runClick(child);
       result = 0;
       return true;
@@ -251,6 +269,13 @@ LRESULT CALLBACK formProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
   case stopMessage:
     Application->Terminate();
     return 0;
+  case WM_DROPFILES: {
+    const std::vector<std::string> files = takeDroppedFiles(reinterpret_cast<HDROP>(wParam));
+    if (form != nullptr && IsWindowEnabled(window) != 0) {
+      form->DropFiles(files);
+    }
+    return 0;
+  }
   default:
     break;
   }
@@ -616,6 +641,10 @@ void TForm::centreOnScreen() {
 
 void TForm::Close() { SendMessageW(native()->window, WM_CLOSE, 0, 0); }
 
+void TForm::setAcceptDroppedFiles(bool accept) {
+  DragAcceptFiles(native()->window, accept ? TRUE : FALSE);
+}
+
 // ---- TButton
 
 TButton::TButton(TComponent* owner, TWinControl* parent)
@@ -639,6 +668,7 @@ void TButton::Click() {
 TCheckBox::TCheckBox(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, makeChild(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0, parent)) {
   native()->control = this;
+  native()->isCheckBox = true;
 }
 
 void TCheckBox::setCaption(const std::string& caption) { setWindowText(native()->window, caption); }

@@ -1,0 +1,55 @@
+#include "tzx/Tzx_reader.h"
+
+#include <utility>
+
+#include "tape/Tape_file.h"
+#include "tzx/Tzx_player.h"
+#include "tzx/Tzx_texts.h"
+
+namespace Tape_ns {
+
+namespace {
+
+// Frames and checks file into table under dialect, the flow included;
+// leaves the table empty when it throws.
+void openTable(TzxBlockTable& table, std::span<const std::uint8_t> file,
+               const TzxDialect& dialect) {
+  table.frame(file, tzxRowLookup(dialect), dialect.name);
+  try {
+    walkTzxFlow(table, {});
+  } catch (...) {
+    table.clear();
+    throw;
+  }
+}
+
+} // namespace
+
+void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink) {
+  readTzx(file, sink, tzxDialect);
+}
+
+void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink, const TzxDialect& dialect) {
+  TzxBlockTable table;
+  openTable(table, file, dialect);
+  playTzx(table, sink);
+}
+
+void TzxTape::openInputFile(const std::string& name) { open(readTapeFile(name)); }
+
+void TzxTape::open(std::vector<std::uint8_t> bytes) {
+  table.clear();
+  file = std::move(bytes);
+  try {
+    openTable(table, file, rules);
+  } catch (...) {
+    file.clear();
+    throw;
+  }
+}
+
+TapeBlock TzxTape::blockInfo(std::size_t index) const { return tzxBlockInfo(table, index); }
+
+void TzxTape::play(TapeEventSink& sink) const { playTzx(table, sink); }
+
+} // namespace Tape_ns

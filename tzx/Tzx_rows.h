@@ -1,0 +1,28 @@
+#ifndef SINUVANE_TZX_TZX_ROWS_H
+#define SINUVANE_TZX_TZX_ROWS_H
+
+// What the TZX reader knows of each block ID, as one table of rows (see
+// TzxBlockRow in tzx/Tzx_blocks.h): its kind, the rule of its body length,
+// its check, its playing function, its report text and its flow. A new
+// block ID is one row here and, when it sounds, one playing function in
+// tzx/Tzx_player.h. A dialect of TZX is a name and the rows in which it
+// differs (TzxDialect).
+
+#include <span>
+
+#include "tzx/Tzx_blocks.h"
+
+namespace Tape_ns {
+
+// The rows of TZX 1.20, one per block ID it defines.
+std::span<const TzxBlockRow> tzxRows();
+
+// TZX itself: no rows of its own.
+inline constexpr TzxDialect tzxDialect{};
+
+// The row of every ID under dialect: its own rows over the rows of TZX.
+TzxRowLookup tzxRowLookup(const TzxDialect& dialect);
+
+} // namespace Tape_ns
+
+#endif
