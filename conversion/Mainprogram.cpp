@@ -317,15 +317,6 @@ void registerProgressCallback(std::function<void()> callback) {
   progressCallback = std::move(callback);
 }
 
-// The characters that end the folder part of a name: on Windows both slashes
-// and the colon of a drive ("C:tape.csw" is tape.csw in drive C's current
-// folder); elsewhere only the slash, and a backslash is part of a file name.
-#ifdef _WIN32
-constexpr const char* folderPartEnds = "/\\:";
-#else
-constexpr const char* folderPartEnds = "/";
-#endif
-
 std::string outputFileName(const std::string& inputName) {
   constexpr char extensionDot = '.';
   const std::size_t separator = inputName.find_last_of(folderPartEnds);

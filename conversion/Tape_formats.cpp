@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "cas/Cas_format.h"
+#include "cas/Cas_reader.h"
 #include "c64/C64_format.h"
 #include "c64/C64_reader.h"
 #include "csw/Csw_format.h"
@@ -18,6 +20,8 @@
 #include "tzx/Tzx_format.h"
 #include "uef/Uef_format.h"
 #include "uef/Uef_reader.h"
+#include "zx81/Zx81_format.h"
+#include "zx81/Zx81_reader.h"
 
 namespace MainProgram_ns {
 
@@ -68,6 +72,29 @@ bool isC64Tap(std::span<const std::uint8_t> bytes, std::string_view) {
 // UEF reader judges it (a gzip stream cannot be told from its first bytes).
 bool isUef(std::span<const std::uint8_t> bytes, std::string_view name) {
   return startsWith(bytes, uef_format::signature) || hasExtension(name, uef_format::extension);
+
+}
+
+// CAS has a signature, its block marker; a file named .cas without it is
+// taken too, so that its reader refuses it as no CAS file.
+bool isCas(std::span<const std::uint8_t> bytes, std::string_view name) {
+  const auto& marker = cas_format::marker;
+  return (bytes.size() >= marker.size() &&
+          std::equal(marker.begin(), marker.end(), bytes.begin())) ||
+         hasExtension(name, cas_format::extension);
+}
+
+// A file of the machine's: named by either of its extensions.
+bool isOfMachine(std::string_view name, const zx81_format::Machine& machine) {
+  return hasExtension(name, machine.extension) || hasExtension(name, machine.extension2);
+}
+
+bool isZx81(std::span<const std::uint8_t>, std::string_view name) {
+  return isOfMachine(name, zx81_format::zx81);
+}
+
+bool isZx80(std::span<const std::uint8_t>, std::string_view name) {
+  return isOfMachine(name, zx81_format::zx80);
 }
 
 // TAP has no signature: a file named .tap that no other row took.
@@ -81,10 +108,25 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
     TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, C64_ns::readC64Tap, false},
     TapeFormatRow{TapeFormat::uef, "UEF", isUef, Uef_ns::readUef, false},
+    // The last with a signature: the first by name.
+    // The last with a signature: the first by name.
+    TapeFormatRow{TapeFormat::cas, "MSX CAS", isCas, Cas_ns::readCas, false},
+    TapeFormatRow{TapeFormat::zx81, "ZX81 P", isZx81, Zx81_ns::readZx81Unnamed, false,
+                  Zx81_ns::readZx81},
+    TapeFormatRow{TapeFormat::zx80, "ZX80 O", isZx80, Zx81_ns::readZx80, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
 };
 
 } // namespace
+
+void TapeFormatRow::play(std::span<const std::uint8_t> file, std::string_view fileName,
+                         Tape_ns::TapeEventSink& sink) const {
+  if (readNamed != nullptr) {
+    readNamed(file, fileName, sink);
+  } else {
+    read(file, sink);
+  }
+}
 
 std::span<const TapeFormatRow> tapeFormats() { return rows; }
 
@@ -115,7 +157,7 @@ const char* formatName(TapeFormat format) { return tapeFormatRow(format).name; }
 
 void readTapeImage(const std::string& name, TapeFormat format, Tape_ns::TapeEventSink& sink) {
   const std::vector<std::uint8_t> bytes = Tape_ns::readTapeFile(name);
-  tapeFormatRow(format).read(bytes, sink);
+  tapeFormatRow(format).play(bytes, name, sink);
 }
 
 } // namespace MainProgram_ns

@@ -26,6 +26,9 @@ enum class TapeFormat : std::uint8_t {
   pzx,    // PZX
   c64Tap, // the Commodore TAP of the C64, VIC-20 and C16
   uef,    // UEF (Acorn Electron, BBC Micro, Atom)
+  cas,    // the MSX's CAS
+  zx81,   // the ZX81's .P (and .81)
+  zx80,   // the ZX80's .O (and .80)
 };
 
 // One format of the table.
@@ -41,6 +44,16 @@ struct TapeFormatRow {
   // Drawn at the rate of its own clock unless a rate is chosen (a CSW
   // recording); else at defaultTapeRate.
   bool ownRate;
+  // For a format that takes something from the file's name (a ZX81 program
+  // its name on tape): plays the bytes of the file named fileName into sink,
+  // in place of read, which plays them as if the name were not known.
+  void (*readNamed)(std::span<const std::uint8_t> file, std::string_view fileName,
+                    Tape_ns::TapeEventSink& sink) = nullptr;
+
+  // Plays the bytes of the file named fileName into sink: by readNamed
+  // when the format has it, else by read.
+  void play(std::span<const std::uint8_t> file, std::string_view fileName,
+            Tape_ns::TapeEventSink& sink) const;
 };
 
 // The most first bytes a row looks at.

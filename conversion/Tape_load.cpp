@@ -62,7 +62,7 @@ std::uint32_t drawingRate(const TapeFormatRow& format, const LoadChoices& choice
 // Plays the file's bytes as format into load; the reader's expectation of
 // its pulses is heeded when heedExpectation.
 void playInto(TapeLoad& load, const TapeFormatRow& format, std::span<const std::uint8_t> bytes,
-              const LoadChoices& choices, bool heedExpectation) {
+              const std::string& name, const LoadChoices& choices, bool heedExpectation) {
   // A recording at its own rate keeps every pulse: its samples are counted
   // as the output's header counts them, once drawn. Every other tape stops
   // where a WAV file ends.
@@ -71,7 +71,7 @@ void playInto(TapeLoad& load, const TapeFormatRow& format, std::span<const std::
   Tape_ns::PulseRenderer renderer(drawingRate(format, choices), limit, choices.room);
   LoadSink sink(load, renderer, heedExpectation);
   try {
-    format.read(bytes, sink);
+    format.play(bytes, name, sink);
   } catch (const std::bad_alloc&) {
     load.allocationFailed = true;
   } catch (const ErrorFamily&) {
@@ -119,7 +119,7 @@ TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
   const TapeFormatRow& format =
       tapeFormatOf(bytes, Tape_ns::namesStandardInput(name) ? std::string_view() : name);
   load.format = &format;
-  playInto(load, format, bytes, choices, true);
+  playInto(load, format, bytes, name, choices, true);
   // A total the list could not hold made the pulses counted, not kept; when
   // the data hold fewer, they fit after all and are read again, kept.
   if (load.outOfRoom && load.pulseCount <= choices.room && !load.error) {
@@ -127,7 +127,7 @@ TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
     load = TapeLoad{};
     load.format = &format;
     load.closeFailed = counted.closeFailed;
-    playInto(load, format, bytes, choices, false);
+    playInto(load, format, bytes, name, choices, false);
   }
   return load;
 }

@@ -277,7 +277,8 @@ void setError(TapeReport& report, const std::exception_ptr& refused) {
     report.error = error.what();
     report.errorCode =
         errorCodeOf<SoundFileError, CswError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                    Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError>(error);
+                    Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError,
+                    Cas_ns::CasError, Zx81_ns::Zx81Error>(error);
   }
 }
 

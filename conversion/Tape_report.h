@@ -17,12 +17,14 @@
 #include "c64/C64_errors.h"
 #include "conversion/Mainprogram_errors.h"
 #include "conversion/Tape_load.h"
+#include "cas/Cas_errors.h"
 #include "csw/Csw_errors.h"
 #include "pzx/Pzx_errors.h"
 #include "sound/Sound_file_errors.h"
 #include "tap/Tap_errors.h"
 #include "tape/Tape_fields.h"
 #include "tzx/Tzx_errors.h"
+#include "zx81/Zx81_errors.h"
 #include "uef/Uef_errors.h"
 
 // The pulse data as a conversion would draw them; set once the data were
@@ -40,9 +42,10 @@ struct TapePulseReport {
 
 // Which error of which table stopped a report: a file holder's, a reader's
 // or the driver's.
-using TapeErrorCode = std::variant<SoundFileError, CswError, MainProgram_ns::DriverError,
-                                   Tap_ns::TapError, Tape_ns::TzxError, Pzx_ns::PzxError,
-                                   C64_ns::C64TapError, Uef_ns::UefError>;
+using TapeErrorCode =
+    std::variant<SoundFileError, CswError, MainProgram_ns::DriverError, Tap_ns::TapError,
+                 Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError,
+                 Cas_ns::CasError, Zx81_ns::Zx81Error>;
 
 // Everything known of one tape file.
 struct TapeReport {

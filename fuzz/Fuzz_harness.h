@@ -83,6 +83,23 @@ Verdict fuzzUefReader(const std::uint8_t* data, std::size_t size);
 // 44100 Hz adds up to the tape's end.
 Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size);
 
+// The ZX81 and ZX80 reader: the bytes read as a ZX81 .P file named
+// "fuzz 81.p" (its name on tape FUZZ81) and as a ZX80 .O file, each twice,
+// with the promises of the TAP reader's harness. A file is refused exactly
+// when its E_LINE is missing, ends the file inside the system variables or
+// asks for more bytes than it holds, with the error of that fault, and a
+// file that is read plays exactly the pulses and time of its lead-in and
+// the bits of its name and of its bytes up to E_LINE.
+Verdict fuzzZx81Reader(const std::uint8_t* data, std::size_t size);
+
+// The MSX CAS reader: the bytes read as a CAS file twice, with the promises
+// of the TAP reader's harness. A file is refused exactly when it is empty,
+// does not begin with the block marker or holds nothing else, with the
+// error of that fault; a file that is read has one block per marker, each
+// at its marker, and lasts 11 bits a byte after its markers and a long or a
+// short silence and header a block, the first block's long.
+Verdict fuzzCasReader(const std::uint8_t* data, std::size_t size);
+
 // Limits of the harnesses, not of the program. Each keeps every input well
 // inside the fuzzers' one second per input in the instrumented build, where
 // a pulse read costs about 150 ns and a synthesised sample about 110 ns.
@@ -99,6 +116,11 @@ inline constexpr std::uint64_t maxSynthesisedSamples = 1'000'000;
 // Events above which the tape harnesses skip an input: four bytes of PULS
 // play 32,767 pulses, so 4 KB can ask for tens of millions of events.
 inline constexpr std::size_t maxTapeEvents = 1'000'000;
+
+// Blocks above which the CAS harness skips an input: each block plays a
+// header of 8,000 pulses or more, and a few blocks reach every state of the
+// files they make.
+inline constexpr std::size_t maxCasBlocks = 6;
 
 // Events and block announcements after which the TZX harness stops a play:
 // loops and calls make a few bytes play for hours, and the reader lets its

@@ -1,6 +1,7 @@
 // The fuzz harnesses of the tape image readers (TAP, PZX, Commodore TAP,
-// UEF): each reads its input as a tape of its format into the rule that
-// draws the pulse list, and checks what the readers promise.
+// UEF, ZX81 and ZX80, MSX CAS): each reads its input as a tape of its
+// format into the rule that draws the pulse list, and checks what the
+// readers promise.
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "c64/C64_reader.h"
+#include "cas/Cas_format.h"
+#include "cas/Cas_reader.h"
 #include "conversion/Mainprogram.h"
 #include "fuzz/Fuzz_harness.h"
 #include "fuzz/Fuzz_plumbing.h"
@@ -25,6 +28,8 @@
 #include "uef/Uef_format.h"
 #include "uef/Uef_gzip.h"
 #include "uef/Uef_reader.h"
+#include "zx81/Zx81_format.h"
+#include "zx81/Zx81_reader.h"
 
 namespace fuzz_harness {
 
@@ -75,6 +80,7 @@ public:
     }
     ++blocks;
     lastOffset = block.offset;
+    offsets.push_back(block.offset);
     playedInBlock = false;
     digest.mix(block.number);
     digest.mix(block.offset);
@@ -126,6 +132,10 @@ public:
   std::uint64_t fingerprint() const { return digest.value(); }
   // The ticks played, a stop of 0 T as its pause.
   std::uint64_t ticks() const { return time; }
+  // The events played.
+  std::size_t eventCount() const { return events; }
+  // The offsets of the blocks announced, in order.
+  const std::vector<std::uint64_t>& blockOffsets() const { return offsets; }
   // Whether anything was announced or played.
   bool anything() const { return blocks > 0 || events > 0; }
 
@@ -144,11 +154,13 @@ private:
   std::size_t blocks = 0;          // blocks announced so far
   std::size_t events = 0;          // events played so far
   std::uint64_t lastOffset = 0;    // offset of the latest block
-  std::uint64_t time = 0;          // T-states played, a stop of 0 T as its pause
+  std::uint64_t time = 0;          // ticks played, a stop of 0 T as its pause
   bool playedInBlock = false;      // the latest block played an event
   bool lastEnded = false;          // the latest event ended its block
   PlayDigest digest;               // of everything played
   std::string problem;             // the first broken promise, or empty
+  // The offset of every block announced.
+  std::vector<std::uint64_t> offsets;
 };
 
 // What one read gave.
@@ -156,7 +168,9 @@ struct TapeOutcome {
   bool skipped = false; // the tape spent the event budget
   std::string refusal;  // the refusal's text; empty when the tape was read
   std::uint64_t fingerprint = 0;
-  std::uint64_t ticks = 0; // the ticks played
+  std::uint64_t ticks = 0;            // the ticks played
+  std::size_t events = 0;             // the events played
+  std::vector<std::uint64_t> offsets; // of every block
 };
 
 // Whether a refusal names a place: "UNIT N ... at offset 0xHEX" (unit
@@ -207,6 +221,8 @@ Verdict readOnce(Read read, Places namesPlace, std::size_t placesSize, const std
   }
   outcome.fingerprint = sink.fingerprint();
   outcome.ticks = sink.ticks();
+  outcome.events = sink.eventCount();
+  outcome.offsets = sink.blockOffsets();
   return sink.finish();
 }
 
@@ -389,6 +405,155 @@ Verdict fuzzUefReader(const std::uint8_t* data, std::size_t size) {
     verdict = fault("a gzip stream that does not inflate was read");
   }
   return verdict;
+}
+
+namespace {
+
+// Reads the tape twice (fuzzTape), which must refuse it exactly when its
+// layout has the fault expected, with the text opening + that error's text
+// and, perhaps, more.
+template <class ReadError, class Code, class Read>
+Verdict fuzzByLayout(Read read, const std::optional<Code>& expected, const std::string& opening,
+                     const std::uint8_t* data, std::size_t size, TapeOutcome& outcome) {
+  const auto placed = [&](std::string_view text) {
+    const std::string refusal = expected ? opening + errorText(*expected) : std::string();
+    return expected && text.substr(0, refusal.size()) == refusal;
+  };
+  if (Verdict verdict = fuzzTape<ReadError>(read, placed, size, data, size, outcome);
+      !verdict.ok() || outcome.skipped) {
+    return verdict;
+  }
+  if (outcome.refusal.empty() == expected.has_value()) {
+    return fault(outcome.refusal.empty() ? "a file whose layout has a fault was read"
+                                         : "a file whose layout has no fault was refused");
+  }
+  return {};
+}
+
+// The E_LINE of a file of machine that holds it.
+std::size_t eLineOf(const std::uint8_t* data, const zx81_format::Machine& machine) {
+  return data[machine.eLineOffset] | std::size_t{data[machine.eLineOffset + 1]} << 8U;
+}
+
+// The refusal a ZX81 or ZX80 file gets from its layout alone, if any.
+std::optional<Zx81_ns::Zx81Error> zx81Fault(const std::uint8_t* data, std::size_t size,
+                                            const zx81_format::Machine& machine) {
+  const std::size_t least = zx81_format::leastBytes(machine);
+  if (size < least) {
+    return Zx81_ns::Zx81Error::tooShort;
+  }
+  const std::size_t eLine = eLineOf(data, machine);
+  if (eLine < machine.start + least) {
+    return Zx81_ns::Zx81Error::eLineTooSmall;
+  }
+  if (size < eLine - machine.start) {
+    return Zx81_ns::Zx81Error::cut;
+  }
+  return std::nullopt;
+}
+
+// Reads the bytes as a file of machine and checks the refusal or the tape
+// against the layout.
+Verdict fuzzZx81As(const std::uint8_t* data, std::size_t size,
+                   const zx81_format::Machine& machine) {
+  constexpr std::string_view fileName = "fuzz 81.p";
+  const std::optional<Zx81_ns::Zx81Error> expected = zx81Fault(data, size, machine);
+  const std::string opening = "The " + std::string(machine.name) + " file ";
+  const auto read = [&machine, fileName](std::span<const std::uint8_t> file,
+                                         Tape_ns::TapeEventSink& sink) {
+    if (machine.addsName) {
+      Zx81_ns::readZx81(file, fileName, sink);
+    } else {
+      Zx81_ns::readZx80(file, sink);
+    }
+  };
+  TapeOutcome outcome;
+  if (Verdict verdict =
+          fuzzByLayout<Zx81_ns::Zx81ReadError>(read, expected, opening, data, size, outcome);
+      !verdict.ok() || outcome.skipped || expected) {
+    return verdict;
+  }
+  // The lead-in, then every bit of the name and the saved bytes: a 0 bit
+  // 4 pulses, a 1 bit 9, two events each, 300 us each and 1300 us after.
+  std::vector<std::uint8_t> played =
+      machine.addsName ? Zx81_ns::tapeName(fileName) : std::vector<std::uint8_t>{};
+  const std::size_t eLine = eLineOf(data, machine);
+  played.insert(played.end(), data, data + (eLine - machine.start));
+  std::uint64_t ticks = zx81_format::leadIn;
+  std::size_t events = 1;
+  for (const std::uint8_t byte : played) {
+    for (unsigned bit = 0; bit < zx81_format::bitsPerByte; ++bit) {
+      const std::uint64_t pulses = ((static_cast<unsigned>(byte) >> bit) & 1U) != 0
+                                       ? zx81_format::onePulses
+                                       : zx81_format::zeroPulses;
+      ticks += pulses * 2 * zx81_format::halfPulse + zx81_format::bitGap;
+      events += 2 * pulses;
+    }
+  }
+  if (outcome.ticks != ticks || outcome.events != events || outcome.offsets.size() != 1) {
+    return fault("the tape is not its lead-in and the bits of its name and bytes");
+  }
+  return {};
+}
+
+} // namespace
+
+Verdict fuzzZx81Reader(const std::uint8_t* data, std::size_t size) {
+  if (Verdict verdict = fuzzZx81As(data, size, zx81_format::zx81); !verdict.ok()) {
+    return verdict;
+  }
+  return fuzzZx81As(data, size, zx81_format::zx80);
+}
+
+Verdict fuzzCasReader(const std::uint8_t* data, std::size_t size) {
+  const auto& marker = cas_format::marker;
+  // The markers, from the layout alone: one at 0, each next one found
+  // from the end of the last.
+  std::vector<std::uint64_t> markers;
+  const std::uint8_t* const end = data + size;
+  if (size >= marker.size() && std::equal(marker.begin(), marker.end(), data)) {
+    for (const std::uint8_t* at = data; at != end;
+         at = std::search(at + marker.size(), end, marker.begin(), marker.end())) {
+      markers.push_back(static_cast<std::uint64_t>(at - data));
+    }
+  }
+  if (markers.size() > maxCasBlocks) {
+    return {};
+  }
+  const std::size_t dataBytes = size - markers.size() * marker.size();
+  const std::optional<Cas_ns::CasError> expected =
+      size == 0         ? std::optional{Cas_ns::CasError::empty}
+      : markers.empty() ? std::optional{Cas_ns::CasError::noMarker}
+      : dataBytes == 0  ? std::optional{Cas_ns::CasError::markersOnly}
+                        : std::nullopt;
+  TapeOutcome outcome;
+  if (Verdict verdict =
+          fuzzByLayout<Cas_ns::CasReadError>(Cas_ns::readCas, expected, "", data, size, outcome);
+      !verdict.ok() || outcome.skipped || expected) {
+    return verdict;
+  }
+  if (outcome.offsets != markers) {
+    return fault("the blocks are not the markers' blocks");
+  }
+  // At 1200 baud: a byte 11 bits of 4 ticks; a long silence and header
+  // 41,600 ticks, a short one 12,800.
+  constexpr std::uint64_t clock =
+      cas_format::ticksPerBit * static_cast<std::uint64_t>(cas_format::Baud::b1200);
+  constexpr std::uint64_t byteTicks =
+      cas_format::ticksPerBit * (1 + cas_format::dataBits + cas_format::stopBits);
+  constexpr std::uint64_t longLead =
+      cas_format::longSilenceSeconds * clock + cas_format::ticksPerBit * cas_format::longHeaderBits;
+  constexpr std::uint64_t shortLead = cas_format::shortSilenceSeconds * clock +
+                                      cas_format::ticksPerBit * cas_format::shortHeaderBits;
+  const std::uint64_t leads = outcome.ticks - dataBytes * byteTicks;
+  const std::uint64_t allShort = markers.size() * shortLead;
+  if (outcome.ticks < dataBytes * byteTicks || leads < allShort ||
+      (leads - allShort) % (longLead - shortLead) != 0 ||
+      (leads - allShort) / (longLead - shortLead) == 0 ||
+      (leads - allShort) / (longLead - shortLead) > markers.size()) {
+    return fault("the tape does not last its bytes and a header a block");
+  }
+  return {};
 }
 
 } // namespace fuzz_harness

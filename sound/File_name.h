@@ -8,6 +8,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+
+// The characters that end the folder part of a name: on Windows both slashes
+// and the colon of a drive ("C:tape.csw" is tape.csw in drive C's current
+// folder); elsewhere only the slash, and a backslash is part of a file name.
+#ifdef _WIN32
+inline constexpr std::string_view folderPartEnds = "/\\:";
+#else
+inline constexpr std::string_view folderPartEnds = "/";
+#endif
 
 // The path a UTF-8 file name names.
 inline std::filesystem::path pathOfFileName(const std::string& name) {

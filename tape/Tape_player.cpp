@@ -102,4 +102,6 @@ void TapePlayer::endTape() {
   flush(true);
 }
 
+void TapePlayer::endOnLastPulse() { flush(true); }
+
 } // namespace Tape_ns

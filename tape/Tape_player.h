@@ -59,6 +59,9 @@ public:
   // The tape ends: 1 ms of pause unless it ended on one or played
   // nothing, then the end of the last block.
   void endTape();
+  // The tape ends with its last stretch, nothing added (the formats whose
+  // tapes end with their last pulse): the end of the last block.
+  void endOnLastPulse();
 
   // The level the next pulse has.
   Level currentLevel() const { return level; }

@@ -101,4 +101,12 @@ TEST(FuzzRegressionTest, UefReader) {
   replay(fuzz_harness::fuzzUefReader, test_support::uefFuzzSeeds(), {"fuzz_uef"});
 }
 
+TEST(FuzzRegressionTest, Zx81Reader) {
+  replay(fuzz_harness::fuzzZx81Reader, test_support::zx81FuzzSeeds(), {"fuzz_zx81"});
+}
+
+TEST(FuzzRegressionTest, CasReader) {
+  replay(fuzz_harness::fuzzCasReader, test_support::casFuzzSeeds(), {"fuzz_cas"});
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 #include <variant>
 
+#include "cas/Cas_errors.h"
 #include "c64/C64_errors.h"
 #include "conversion/Mainprogram_errors.h"
 #include "csw/Csw_errors.h"
@@ -19,6 +20,7 @@
 #include "tzx/Tzx_errors.h"
 #include "uef/Uef_errors.h"
 #include "wav/Wave_errors.h"
+#include "zx81/Zx81_errors.h"
 
 namespace test_support {
 
@@ -37,7 +39,8 @@ template <class... Codes> struct ErrorTables {
 // driver's and the tape readers'.
 using SystemErrorTables =
     ErrorTables<SoundFileError, CswError, WavError, MainProgram_ns::DriverError, Tap_ns::TapError,
-                Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError>;
+                Tape_ns::TzxError, Pzx_ns::PzxError, C64_ns::C64TapError, Uef_ns::UefError,
+                Cas_ns::CasError, Zx81_ns::Zx81Error>;
 
 // An error of one of the system's tables.
 using ErrorCode = SystemErrorTables::Code;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 
+#include "tests/support/Cas_builder.h"
 #include "tests/support/C64_tap_builder.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
@@ -10,6 +11,7 @@
 #include "tests/support/Tzx_builder.h"
 #include "tests/support/Uef_builder.h"
 #include "tests/support/Wav_builder.h"
+#include "tests/support/Zx81_builder.h"
 
 namespace test_support {
 
@@ -374,6 +376,34 @@ std::vector<FuzzSeed> uefFuzzSeeds() {
                 uefChunk(0x1234, {5, 6}), uefCarrier(1)})},
       {"cut-chunk.uef", uefFile({uefCarrier(1), uefChunkClaiming(0x0100, 9, {1, 2})})},
       {"gzip-followed.uef", gzipped(uefFile({uefCarrier(2)})) + Bytes{0}},
+  };
+}
+
+std::vector<FuzzSeed> zx81FuzzSeeds() {
+  const Bytes program{0x00, 0x0A, 0x05, 0x00, 0xF5, 0x0B, 0x0B, 0x76, 0x76, 0x80};
+  return {
+      {"smallest.p", zx81File()},
+      {"program.p", zx81File(program)},
+      {"bytes-after-e-line.p", zx81File(program, 0x4018)},
+      {"cut.p", zx81File(program, 0x4100)},
+      {"e-line-too-small.p", zx81File(program, 0x4010)},
+      {"zx80-program.o", zx80File(program)},
+  };
+}
+
+std::vector<FuzzSeed> casFuzzSeeds() {
+  const Bytes program{0x01, 0x80, 0x0A, 0x00, 0x91, 0x00, 0, 0, 0, 0, 0, 0, 0};
+  return {
+      {"byte.cas", casBlock({0x41})},
+      {"basic.cas", casPaddedBlock(casDescriptor(casBasic, "GAME")) + casPaddedBlock(program)},
+      {"binary-and-custom.cas", casBlock(casDescriptor(casBinary, "CODE")) +
+                                    casBlock(casBinaryData(0x9000, 0x9000, {0xC9})) +
+                                    casBlock({1, 2, 3})},
+      {"ascii.cas", casBlock(casDescriptor(casAscii, "TEXT")) + casBlock(Bytes(40, 'A')) +
+                        casBlock({'B', 0x1A})},
+      {"descriptor-last.cas", casBlock(casDescriptor(casAscii, "NONE"))},
+      {"markers-only.cas", casMarker() + casMarker()},
+      {"spectravideo.cas", Bytes(16, 0x55) + Bytes{0x7F, 0x00}},
   };
 }
 

@@ -46,6 +46,12 @@ std::vector<FuzzSeed> c64TapFuzzSeeds();
 // kind of chunk.
 std::vector<FuzzSeed> uefFuzzSeeds();
 
+// ZX81 .P and ZX80 .O files, for the ZX81 and ZX80 reader's target.
+std::vector<FuzzSeed> zx81FuzzSeeds();
+
+// MSX CAS files, for the CAS reader's target.
+std::vector<FuzzSeed> casFuzzSeeds();
+
 } // namespace test_support
 
 #endif
