@@ -1,15 +1,21 @@
 // The tape deck's samples: drawn from the pulse list in pieces of any size,
 // and from any place sought, they are the samples of the WAV file the
-// conversion writes.
+// conversion writes; and the deck that plays them, over an output that
+// plays only when the test says.
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "conversion/Mainprogram.h"
+#include "playback/Tape_deck.h"
 #include "playback/Tape_samples.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
@@ -99,6 +105,222 @@ TEST(TapeSamplesTest, TheDeckDrawsTheSamplesOfTheWavInPiecesOfAnySizeAndFromAnyP
       }
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// A sound output that plays only when told: what it was given, what it
+// played, paused or not, as the deck's promises need to see.
+class ScriptedOutput : public Playback_ns::SoundOutput {
+public:
+  explicit ScriptedOutput(std::uint16_t channels = 1) : shape{44100, channels} {}
+
+  Playback_ns::OutputFormat format() const override { return shape; }
+  std::size_t bufferFrames() const override { return bufferSize; }
+  std::size_t queue(std::span<const std::int16_t> samples) override {
+    const std::size_t room = roomFrames - (queued.size() / shape.channels - playedCount);
+    const std::size_t frames = std::min(room, samples.size() / shape.channels);
+    queued.insert(queued.end(), samples.begin(),
+                  samples.begin() + static_cast<std::ptrdiff_t>(frames * shape.channels));
+    return frames;
+  }
+  bool waitForRoom(std::chrono::milliseconds) override { return true; }
+  std::uint64_t playedFrames() override { return playedCount; }
+  std::uint64_t queuedFrames() const override { return queued.size() / shape.channels; }
+  void pause() override { isPaused = true; }
+  void resume() override { isPaused = false; }
+  bool paused() const override { return isPaused; }
+  void discard() override { queued.resize(playedCount * shape.channels); }
+  bool waitUntilPlayed(std::chrono::milliseconds) override {
+    return playedCount == queuedFrames();
+  }
+  void close() noexcept override {}
+
+  // Plays up to frames of what is queued, unless paused.
+  void playFor(std::size_t frames) {
+    if (!isPaused) {
+      playedCount = std::min<std::uint64_t>(playedCount + frames, queuedFrames());
+    }
+  }
+  // The first channel of every frame played.
+  std::vector<std::int16_t> played() const {
+    std::vector<std::int16_t> first;
+    for (std::size_t frame = 0; frame < playedCount; ++frame) {
+      first.push_back(queued[frame * shape.channels]);
+    }
+    return first;
+  }
+  // The samples queued, every channel.
+  const std::vector<std::int16_t>& all() const { return queued; }
+
+private:
+  static constexpr std::size_t bufferSize = 441;
+  static constexpr std::size_t roomFrames = 4 * bufferSize;
+  Playback_ns::OutputFormat shape;
+  std::vector<std::int16_t> queued;
+  std::uint64_t playedCount = 0;
+  bool isPaused = false;
+};
+
+// The stream's samples of WAV samples.
+std::vector<std::int16_t> streamOf(const std::vector<std::int8_t>& samples) {
+  std::vector<std::int16_t> stream;
+  for (const std::int8_t sample : samples) {
+    stream.push_back(Playback_ns::TapeDeck::streamSample(sample));
+  }
+  return stream;
+}
+
+// A deck over a TZX tape with a stop: its header block, the stop, its data.
+class TapeDeckTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const Bytes header = test_support::romHeaderBytes(0, "deck", 2, 10, 2);
+    const Bytes data = test_support::romBlockBytes(0xFF, {0x12, 0x34});
+    input = dir.write(
+        "stop.tzx",
+        test_support::TzxBuilder().standard(header, 100).pause(0).standard(data, 0).bytes());
+    conversion = convert(input, false, true);
+    tape = Playback_ns::deckTapeOf(driver::lastLoad(), conversion.pulses, conversion.rendering);
+  }
+
+  // Pumps and plays piece frames at a time until the deck says something.
+  Playback_ns::DeckEvent run(Playback_ns::TapeDeck& deck, ScriptedOutput& output,
+                             std::size_t piece = 300) {
+    for (int round = 0; round < maxRounds; ++round) {
+      const Playback_ns::DeckEvent event = deck.pump();
+      if (event != Playback_ns::DeckEvent::none) {
+        return event;
+      }
+      output.playFor(piece);
+    }
+    ADD_FAILURE() << "the deck never stopped";
+    return Playback_ns::DeckEvent::none;
+  }
+
+  static constexpr int maxRounds = 100000;
+  test_support::TempDir dir;
+  std::string input;
+  Conversion conversion;
+  Playback_ns::DeckTape tape;
+};
+
+TEST_F(TapeDeckTest, TheDeckKnowsTheBlocksAndWhereTheTapeStops) {
+  ASSERT_EQ(tape.blocks.size(), 3U);
+  EXPECT_EQ(tape.blocks[0].name, "deck");
+  EXPECT_EQ(tape.blocks[1].kind, "Stop the tape");
+  EXPECT_EQ(tape.blocks[0].start, 0U);
+  EXPECT_EQ(tape.blocks[2].start + tape.blocks[2].length, conversion.wav.size());
+  ASSERT_EQ(tape.stops.size(), 1U);
+  EXPECT_EQ(tape.stops[0].afterBlock, 2U);
+  // Right after the stop's first millisecond (44 samples at 44100 Hz).
+  EXPECT_EQ(tape.stops[0].at, tape.blocks[1].start + 44);
+  EXPECT_EQ(tape.stops[0].goesOnAt, tape.blocks[2].start);
+}
+
+// Nobody at the keys: the deck plays what the WAV file holds, its stop as
+// two seconds of pause, sample for sample, and the end comes once the last
+// sample has played.
+TEST_F(TapeDeckTest, WithoutKeysTheDeckPlaysTheWavFile) {
+  for (const std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}}) {
+    SCOPED_TRACE(channels);
+    Playback_ns::TapeSamples samples(conversion.pulses, conversion.firstPositive,
+                                     conversion.rendering);
+    ScriptedOutput output(channels);
+    Playback_ns::TapeDeck deck(tape, samples, output, false);
+    deck.play();
+    EXPECT_EQ(run(deck, output), Playback_ns::DeckEvent::ended);
+    EXPECT_EQ(output.played(), streamOf(conversion.wav));
+    EXPECT_EQ(deck.position(), conversion.wav.size());
+    EXPECT_FALSE(deck.isPlaying());
+    if (channels == 2) {
+      // The second side is the first negated, the lowest value becoming the
+      // highest, which is one less than its negation.
+      constexpr int lowest = std::numeric_limits<std::int16_t>::min();
+      constexpr int highest = std::numeric_limits<std::int16_t>::max();
+      for (std::size_t at = 0; at + 1 < output.all().size(); at += 2) {
+        const int first = output.all()[at];
+        ASSERT_EQ(output.all()[at + 1], first == lowest ? highest : -first);
+      }
+    }
+  }
+}
+
+// With keys, the deck pauses by itself after the stop's first millisecond,
+// and Play goes on with the next block; a pause in the middle of a pulse
+// loses and repeats nothing.
+TEST_F(TapeDeckTest, TheDeckStopsWhereTheTapeSaysAndPausesWithoutLoss) {
+  Playback_ns::TapeSamples samples(conversion.pulses, conversion.firstPositive,
+                                   conversion.rendering);
+  ScriptedOutput output;
+  Playback_ns::TapeDeck deck(tape, samples, output, true);
+  deck.play();
+  // A pause after 1001 samples, inside a pilot pulse, and on.
+  for (int round = 0; round < 4; ++round) {
+    deck.pump();
+    output.playFor(250);
+  }
+  deck.pump();
+  output.playFor(1);
+  deck.pause();
+  output.playFor(1000);
+  EXPECT_EQ(deck.position(), 1001U);
+  deck.play();
+  ASSERT_EQ(run(deck, output), Playback_ns::DeckEvent::stopped);
+  ASSERT_TRUE(deck.stoppedAt());
+  EXPECT_EQ(deck.stoppedAt()->afterBlock, 2U);
+  const std::uint64_t stopAt = tape.stops[0].at;
+  EXPECT_EQ(deck.position(), stopAt);
+  const std::vector<std::int16_t> wav = streamOf(conversion.wav);
+  EXPECT_EQ(output.played(),
+            std::vector<std::int16_t>(wav.begin(), wav.begin() + static_cast<std::ptrdiff_t>(stopAt)));
+  deck.play();
+  EXPECT_EQ(run(deck, output), Playback_ns::DeckEvent::ended);
+  std::vector<std::int16_t> expected(wav.begin(), wav.begin() + static_cast<std::ptrdiff_t>(stopAt));
+  expected.insert(expected.end(), wav.begin() + static_cast<std::ptrdiff_t>(tape.blocks[2].start),
+                  wav.end());
+  EXPECT_EQ(output.played(), expected);
+}
+
+// Next, previous and a block chosen move the deck to block starts; the
+// counter follows what has played.
+TEST_F(TapeDeckTest, TheDeckFindsTheBlocks) {
+  Playback_ns::TapeSamples samples(conversion.pulses, conversion.firstPositive,
+                                   conversion.rendering);
+  ScriptedOutput output;
+  Playback_ns::TapeDeck deck(tape, samples, output, true);
+  deck.nextBlock();
+  EXPECT_EQ(deck.position(), tape.blocks[1].start);
+  EXPECT_EQ(deck.currentBlock(), 1U);
+  deck.nextBlock();
+  EXPECT_EQ(deck.currentBlock(), 2U);
+  // At a block's start, previous goes to the block before.
+  deck.previousBlock();
+  EXPECT_EQ(deck.currentBlock(), 1U);
+  deck.playFrom(2);
+  EXPECT_TRUE(deck.isPlaying());
+  run(deck, output);
+  const std::vector<std::int16_t> wav = streamOf(conversion.wav);
+  EXPECT_EQ(output.played(),
+            std::vector<std::int16_t>(wav.begin() + static_cast<std::ptrdiff_t>(tape.blocks[2].start),
+                                      wav.end()));
+  // Well into a block, previous goes to its own start; stop does too.
+  deck.playFrom(0);
+  for (int round = 0; round < 200; ++round) {
+    deck.pump();
+    output.playFor(300);
+  }
+  ASSERT_GT(deck.position(), tape.rate);
+  deck.previousBlock();
+  EXPECT_EQ(deck.position(), 0U);
+  deck.playFrom(2);
+  deck.pump();
+  output.playFor(100);
+  deck.stop();
+  EXPECT_FALSE(deck.isPlaying());
+  EXPECT_EQ(deck.position(), tape.blocks[2].start);
 }
 
 } // namespace
