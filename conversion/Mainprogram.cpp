@@ -52,6 +52,8 @@ LoadedTape loaded;
 bool keepingEdges = false;
 // The rendering the header of the open output counts, for the synthesis.
 bool outputKeepsEdges = false;
+// The level of the half-waves' peak the synthesis draws, in percent.
+std::uint32_t chosenLevel = fullLevel;
 // The samples the header of the last output counts.
 std::uint64_t headerSamples = 0;
 
@@ -249,7 +251,7 @@ void synthesiseSineWaves(bool negate) {
   }
   closingOnFailure(
       [negate] {
-        const Rendering rendering{loaded.sampleRate, outputKeepsEdges};
+        const Rendering rendering{loaded.sampleRate, outputKeepsEdges, chosenLevel};
         const auto write = [](std::int8_t sample) { wavOutput.writeSample(sample); };
         bool positive = loaded.startsHigh != negate;
         ProgressSchedule schedule(pulses.size());
@@ -310,6 +312,10 @@ std::vector<std::string> allowedFaultWarnings() {
 const TapeLoad& lastLoad() { return lastLoaded; }
 
 void keepEdges(bool keep) { keepingEdges = keep; }
+
+void chooseLevel(std::uint32_t percent) {
+  chosenLevel = std::clamp(percent, lowestLevel, fullLevel);
+}
 
 bool fileCloseFailed() { return closeFailed; }
 

@@ -165,6 +165,12 @@ std::vector<std::string> allowedFaultWarnings();
 // side. Off until set; the default rendering loses those edges.
 void keepEdges(bool keep);
 
+// The level of the half-waves' peak the next syntheses draw, in percent of
+// the full 127 (lowestLevel to fullLevel; fullLevel until set): a machine's
+// input that wants a lower level gets it. At fullLevel every byte is as it
+// always was.
+void chooseLevel(std::uint32_t percent);
+
 // The output name for an input name: everything after the last dot of the
 // file part replaced by "wav"; a file part without a dot gets ".wav" added.
 std::string outputFileName(const std::string& inputName);

@@ -36,20 +36,25 @@ std::uint64_t renderedSamples(const std::vector<std::uint32_t>& pulses, std::int
   return sum + (closingHalfWave ? edgeHalfWaveLength(sampleRate) : 0);
 }
 
-PulseShape::PulseShape(std::uint32_t length, std::uint32_t halfWave, bool onPositiveSide)
+PulseShape::PulseShape(std::uint32_t length, std::uint32_t halfWave, bool onPositiveSide,
+                       std::uint32_t level)
     : samples(length), wave(halfWave), positive(onPositiveSide),
-      step(halfWave == 0 ? 0.0 : pi / static_cast<double>(halfWave)) {}
+      step(halfWave == 0 ? 0.0 : pi / static_cast<double>(halfWave)),
+      // At the full level the peak is exactly 127, as it always was.
+      peak(level >= fullLevel ? fullAmplitude
+                              : fullAmplitude * static_cast<double>(level) /
+                                    static_cast<double>(fullLevel)) {}
 
 PulseShape::PulseShape(std::uint32_t n, bool onPositiveSide, const Rendering& rendering)
     : PulseShape(n,
                  !drawnAsSilence(n, rendering.sampleRate) ? n
                  : rendering.keepEdges ? std::min(n, edgeHalfWaveLength(rendering.sampleRate))
                                        : 0,
-                 onPositiveSide) {}
+                 onPositiveSide, rendering.level) {}
 
 PulseShape PulseShape::closingHalfWave(bool onPositiveSide, const Rendering& rendering) {
   const std::uint32_t length = edgeHalfWaveLength(rendering.sampleRate);
-  return PulseShape(length, length, onPositiveSide);
+  return PulseShape(length, length, onPositiveSide, rendering.level);
 }
 
 } // namespace MainProgram_ns

@@ -30,10 +30,16 @@ std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate);
 std::uint64_t renderedSamples(const std::vector<std::uint32_t>& pulses, std::int32_t sampleRate,
                               bool keepsEdges);
 
-// How a tape is drawn: its rate and its rendering.
+// The level of a half-wave's peak, in percent of the full 127, as a
+// machine's input that wants a lower level is given it.
+inline constexpr std::uint32_t fullLevel = 100;
+inline constexpr std::uint32_t lowestLevel = 1;
+
+// How a tape is drawn: its rate, its rendering and its level.
 struct Rendering {
-  std::int32_t sampleRate = 0;  // samples per second
-  bool keepEdges = false;       // the rendering that keeps every edge
+  std::int32_t sampleRate = 0;      // samples per second
+  bool keepEdges = false;           // the rendering that keeps every edge
+  std::uint32_t level = fullLevel;  // the peak, lowestLevel to fullLevel percent of 127
 };
 
 // One pulse's samples, drawn in any pieces.
@@ -61,12 +67,12 @@ public:
     if (positive) {
       for (; i < waveEnd; ++i) {
         const double v = std::sin(static_cast<double>(i) * step);
-        put(static_cast<std::int8_t>(amplitude * v + half));
+        put(static_cast<std::int8_t>(peak * v + half));
       }
     } else {
       for (; i < waveEnd; ++i) {
         const double v = std::sin(static_cast<double>(i) * step);
-        put(static_cast<std::int8_t>((-amplitude * v - 1.0) - half));
+        put(static_cast<std::int8_t>((-peak * v - 1.0) - half));
       }
     }
     for (; i < last; ++i) {
@@ -75,10 +81,11 @@ public:
   }
 
 private:
-  PulseShape(std::uint32_t length, std::uint32_t halfWave, bool onPositiveSide);
+  PulseShape(std::uint32_t length, std::uint32_t halfWave, bool onPositiveSide,
+             std::uint32_t level);
 
-  // Peak value of a half-wave.
-  static constexpr double amplitude = 127.0;
+  // Peak value of a half-wave at the full level.
+  static constexpr double fullAmplitude = 127.0;
   // Added before truncating, so that truncation rounds.
   static constexpr double half = 0.5;
 
@@ -86,6 +93,7 @@ private:
   std::uint32_t wave;    // samples of it that are a half-wave, from its start
   bool positive;         // the half-wave's side
   double step;           // the sine's step per sample: pi over the half-wave's length
+  double peak;           // the half-wave's peak: fullAmplitude at the level
 };
 
 } // namespace MainProgram_ns

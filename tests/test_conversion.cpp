@@ -755,3 +755,39 @@ TEST(PulseDrawingTest, APulseDrawnInPiecesIsThePulseDrawnWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// The level lowers the peak of every half-wave to its part of 127, rounded
+// as the synthesis rounds every sample: 50 % of 127 is 63.5, which gives
+// 64; a level of 100 draws what the full level always drew.
+TEST(PulseDrawingTest, TheLevelScalesThePeakOfEveryHalfWave) {
+  struct Case {
+    std::uint32_t level;
+    int positivePeak; // the highest sample of a positive half-wave
+    int negativePeak; // the lowest sample of a negative half-wave
+  };
+  const std::array cases{
+      Case{100, 127, -128},
+      Case{75, 95, -96},
+      Case{50, 64, -65},
+      Case{1, 1, -2},
+  };
+  // An even half-wave has a sample at its very top.
+  constexpr std::uint32_t length = 200;
+  const auto extreme = [&](std::uint32_t level, bool positive) {
+    int most = 0;
+    driver::PulseShape(length, positive, driver::Rendering{44100, false, level})
+        .draw(0, length, [&](std::int8_t sample) {
+          most = positive ? std::max(most, int{sample}) : std::min(most, int{sample});
+        });
+    return most;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(extreme(c.level, true), c.positivePeak);
+    EXPECT_EQ(extreme(c.level, false), c.negativePeak);
+  }
+}
+
+} // namespace
