@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "cdt/Cdt_format.h"
+#include "cdt/Cdt_reader.h"
 #include "csw/Csw_format.h"
 #include "csw/Csw_reader.h"
 #include "pzx/Pzx_format.h"
@@ -51,6 +53,15 @@ bool isTzx(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, tzx_format::signature, tzx_format::signatureEnd);
 }
 
+// CDT and TSX files are TZX files, told by their names.
+bool isCdt(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return isTzx(bytes, name) && hasExtension(name, cdt_format::extension);
+}
+
+bool isTsx(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return isTzx(bytes, name) && hasExtension(name, tzx_format::tsxExtension);
+}
+
 bool isPzx(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, pzx_format::headerTag);
 }
@@ -62,6 +73,8 @@ bool isTap(std::span<const std::uint8_t>, std::string_view name) {
 
 constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
+    TapeFormatRow{TapeFormat::cdt, "CDT", isCdt, Tape_ns::readCdt, false},
+    TapeFormatRow{TapeFormat::tsx, "TSX", isTsx, Tape_ns::readTsx, false},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, Tape_ns::readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
     TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},

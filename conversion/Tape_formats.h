@@ -24,6 +24,8 @@ enum class TapeFormat : std::uint8_t {
   tap, // the Spectrum's TAP
   tzx, // TZX
   pzx, // PZX
+  cdt, // the Amstrad CPC's CDT: a TZX file named .cdt
+  tsx, // the MSX's TSX: a TZX file named .tsx
 };
 
 // One format of the table.
@@ -58,7 +60,7 @@ const TapeFormatRow& tapeFormatRow(TapeFormat format);
 // file cannot be read.
 TapeFormat tapeFormatOf(const std::string& name);
 
-// The format's name: "CSW", "TAP", "TZX" or "PZX".
+// The format's name: "CSW", "TAP", "TZX", "PZX", "CDT" or "TSX".
 const char* formatName(TapeFormat format);
 
 // Reads the named file and plays it as format into sink (tests and tools).
