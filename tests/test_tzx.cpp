@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cdt/Cdt_reader.h"
 #include "tape/Tape_events.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
@@ -646,6 +647,28 @@ void expectRefusals(const std::vector<RefusalCase>& rows) {
 TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
   expectRefusals(refusalCases());
   test_support::expectEveryErrorHasARow(Tape_ns::tzxErrors, refusalCases(), &RefusalCase::code);
+}
+
+// A CDT or TSX file is a TZX file: each is refused exactly as TZX is, its
+// own name in front of the block.
+TEST(TzxRefusalTest, TheDialectsRefuseAsTzxUnderTheirNames) {
+  for (const Tape_ns::TzxDialect* dialect : {&Tape_ns::cdtDialect(), &Tape_ns::tsxDialect}) {
+    for (const RefusalCase& row : refusalCases()) {
+      SCOPED_TRACE(std::string(dialect->name) + ": " + row.name);
+      std::string message = row.message;
+      if (message.starts_with("TZX block")) {
+        message.replace(0, 3, dialect->name);
+      }
+      TzxTape reader(*dialect);
+      try {
+        reader.open(row.tape);
+        ADD_FAILURE() << "no refusal";
+      } catch (const TzxException& error) {
+        EXPECT_EQ(error.code(), row.code);
+        EXPECT_EQ(std::string(error.what()), message);
+      }
+    }
+  }
 }
 
 // A block whose stated length disagrees with its contents is refused
