@@ -184,6 +184,22 @@ Verdict playChecked(const std::function<void(CheckingSink&)>& play, CheckingSink
   return {};
 }
 
+// Plays tape again by again into a sink checked against the tape: it must
+// keep the promises and yield what first did, else the verdict is
+// difference.
+Verdict playsAgainAlike(const CheckingSink& first, const TzxTape& tape,
+                        const std::function<void(CheckingSink&)>& again,
+                        const std::string& difference) {
+  CheckingSink second(tape);
+  if (Verdict verdict = playChecked(again, second); !verdict.ok()) {
+    return verdict;
+  }
+  if (second.digest.value() != first.digest.value() || second.events != first.events) {
+    return fault(difference);
+  }
+  return {};
+}
+
 // The bytes as a CDT file: refused as the TZX file was (refusal names its
 // code), or played, once by the tape and once by readCdt, alike.
 Verdict checkCdt(const std::uint8_t* data, std::size_t size,
@@ -206,16 +222,9 @@ Verdict checkCdt(const std::uint8_t* data, std::size_t size,
       !verdict.ok()) {
     return verdict;
   }
-  CheckingSink once(tape);
-  if (Verdict verdict = playChecked(
-          [&](CheckingSink& sink) { Tape_ns::readCdt(std::span(data, size), sink); }, once);
-      !verdict.ok()) {
-    return verdict;
-  }
-  if (once.digest.value() != first.digest.value() || once.events != first.events) {
-    return fault("readCdt yielded something else than the tape's play");
-  }
-  return {};
+  return playsAgainAlike(
+      first, tape, [&](CheckingSink& sink) { Tape_ns::readCdt(std::span(data, size), sink); },
+      "readCdt yielded something else than the tape's play");
 }
 
 // The bytes as a TZX file, the checks of fuzzTzxReader but the CDT's.
@@ -259,25 +268,16 @@ Verdict checkTzx(const std::uint8_t* data, std::size_t size, std::optional<TzxEr
       !verdict.ok()) {
     return verdict;
   }
-  CheckingSink second(fromFile);
-  if (Verdict verdict = playChecked([&](CheckingSink& sink) { fromFile.play(sink); }, second);
+  if (Verdict verdict = playsAgainAlike(
+          first, tape, [&](CheckingSink& sink) { fromFile.play(sink); },
+          "a second play yielded something else");
       !verdict.ok()) {
     return verdict;
-  }
-  if (first.digest.value() != second.digest.value() || first.events != second.events) {
-    return fault("a second play yielded something else");
   }
   // The reader's one call, as a conversion makes it, yields the same.
-  CheckingSink once(tape);
-  if (Verdict verdict = playChecked(
-          [&](CheckingSink& sink) { Tape_ns::readTzx(std::span(data, size), sink); }, once);
-      !verdict.ok()) {
-    return verdict;
-  }
-  if (once.digest.value() != first.digest.value() || once.events != first.events) {
-    return fault("readTzx yielded something else than the tape's play");
-  }
-  return {};
+  return playsAgainAlike(
+      first, tape, [&](CheckingSink& sink) { Tape_ns::readTzx(std::span(data, size), sink); },
+      "readTzx yielded something else than the tape's play");
 }
 
 } // namespace

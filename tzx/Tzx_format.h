@@ -67,8 +67,8 @@ inline constexpr std::uint8_t hardwareType = 0x33;    // machines the tape runs 
 inline constexpr std::uint8_t emulationInfo = 0x34;   // deprecated, fixed 8 bytes
 inline constexpr std::uint8_t customInfo = 0x35;      // 16-byte name, u32 L, L bytes
 inline constexpr std::uint8_t snapshot = 0x40;        // deprecated, u8 type, u24 L, L bytes
-inline constexpr std::uint8_t kansasCity = 0x4B; // TZX 1.21: bytes framed by bits, as MSX tapes
-inline constexpr std::uint8_t glue = 0x5A;       // the rest of a second file header
+inline constexpr std::uint8_t kansasCity = 0x4B;      // TZX 1.21: bytes in framing bits (MSX)
+inline constexpr std::uint8_t glue = 0x5A;            // the rest of a second file header
 } // namespace id
 
 // 0x10 Standard speed data.
@@ -206,10 +206,9 @@ inline constexpr std::size_t onePulse = 0x0C;   // u16 each pulse of a 1 bit, T
 inline constexpr std::size_t bitConfig = 0x0E;  // u8 pulses in a 0 bit (high nibble), a 1 bit (low)
 inline constexpr std::size_t byteConfig = 0x0F; // u8 the bits around each byte, the bit order
 inline constexpr std::size_t data = 0x10;       // L - 12 bytes
-inline constexpr std::size_t fixedSize = 12;    // bytes counted by L before the data
 inline constexpr unsigned nibbleBits = 4;       // a pulse count is a nibble of bitConfig
-inline constexpr unsigned nibbleMask = 0x0F;
-inline constexpr unsigned fullNibble = 16; // the pulses a nibble of 0 stands for
+inline constexpr unsigned nibbleMask = 0x0F;    // the low nibble
+inline constexpr unsigned fullNibble = 16;      // the pulses a nibble of 0 stands for
 // byteConfig: bits 7-6 the leading bits (0-3), bit 5 their value; bits 4-3
 // the trailing bits (0-3), bit 2 their value; bit 1 reserved, 0; bit 0 the
 // order, 0 least significant bit first.

@@ -4,6 +4,8 @@
 #include <bit>
 #include <random>
 
+#include "tests/support/Test_plumbing.h"
+
 namespace test_support {
 
 namespace {
@@ -46,11 +48,6 @@ constexpr std::uint64_t msxStopBits = 2;
 // Pulses of an MSX 0 bit and 1 bit.
 constexpr std::uint64_t msxZeroPulses = 2;
 constexpr std::uint64_t msxOnePulses = 4;
-
-void put16(Bytes& out, unsigned value) {
-  out.push_back(static_cast<std::uint8_t>(value & lowByte));
-  out.push_back(static_cast<std::uint8_t>((value >> bitsPerByte) & lowByte));
-}
 
 // The CRC of one segment as the firmware computes it, before inverting.
 unsigned crcOf(const std::uint8_t* bytes, std::size_t size) {
@@ -125,12 +122,10 @@ Bytes cpcHeader(const std::string& name, std::uint8_t block, bool last, std::uin
                 std::uint16_t length, std::uint16_t load, std::uint16_t entry) {
   Bytes header(cpcHeaderSize, 0x00);
   std::copy_n(name.begin(), std::min(name.size(), cpcNameSize), header.begin());
-  Bytes fields{block, static_cast<std::uint8_t>(last ? lowByte : 0), type};
-  put16(fields, length);
-  put16(fields, load);
-  fields.push_back(static_cast<std::uint8_t>(block == 1 ? lowByte : 0));
-  put16(fields, length);
-  put16(fields, entry);
+  const Bytes fields = Bytes{block, static_cast<std::uint8_t>(last ? lowByte : 0), type} +
+                       le16(length) + le16(load) +
+                       Bytes{static_cast<std::uint8_t>(block == 1 ? lowByte : 0)} + le16(length) +
+                       le16(entry);
   std::copy(fields.begin(), fields.end(), header.begin() + cpcNameSize);
   return header;
 }
