@@ -477,19 +477,4 @@ std::uint64_t kansasCityTicks(TzxBody body) {
          (bytes * bitsPerByte - ones) * zeroBit + pauseTicksOf(layout.pauseMs);
 }
 
-std::string kansasCityWarning(TzxBody body) {
-  namespace k = fmt::kansasCity;
-  const unsigned bits = body[k::bitConfig];
-  const bool zero = (bits >> k::nibbleBits) == 0;
-  const bool one = (bits & k::nibbleMask) == 0;
-  if (!zero && !one) {
-    return {};
-  }
-  const std::string sixteen = std::to_string(k::fullNibble);
-  if (zero && one) {
-    return "counts 0 pulses for a 0 bit and for a 1 bit, each played as " + sixteen;
-  }
-  return std::string("counts 0 pulses for a ") + (zero ? "0" : "1") + " bit, played as " + sixteen;
-}
-
 } // namespace Tape_ns

@@ -29,7 +29,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -129,9 +128,6 @@ std::uint64_t kansasCityTicks(TzxBody body);
 
 // The T-states of a pause of ms milliseconds.
 std::uint64_t pauseTicksOf(std::uint64_t ms);
-
-// The warning of a 0x4B block whose pulse count nibble of 0 is played as 16.
-std::string kansasCityWarning(TzxBody body);
 
 } // namespace Tape_ns
 

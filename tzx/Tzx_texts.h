@@ -32,6 +32,10 @@ void messageText(TapeBlock& info, TzxBody body);       // the message
 void archiveInfoText(TapeBlock& info, TzxBody body);   // every entry, named
 void customInfoText(TapeBlock& info, TzxBody body);    // the name
 
+// The warning of a 0x4B block (see TzxWarn): a count of 0 pulses for a
+// bit, which is played as 16.
+std::string kansasCityWarning(TzxBody body);
+
 } // namespace Tape_ns
 
 #endif
