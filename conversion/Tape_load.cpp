@@ -85,10 +85,13 @@ private:
   // Adds the whole pass held to the pass it repeats.
   void fold() {
     for (std::size_t index = 0; index < held.size(); ++index) {
-      Tape_ns::TimedBlock& timed = list[passStart + index].timed;
-      timed.duration += held[index].timed.duration;
-      timed.stops += held[index].timed.stops;
-      ++list[passStart + index].passes;
+      LoadedBlock& block = list[passStart + index];
+      if (block.passes == 1) {
+        block.period = held[index].timed.start - block.timed.start;
+      }
+      block.timed.duration += held[index].timed.duration;
+      block.timed.stops += held[index].timed.stops;
+      ++block.passes;
     }
     held.clear();
   }

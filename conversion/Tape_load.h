@@ -28,6 +28,7 @@ namespace MainProgram_ns {
 struct LoadedBlock {
   Tape_ns::TimedBlock timed; // the block, the start of its first pass, the ticks and stops of all
   std::size_t passes = 1;    // how many passes it stands for
+  std::uint64_t period = 0;  // ticks from the start of one pass to the next; 0 for one pass
 };
 
 // How a tape is loaded: as a conversion with these choices loads it.

@@ -235,8 +235,8 @@ TEST_F(TapeImageTest, ATapeTooLongForAWavFileIsNotPlayedOn) {
 
 // The load keeps one entry per block for consecutive passes over the same
 // blocks (a loop, a call of one sequence twice), with the time and the
-// stops of all its passes; blocks played again after others keep entries
-// of their own, in playing order.
+// stops of all its passes and the time from one pass to the next; blocks
+// played again after others keep entries of their own, in playing order.
 TEST_F(TapeImageTest, PassesOverTheSameBlocksAreOneEntryPerBlock) {
   const std::string input = dir.write("passes.tzx", test_support::TzxBuilder()
                                                         .text("A")
@@ -256,15 +256,19 @@ TEST_F(TapeImageTest, PassesOverTheSameBlocksAreOneEntryPerBlock) {
   std::vector<std::string> seen;
   for (const driver::LoadedBlock& block : load.blocks) {
     seen.push_back(std::to_string(block.timed.block.number) + " x" + std::to_string(block.passes) +
-                   " " + std::to_string(block.timed.duration) + " T, " +
+                   " every " + std::to_string(block.period) +
+                   " T: " + std::to_string(block.timed.duration) + " T, " +
                    std::to_string(block.timed.stops) + " stops");
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "1 x1 0 T, 0 stops", "2 x1 0 T, 0 stops", "3 x3 600 T, 0 stops",
-                      "4 x3 21000000 T, 3 stops", "5 x3 0 T, 0 stops", "6 x1 0 T, 0 stops",
-                      "9 x2 20 T, 0 stops", "10 x2 0 T, 0 stops", "7 x1 0 T, 0 stops",
-                      "9 x1 10 T, 0 stops", "10 x1 0 T, 0 stops", "8 x1 0 T, 0 stops",
-                      "11 x1 3520 T, 0 stops"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "1 x1 every 0 T: 0 T, 0 stops", "2 x1 every 0 T: 0 T, 0 stops",
+                "3 x3 every 7000200 T: 600 T, 0 stops", "4 x3 every 7000200 T: 21000000 T, 3 stops",
+                "5 x3 every 7000200 T: 0 T, 0 stops", "6 x1 every 0 T: 0 T, 0 stops",
+                "9 x2 every 10 T: 20 T, 0 stops", "10 x2 every 10 T: 0 T, 0 stops",
+                "7 x1 every 0 T: 0 T, 0 stops", "9 x1 every 0 T: 10 T, 0 stops",
+                "10 x1 every 0 T: 0 T, 0 stops", "8 x1 every 0 T: 0 T, 0 stops",
+                "11 x1 every 0 T: 3520 T, 0 stops"}));
   EXPECT_EQ(load.stops.size(), 3U);
 }
 
