@@ -9,6 +9,8 @@
 #include "cas/Cas_reader.h"
 #include "c64/C64_format.h"
 #include "c64/C64_reader.h"
+#include "cdt/Cdt_format.h"
+#include "cdt/Cdt_reader.h"
 #include "csw/Csw_format.h"
 #include "csw/Csw_reader.h"
 #include "pzx/Pzx_format.h"
@@ -59,6 +61,15 @@ bool isTzx(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, tzx_format::signature, tzx_format::signatureEnd);
 }
 
+// CDT and TSX files are TZX files, told by their names.
+bool isCdt(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return isTzx(bytes, name) && hasExtension(name, cdt_format::extension);
+}
+
+bool isTsx(std::span<const std::uint8_t> bytes, std::string_view name) {
+  return isTzx(bytes, name) && hasExtension(name, tzx_format::tsxExtension);
+}
+
 bool isPzx(std::span<const std::uint8_t> bytes, std::string_view) {
   return startsWith(bytes, pzx_format::headerTag);
 }
@@ -104,11 +115,12 @@ bool isTap(std::span<const std::uint8_t>, std::string_view name) {
 
 constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
+    TapeFormatRow{TapeFormat::cdt, "CDT", isCdt, Tape_ns::readCdt, false},
+    TapeFormatRow{TapeFormat::tsx, "TSX", isTsx, Tape_ns::readTsx, false},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, Tape_ns::readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
     TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, C64_ns::readC64Tap, false},
     TapeFormatRow{TapeFormat::uef, "UEF", isUef, Uef_ns::readUef, false},
-    // The last with a signature: the first by name.
     // The last with a signature: the first by name.
     TapeFormatRow{TapeFormat::cas, "MSX CAS", isCas, Cas_ns::readCas, false},
     TapeFormatRow{TapeFormat::zx81, "ZX81 P", isZx81, Zx81_ns::readZx81Unnamed, false,

@@ -29,6 +29,8 @@ enum class TapeFormat : std::uint8_t {
   cas,    // the MSX's CAS
   zx81,   // the ZX81's .P (and .81)
   zx80,   // the ZX80's .O (and .80)
+  cdt,    // the Amstrad CPC's CDT: a TZX file named .cdt
+  tsx,    // the MSX's TSX: a TZX file named .tsx
 };
 
 // One format of the table.

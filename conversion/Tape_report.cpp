@@ -78,11 +78,16 @@ std::string romText(const Tape_ns::RomBlockInfo& rom) {
   return text + ", checksum " + (rom.checksumOk ? "ok" : "bad");
 }
 
-// One block of a tape image on one line.
-std::string blockText(const Tape_ns::TimedBlock& timed, std::uint64_t clock) {
+// One block of a tape image on one line; the passes of a loop over it
+// after its time in all of them.
+std::string blockText(const MainProgram_ns::LoadedBlock& loaded, std::uint64_t clock) {
+  const Tape_ns::TimedBlock& timed = loaded.timed;
   const Tape_ns::TapeBlock& block = timed.block;
   std::string text = Tape_ns::hexNumber(block.offset) + " " + Tape_ns::printableAscii(block.kind) +
                      ", " + tickDecimals(timed.duration, clock, 3) + " s";
+  if (loaded.passes > 1) {
+    text += " in " + std::to_string(loaded.passes) + " passes";
+  }
   if (block.rom) {
     text += "; " + romText(*block.rom);
   }
@@ -109,13 +114,18 @@ private:
   std::string text;
 };
 
-// One block of a tape image as JSON.
-std::string blockJson(const Tape_ns::TimedBlock& timed, std::uint64_t clock) {
+// One block of a tape image as JSON; "passes" only for a block that
+// played more than once in a row.
+std::string blockJson(const MainProgram_ns::LoadedBlock& loaded, std::uint64_t clock) {
+  const Tape_ns::TimedBlock& timed = loaded.timed;
   JsonObject block;
   block.member("number", std::to_string(timed.block.number));
   block.member("offset", std::to_string(timed.block.offset));
   block.member("kind", jsonString(timed.block.kind));
   block.member("seconds", tickDecimals(timed.duration, clock, 6));
+  if (loaded.passes > 1) {
+    block.member("passes", std::to_string(loaded.passes));
+  }
   block.member("stops", std::to_string(timed.stops));
   if (!timed.block.text.empty()) {
     block.member("text", jsonString(timed.block.text));
@@ -137,10 +147,10 @@ std::string blockJson(const Tape_ns::TimedBlock& timed, std::uint64_t clock) {
 // The fields of a tape image's blocks and stops.
 void addImageFields(std::vector<TapeField>& fields, const MainProgram_ns::TapeLoad& load) {
   std::string blocks;
-  for (const Tape_ns::TimedBlock& timed : load.blocks) {
-    fields.push_back(textField("block " + std::to_string(timed.block.number),
-                               blockText(timed, load.clock)));
-    blocks += (blocks.empty() ? "" : ", ") + blockJson(timed, load.clock);
+  for (const MainProgram_ns::LoadedBlock& block : load.blocks) {
+    fields.push_back(textField("block " + std::to_string(block.timed.block.number),
+                               blockText(block, load.clock)));
+    blocks += (blocks.empty() ? "" : ", ") + blockJson(block, load.clock);
   }
   fields.push_back(jsonField("blocks", "[" + blocks + "]"));
   std::string stopsText;
@@ -307,7 +317,9 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
   if (read) {
     report.format = load.format->name;
   }
-  const bool loaded = read && !load.error && !load.allocationFailed && !load.outOfRoom;
+  // A tape too long for the output was not played to its end.
+  const bool loaded =
+      read && !load.error && !load.allocationFailed && !load.outOfRoom && !load.tooLong;
   if (image) {
     report.drawnRate = load.rate;
   } else if (settings.rate) {

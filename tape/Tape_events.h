@@ -95,6 +95,10 @@ public:
   // How many pulses the tape will give at most, when the reader knows it
   // before its events (a CSW header's total): room can be made, or refused.
   virtual void expectPulses(std::uint64_t count) { static_cast<void>(count); }
+  // How many ticks the tape lasts at least, when the reader knows it before
+  // its events (a TZX file's loops): a tape too long for its output can be
+  // refused before it plays.
+  virtual void expectTicks(std::uint64_t ticks) { static_cast<void>(ticks); }
   // A fact of the file's header, for the report, in the order found.
   virtual void field(const TapeField& tapeField) { static_cast<void>(tapeField); }
   // Something odd that does not stop the tape, for the user to hear of.

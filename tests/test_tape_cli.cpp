@@ -156,6 +156,41 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
   EXPECT_EQ(dir.listing(), (test_support::Listing{"bad.tap", "game.tap", "stop.pzx"}));
 }
 
+// Repeated passes of a loop are one line per block, with their count and
+// the time of all of them, in the report for people and for scripts.
+TEST_F(TapeCommandLineTest, InfoReportsTheBlocksOfALoopOnceWithTheirPasses) {
+  const std::string tzx = dir.write(
+      "loop.tzx",
+      test_support::TzxBuilder().loopStart(65535).pureTone(2168, 2).loopEnd().pause(0).bytes());
+  EXPECT_EQ(run({"--info", tzx}), exitConverted);
+  EXPECT_EQ(out.str(), tzx + "\n"
+                             "  format              TZX\n"
+                             "  output rate         44100 Hz\n"
+                             "  initial polarity    low\n"
+                             "  block 1             0xA Loop start, 0.000 s\n"
+                             "  block 2             0xD Pure tone, 81.189 s in 65535 passes\n"
+                             "  block 3             0x12 Loop end, 0.000 s in 65535 passes\n"
+                             "  block 4             0x13 Stop the tape, 2.000 s; the tape stops\n"
+                             "  stops               at 81.189 s\n"
+                             "  pulses in the data  131071\n"
+                             "  samples             3668613\n"
+                             "  playing time        83.189 s (1:23)\n"
+                             "  longest pulse       88200 samples (2000.0 ms)\n"
+                             "  silent pulses       1\n"
+                             "  edges lost          1 (--keep-edges keeps them)\n"
+                             "  result              converts\n");
+  EXPECT_EQ(run({"--info", "--json", tzx}), exitConverted);
+  EXPECT_NE(out.str().find("\"blocks\": [{\"number\": 1, \"offset\": 10, \"kind\": \"Loop "
+                           "start\", \"seconds\": 0.000000, \"stops\": 0}, {\"number\": 2, "
+                           "\"offset\": 13, \"kind\": \"Pure tone\", \"seconds\": 81.188503, "
+                           "\"passes\": 65535, \"stops\": 0}, {\"number\": 3, \"offset\": 18, "
+                           "\"kind\": \"Loop end\", \"seconds\": 0.000000, \"passes\": 65535, "
+                           "\"stops\": 0}, {\"number\": 4, \"offset\": 19, \"kind\": \"Stop the "
+                           "tape\", \"seconds\": 2.000000, \"stops\": 1}]"),
+            std::string::npos)
+      << out.str();
+}
+
 // A tape read through a pipe converts as the same file does: the file is
 // read once, to its end, and never sought in. The pipe is named (mkfifo) or
 // one of the process's own, as a shell's <(cat game.tzx) passes it.

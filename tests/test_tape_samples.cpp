@@ -323,4 +323,42 @@ TEST_F(TapeDeckTest, TheDeckFindsTheBlocks) {
   EXPECT_EQ(deck.position(), tape.blocks[2].start);
 }
 
+// A stop inside a loop stops the tape at every pass, each time after its
+// first millisecond, and Play goes on where that pass ends.
+TEST_F(TapeDeckTest, AStopInsideALoopStopsTheTapeAtEveryPass) {
+  constexpr std::uint16_t passes = 3;
+  const std::string looped = dir.write("loop.tzx", test_support::TzxBuilder()
+                                                        .loopStart(passes)
+                                                        .pureTone(2168, 100)
+                                                        .pause(0)
+                                                        .loopEnd()
+                                                        .pureTone(2168, 10)
+                                                        .bytes());
+  const Conversion loop = convert(looped, false, false);
+  const Playback_ns::DeckTape loopTape =
+      Playback_ns::deckTapeOf(driver::lastLoad(), loop.pulses, loop.rendering);
+  ASSERT_EQ(loopTape.stops.size(), passes);
+  Playback_ns::TapeSamples samples(loop.pulses, loop.firstPositive, loop.rendering);
+  ScriptedOutput output;
+  Playback_ns::TapeDeck deck(loopTape, samples, output, true);
+  const std::vector<std::int16_t> wav = streamOf(loop.wav);
+  std::vector<std::int16_t> expected;
+  std::uint64_t from = 0;
+  deck.play();
+  for (const Playback_ns::DeckStop& stop : loopTape.stops) {
+    SCOPED_TRACE(stop.at);
+    ASSERT_EQ(run(deck, output), Playback_ns::DeckEvent::stopped);
+    EXPECT_EQ(deck.position(), stop.at);
+    // Each pass's stop pause is 2 s; the deck skips all but its first 1 ms.
+    EXPECT_EQ(stop.goesOnAt - stop.at, 2U * static_cast<std::uint64_t>(loop.rendering.sampleRate) - 44U);
+    expected.insert(expected.end(), wav.begin() + static_cast<std::ptrdiff_t>(from),
+                    wav.begin() + static_cast<std::ptrdiff_t>(stop.at));
+    from = stop.goesOnAt;
+    deck.play();
+  }
+  ASSERT_EQ(run(deck, output), Playback_ns::DeckEvent::ended);
+  expected.insert(expected.end(), wav.begin() + static_cast<std::ptrdiff_t>(from), wav.end());
+  EXPECT_EQ(output.played(), expected);
+}
+
 } // namespace

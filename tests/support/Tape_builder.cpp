@@ -194,4 +194,20 @@ std::vector<std::string> romBlockLines(const Bytes& block, std::uint32_t pauseMs
   return lines;
 }
 
+std::string eventsText(const std::vector<Tape_ns::TapeEvent>& events) {
+  std::string text;
+  for (const Tape_ns::TapeEvent& event : events) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    text += event.level == Tape_ns::Level::high  ? 'H'
+            : event.level == Tape_ns::Level::low ? 'L'
+                                                 : 'T';
+    text += std::to_string(event.duration);
+    text += event.blockEnd ? "|" : "";
+    text += event.stop ? "!" : "";
+  }
+  return text;
+}
+
 } // namespace test_support

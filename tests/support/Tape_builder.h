@@ -99,6 +99,11 @@ private:
   mutable std::vector<std::string> text; // lines(), made when asked
 };
 
+// Events as the format sheets write pulse lists: L or H (T for a toggle)
+// and the duration, then | when a block ends there and ! when the tape
+// stops, separated by spaces: "L5 H3| L9".
+std::string eventsText(const std::vector<Tape_ns::TapeEvent>& events);
+
 // The lines of first followed by those of second.
 std::vector<std::string> operator+(std::vector<std::string> first,
                                    const std::vector<std::string>& second);

@@ -299,6 +299,30 @@ TzxBuilder::archiveInfo(const std::vector<std::pair<std::uint8_t, std::string>>&
   return block(0x32, body);
 }
 
+TzxBuilder& TzxBuilder::hardwareType(const std::vector<std::array<std::uint8_t, 3>>& entries) {
+  Bytes body{static_cast<std::uint8_t>(entries.size())};
+  for (const auto& entry : entries) {
+    body.insert(body.end(), entry.begin(), entry.end());
+  }
+  return block(0x33, body);
+}
+
+TzxBuilder& TzxBuilder::kansasCity(const TzxKansasCity& kansasCity) {
+  constexpr std::uint32_t fixed = 12;
+  Bytes body;
+  put32(body,
+        kansasCity.length.value_or(fixed + static_cast<std::uint32_t>(kansasCity.data.size())));
+  put16(body, kansasCity.pauseMs);
+  put16(body, kansasCity.pilotPulse);
+  put16(body, kansasCity.pilotCount);
+  put16(body, kansasCity.zeroPulse);
+  put16(body, kansasCity.onePulse);
+  body.push_back(kansasCity.bitConfig);
+  body.push_back(kansasCity.byteConfig);
+  body.insert(body.end(), kansasCity.data.begin(), kansasCity.data.end());
+  return block(0x4B, body);
+}
+
 TzxBuilder& TzxBuilder::glue(std::uint8_t major) {
   Bytes body;
   putText(body, "XTape!\x1A");
