@@ -292,5 +292,6 @@ void CSWSound::checkPulseTotal() {
 }
 
 std::string CSWSound::pulseTotalDifference(std::uint32_t declared, std::uint32_t found) {
-  return std::to_string(static_cast<std::int32_t>(declared - found));
+  // Both totals as 64-bit numbers: their true difference, whatever they are.
+  return std::to_string(std::int64_t{declared} - std::int64_t{found});
 }

@@ -128,8 +128,8 @@ public:
   // The pulse data as they are decoded: inflation state and buffers.
   CswPulseDecoder pulseData{inputFile, {endFlag, position, pulsesRead}, [this] { checkPulseTotal(); }};
 
-  // The declared total minus the pulses found, as a signed 32-bit
-  // difference: the detail of CswError::wrongPulseTotal.
+  // The declared total minus the pulses found, their true difference: the
+  // detail of CswError::wrongPulseTotal.
   static std::string pulseTotalDifference(std::uint32_t declared, std::uint32_t found);
 
 private:

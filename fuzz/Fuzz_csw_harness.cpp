@@ -54,7 +54,7 @@ Verdict checkAgainstDecoding(const std::uint8_t* data, std::size_t size, const O
   if (isWrongTotal(outcome)) {
     const std::uint32_t counted = decoded.zeroEndsData ? count + 1 : count;
     const std::string expected = std::string(test_support::textOf(wrongTotal)) +
-                                 std::to_string(static_cast<std::int32_t>(declared - counted));
+                                 std::to_string(std::int64_t{declared} - std::int64_t{counted});
     const bool checkRan = !decoded.endedByZero || decoded.zeroEndsData;
     if (!checkRan || decoded.damaged || declared == counted || outcome.refusal != expected) {
       return fault("\"" + outcome.refusal + "\" for data of " + std::to_string(count) +

@@ -366,10 +366,13 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
       {"Z-RLE one pulse fewer than declared",
        buildCsw(CswHeader().zrle().declaring(4), threePulses), total, "1"},
       {"RLE 3 pulses, 0 declared", buildCsw(CswHeader().declaring(0), threePulses), total, "-3"},
+      // The difference is the true one, whatever the totals: no 32-bit wrap.
       {"Z-RLE no pulses, FFFFFFFF declared", headerOnly(CswHeader().zrle(), 0xFFFFFFFFU), total,
-       "-1"},
+       "4294967295"},
       {"RLE no pulses, 80000000 declared", headerOnly(CswHeader{}, 0x80000000U), total,
-       "-2147483648"},
+       "2147483648"},
+      {"RLE 3 pulses, FFFFFFFF declared", buildCsw(CswHeader().declaring(0xFFFFFFFFU), threePulses),
+       total, "4294967292"},
       // A long pulse of length 0 that ends the Z-RLE data: its last consume
       // finds the end of the data, so the total check runs and counts it.
       {"Z-RLE ending in a pulse of length 0, 0 declared",
