@@ -113,6 +113,7 @@ void CSWSound::openHeader() {
   clearHeaderState();
   readHeader();
   dataStart = inputFile.tell();
+  pulseData.refuseCutStream = refuseCutFiles;
   pulseData.restart(compressionType);
 }
 

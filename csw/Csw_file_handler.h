@@ -118,6 +118,11 @@ public:
   // When set, a file of major version 1 is read (and its total taken from
   // the pulses found) instead of being refused; off by default.
   bool acceptVersion1 = false;
+  // When set, a Z-RLE file whose zlib stream ends with the file, before its
+  // own end, is refused as cut, whatever its total; off by default, and its
+  // data then end where the file does, with every byte zlib inflated. The
+  // readers (csw/Csw_reader.h) set it.
+  bool refuseCutFiles = false;
   // The pulse total as the header declares it; totalPulses differs from it
   // only after ignorePulseTotal replaced it.
   std::uint32_t declaredPulseTotal = 0;

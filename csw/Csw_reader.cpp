@@ -146,6 +146,8 @@ void readCsw(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   // drawn and reported; whether they are refused is the caller's choice.
   csw.ignorePulseTotal = true;
   csw.acceptVersion1 = true;
+  // A cut file is refused whatever the options.
+  csw.refuseCutFiles = true;
   // The header's facts, and a version 1 header as soon as it is known: it
   // is refused before anything after it is read.
   const auto logHeader = [&] {

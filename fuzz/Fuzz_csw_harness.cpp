@@ -36,6 +36,21 @@ Verdict checkAgainstDecoding(const std::uint8_t* data, std::size_t size, const O
   const std::uint32_t declared = test_support::le32At(
       Bytes(data, data + test_support::cswHeaderSize), test_support::cswPulseTotalOffset);
   const auto count = static_cast<std::uint32_t>(decoded.pulses.size());
+  // The reader meets the end of a cut stream unless a pulse of length 0
+  // ended its reading before the last inflated byte.
+  const bool meetsTheCut = decoded.streamCut && (!decoded.endedByZero || decoded.zeroEndsData);
+  if (isCutStream(outcome)) {
+    const std::string expected = std::string(test_support::textOf(CswError::unexpectedEnd)) +
+                                 " (the file ends at byte " + std::to_string(size) +
+                                 ", inside the zlib stream)";
+    return meetsTheCut && outcome.refusal == expected
+               ? Verdict{}
+               : fault("\"" + outcome.refusal + "\" for a file whose zlib stream is whole");
+  }
+  if (meetsTheCut && (outcome.refusal.empty() || isWrongTotal(outcome))) {
+    return fault("a file whose zlib stream is cut was not refused as cut: \"" + outcome.refusal +
+                 "\"");
+  }
   if (outcome.refusal.empty()) {
     if (!decoded.endedByZero && (decoded.damaged || decoded.cut)) {
       return fault("a file whose pulse data are broken opened");
@@ -179,6 +194,7 @@ Verdict checkReport(const std::string& path, bool ignorePulseTotal, const Outcom
 Verdict checkIgnoringTheTotal(const std::uint8_t* data, std::size_t size, const std::string& path,
                               const Outcome& strict) {
   CSWSound csw;
+  csw.refuseCutFiles = true;
   csw.ignorePulseTotal = true;
   Outcome ignoring;
   if (Verdict verdict = useCswDevice(csw, path, ignoring); !verdict.ok()) {
@@ -219,6 +235,7 @@ Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
                                  const std::string& path, const Outcome& strict) {
   constexpr std::size_t majorVersionOffset = 0x17;
   CSWSound csw;
+  csw.refuseCutFiles = true;
   csw.acceptVersion1 = true;
   Outcome accepting;
   if (Verdict verdict = useCswDevice(csw, path, accepting); !verdict.ok()) {
@@ -262,6 +279,24 @@ Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
   return {};
 }
 
+// The file opened by a device that reads a cut zlib stream as far as it
+// inflates: the outcome of a file that is not cut is the same; a cut one is
+// not refused as cut.
+Verdict checkReadingCutStreams(const std::string& path, const Outcome& refusingCuts) {
+  CSWSound csw;
+  Outcome reading;
+  if (Verdict verdict = useCswDevice(csw, path, reading); !verdict.ok()) {
+    return verdict;
+  }
+  if (isCutStream(reading)) {
+    return fault("a device reading cut streams refused one as cut");
+  }
+  if (!isCutStream(refusingCuts) && reading != refusingCuts) {
+    return fault("reading cut streams changed the outcome of a file that is not cut");
+  }
+  return {};
+}
+
 } // namespace
 
 Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
@@ -273,7 +308,9 @@ Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
     return fault("cannot write the input file " + input.string());
   }
   // The same device, closed, opens the same file again with the same outcome.
+  // Every device here refuses a cut file, as the readers and the report do.
   CSWSound csw;
+  csw.refuseCutFiles = true;
   std::array<Outcome, 2> outcomes;
   for (Outcome& outcome : outcomes) {
     if (Verdict verdict = useCswDevice(csw, input.string(), outcome); !verdict.ok()) {
@@ -289,6 +326,9 @@ Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
   }
   if (Verdict verdict = checkAcceptingVersionOne(data, size, input.string(), outcomes[0]);
       !verdict.ok()) {
+    return verdict;
+  }
+  if (Verdict verdict = checkReadingCutStreams(input.string(), outcomes[0]); !verdict.ok()) {
     return verdict;
   }
   return checkAgainstDecoding(data, size, outcomes[0]);

@@ -80,6 +80,9 @@ void keepRefusal(const SoundError& error, Outcome& outcome);
 // Whether the outcome is the refusal of a pulse total.
 bool isWrongTotal(const Outcome& outcome);
 
+// Whether the outcome is the refusal of a cut zlib stream.
+bool isCutStream(const Outcome& outcome);
+
 // Whether code is one of codes.
 template <std::size_t N>
 bool isAmong(const std::optional<ErrorCode>& code, const std::array<ErrorCode, N>& codes) {

@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "csw/Csw_file_handler.h"
+#include "csw/Csw_reader.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Csw_decoder.h"
@@ -306,6 +307,11 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
   const Bytes threeRle = encodeRle(threePulses);
   Bytes badChecksum = zlibCompress(threeRle);
   badChecksum.back() ^= 1;
+  const auto fileEndsInside = [](const Bytes& file, const std::string& part) {
+    return " (the file ends at byte " + std::to_string(file.size()) + ", inside " + part + ")";
+  };
+  const Bytes rleCutAfter0010 = buildCswWithData(CswHeader{}, {0x00, 0x10}, 1);
+  const Bytes rleCutAfter3Bytes = buildCswWithData(CswHeader{}, {0x05, 0x00, 0x10, 0x27, 0x00}, 2);
 
   const std::vector<Case> cases{
       {"signature in another case", buildCsw(lowerCase, threePulses), notCsw},
@@ -346,9 +352,10 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
       // ends normally and the seek to the pulse data fails, so that no read
       // starts from a lost position.
       {"entry skip past the end of the file", buildCswWithData(skipPastEnd, {}), reading},
-      {"RLE long pulse cut after 00 10", buildCswWithData(CswHeader{}, {0x00, 0x10}, 1), reading},
-      {"RLE long pulse cut after 3 length bytes",
-       buildCswWithData(CswHeader{}, {0x05, 0x00, 0x10, 0x27, 0x00}, 2), reading},
+      {"RLE long pulse cut after 00 10", rleCutAfter0010, reading,
+       fileEndsInside(rleCutAfter0010, "a long pulse")},
+      {"RLE long pulse cut after 3 length bytes", rleCutAfter3Bytes, reading,
+       fileEndsInside(rleCutAfter3Bytes, "a long pulse")},
       {"Z-RLE long pulse cut after 00 10",
        buildCswWithData(CswHeader().zrle().declaring(1), zlibCompress({0x05, 0x00, 0x10})),
        unexpectedEnd},
@@ -523,6 +530,45 @@ TEST_F(CswTest, CutZrleStreamGivesEveryByteZlibInflates) {
       expectPulses(buildCswWithData(header, data), Pulses(size, 1));
     }
   }
+}
+
+// The readers of CSW data, the CSW file on the readers' face among them,
+// refuse a zlib stream that began and did not end, whatever the total
+// says: the file is cut, and the refusal says where it ends. The device on
+// its own reads what inflates (above).
+TEST(CswReaderTest, ACutZlibStreamIsRefusedWhateverTheTotal) {
+  // Counts the pulses played.
+  struct Sink : Tape_ns::TapeEventSink {
+    void event(const Tape_ns::TapeEvent&) override { ++events; }
+    std::size_t events = 0;
+  };
+  const Pulses pulses = mixedPulses(20'000);
+  const Bytes stream = zlibCompress(encodeRle(pulses));
+  struct Case {
+    const char* name;
+    Bytes data;
+  };
+  const std::vector<Case> cases{
+      {"cut in the middle", truncated(stream, stream.size() / 2)},
+      {"a lone zlib header byte", Bytes{0x78}},
+      {"cut after the deflate data", truncated(stream, 4)},
+      {"cut in the Adler-32 trailer", truncated(stream, 1)},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint32_t declared : {static_cast<std::uint32_t>(pulses.size()), 0U}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(declared) + " declared");
+      const Bytes file = buildCswWithData(CswHeader().zrle(), c.data, declared);
+      Sink sink;
+      EXPECT_THROW_CODE(Csw_ns::readCsw(file, sink), CswError::unexpectedEnd,
+                        " (the file ends at byte " + std::to_string(file.size()) +
+                            ", inside the zlib stream)");
+    }
+  }
+  Sink whole;
+  Csw_ns::readCsw(buildCswWithData(CswHeader().zrle(), stream,
+                                   static_cast<std::uint32_t>(pulses.size())),
+                  whole);
+  EXPECT_EQ(whole.events, pulses.size());
 }
 
 TEST_F(CswTest, PulseOfLengthZeroEndsTheData) {
@@ -746,6 +792,7 @@ TEST_F(CswTest, VersionOneFilesAreRefusedForWhatVersionTwoIsRefusedFor) {
     const char* name;
     Bytes file;
     test_support::ErrorCode code;
+    std::string detail = {}; // what follows the code's text
   };
   const std::vector<Case> cases{
       {"minor version 2", buildCswVersionOne(with([](auto& h) { h.minor = 2; }), pulse),
@@ -763,11 +810,11 @@ TEST_F(CswTest, VersionOneFilesAreRefusedForWhatVersionTwoIsRefusedFor) {
        CswError::sampleRateZero},
       // A long pulse cut after two of its four length bytes.
       {"long pulse cut short", buildCswVersionOne({}, {0x05, 0x00, 0x10, 0x27}),
-       SoundFileError::fileReadingError},
+       SoundFileError::fileReadingError, " (the file ends at byte 36, inside a long pulse)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW_CODE(open(c.file), c.code);
+    EXPECT_THROW_CODE(open(c.file), c.code, c.detail);
     EXPECT_FALSE(csw.closeFiles());
   }
 

@@ -353,7 +353,8 @@ TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
 TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
   // A stored zlib stream inflates byte by byte as it is read: cut after its
   // 2-byte header, a 5-byte block header and 100 of its 300 pulse bytes, the
-  // file holds exactly 100 pulses.
+  // file holds exactly 100 pulses, and a zlib stream cut short: the file is
+  // refused as cut, not for its total.
   constexpr std::size_t zlibHeaderSize = 2;
   constexpr std::size_t storedBlockHeaderSize = 5;
   constexpr std::uint32_t pulsesWritten = 300;
@@ -403,7 +404,8 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        {"tape.csw"}},
       {"input is a half-downloaded Z-RLE file",
        [&](const TempDir& folder) { folder.write("tape.csw", halfDownloaded); },
-       {"loadPulses", wrongTotal + std::to_string(pulsesWritten - pulsesKept)},
+       {"loadPulses", "Unexpected end of file (the file ends at byte " +
+                          std::to_string(halfDownloaded.size()) + ", inside the zlib stream)"},
        false,
        "",
        {"tape.csw"}},
