@@ -60,6 +60,15 @@ bool isTap(std::span<const std::uint8_t>, std::string_view name) {
   return hasExtension(name, tap_format::extension);
 }
 
+// The words joined as a list: "a", "a or b", "a, b or c".
+std::string listOf(const std::vector<std::string_view>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+  }
+  return text;
+}
+
 void readTzx(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   Tape_ns::TZXTape tape;
   tape.open(std::vector<std::uint8_t>(file.begin(), file.end()));
@@ -70,19 +79,44 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
-    TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
+    TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false, false,
+                  tap_format::extension},
 };
 
 } // namespace
 
 std::span<const TapeFormatRow> tapeFormats() { return rows; }
 
-const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::string_view fileName) {
+const TapeFormatRow* recognisedFormat(std::span<const std::uint8_t> bytes,
+                                      std::string_view fileName) {
   const auto first = bytes.first(std::min(bytes.size(), longestSignature));
   const auto found = std::find_if(rows.begin(), rows.end(), [&](const TapeFormatRow& row) {
     return row.recognises(first, fileName);
   });
-  return found != rows.end() ? *found : tapeFormatRow(TapeFormat::csw);
+  return found != rows.end() ? &*found : nullptr;
+}
+
+const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::string_view fileName) {
+  const TapeFormatRow* found = recognisedFormat(bytes, fileName);
+  return found != nullptr ? *found : tapeFormatRow(TapeFormat::csw);
+}
+
+std::string unrecognisedReason() {
+  std::vector<std::string_view> signatures;
+  std::vector<std::string_view> endings;
+  for (const TapeFormatRow& row : rows) {
+    if (row.hasSignature) {
+      signatures.emplace_back(row.name);
+    }
+    if (!row.nameEnding.empty()) {
+      endings.push_back(row.nameEnding);
+    }
+  }
+  std::string reason = "no " + listOf(signatures) + " signature";
+  if (!endings.empty()) {
+    reason += ", and not named " + listOf(endings);
+  }
+  return reason;
 }
 
 const TapeFormatRow& tapeFormatRow(TapeFormat format) {

@@ -39,6 +39,11 @@ struct TapeFormatRow {
   // Drawn at the rate of its own clock unless a rate is chosen (a CSW
   // recording); else at defaultTapeRate.
   bool ownRate;
+  // What tells a file of the format, for the refusal of a file of none:
+  // its signature (unless it has none), and a name ending in nameEnding
+  // (".tap"; empty: the name tells nothing).
+  bool hasSignature = true;
+  std::string_view nameEnding = {};
 };
 
 // The most first bytes a row looks at.
@@ -48,8 +53,17 @@ inline constexpr std::size_t longestSignature = 23;
 std::span<const TapeFormatRow> tapeFormats();
 
 // The row of a file with these bytes and this name: the first that
+// recognises it; none when no row does.
+const TapeFormatRow* recognisedFormat(std::span<const std::uint8_t> bytes,
+                                      std::string_view fileName);
+
+// The row of a file with these bytes and this name: the first that
 // recognises it, else the CSW row.
 const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::string_view fileName);
+
+// What a file that no row recognises lacks, from the table: "no CSW, TZX or
+// PZX signature, and not named .tap".
+std::string unrecognisedReason();
 
 // The row of the format.
 const TapeFormatRow& tapeFormatRow(TapeFormat format);

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "conversion/Mainprogram.h"
+#include "csw/Csw_errors.h"
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 #include "tape/Tape_file.h"
 
 namespace MainProgram_ns {
@@ -115,7 +117,8 @@ TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
     load.error = std::current_exception();
     return load;
   }
-  const TapeFormatRow& format = tapeFormatOf(bytes, name);
+  const TapeFormatRow* recognised = recognisedFormat(bytes, name);
+  const TapeFormatRow& format = recognised != nullptr ? *recognised : tapeFormatRow(TapeFormat::csw);
   load.format = &format;
   playInto(load, format, bytes, choices, true);
   // A total the list could not hold made the pulses counted, not kept; when
@@ -126,6 +129,11 @@ TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
     load.format = &format;
     load.closeFailed = counted.closeFailed;
     playInto(load, format, bytes, choices, false);
+  }
+  // A file no row recognises is refused by the CSW reader at its signature;
+  // the refusal says what the file lacks, unless it is empty and says so.
+  if (recognised == nullptr && !bytes.empty() && load.error) {
+    load.error = withReason<SoundFileError, CswError>(load.error, unrecognisedReason());
   }
   return load;
 }

@@ -157,8 +157,20 @@ private:
   std::uint8_t readFlags();
   // Walks and checks the header extension.
   void readExtension();
-  // Throws "File reading error" when the input stream is in error.
-  void failureTest() const;
+  // Whether a read failed at the end of the file, the stream sound.
+  bool metTheEndOfFile() const;
+  // Throws "File reading error" when the input stream is in error, with
+  // where the file ends when it ended inside the header.
+  void failureTest();
+  // The reason of a refusal of a file that ends inside its header: "the
+  // file ends at byte 30, inside the header's sample rate". The input is
+  // read no more.
+  std::string headerEndReason();
+  // Throws "Not a supported version of CSW file format", with where the
+  // file ends when the version bytes were read past its end.
+  [[noreturn]] void refuseVersion();
+  // A 32-bit number of the header, low byte first, tested by failureTest.
+  std::uint32_t readHeaderUInt32();
 
   // The open file is read as version 1: its total is the pulses found.
   bool readAsVersionOne = false;

@@ -161,6 +161,17 @@ bool reportedAsCsw(const std::string& path) {
   return MainProgram_ns::tapeFormatOf(path) == MainProgram_ns::TapeFormat::csw;
 }
 
+// What the report says of a file the device refused with outcome: the same
+// refusal; for a file of no format's signature, which the device refuses at
+// its signature, with what the file lacks as the reason.
+std::string reportedRefusal(const std::string& path, const Outcome& outcome) {
+  const Bytes content = fileContent(path);
+  if (content.empty() || MainProgram_ns::recognisedFormat(content, path) != nullptr) {
+    return outcome.refusal;
+  }
+  return outcome.refusalMessage + " (" + MainProgram_ns::unrecognisedReason() + ")";
+}
+
 // What the report says of a file a device opened with outcome: the same
 // refusal, or for a file that opened its pulses and at most a refusal of
 // the driver.
@@ -174,7 +185,7 @@ Verdict checkReport(const std::string& path, bool ignorePulseTotal, const Outcom
     reported = std::visit([](auto code) { return ErrorCode(code); }, *report.errorCode);
   }
   if (!outcome.refusal.empty()) {
-    return report.error == outcome.refusal && reported == outcome.refusalCode
+    return report.error == reportedRefusal(path, outcome) && reported == outcome.refusalCode
                ? Verdict{}
                : fault("the report says \"" + report.error + "\" of a file refused with \"" +
                        outcome.refusal + "\"");
@@ -244,7 +255,8 @@ Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
   ReportSettings settings;
   settings.acceptVersion1 = true;
   const TapeReport report = describeTape(path, settings);
-  if (reportedAsCsw(path) && !accepting.refusal.empty() && report.error != accepting.refusal) {
+  if (reportedAsCsw(path) && !accepting.refusal.empty() &&
+      report.error != reportedRefusal(path, accepting)) {
     return fault("the report says \"" + report.error + "\" of a version 1 file refused with \"" +
                  accepting.refusal + "\"");
   }

@@ -57,6 +57,7 @@ Bytes fileContent(const fs::path& path) { return test_support::readFile(path).va
 
 void keepRefusal(const SoundError& error, Outcome& outcome) {
   outcome.refusal = error.what();
+  outcome.refusalMessage = error.message();
   outcome.refusalCode = test_support::codeOf(error);
 }
 

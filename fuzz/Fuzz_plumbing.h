@@ -61,6 +61,8 @@ const std::filesystem::path& workFolder();
 struct Outcome {
   // The refusal's text; empty when the file opened.
   std::string refusal;
+  // The refusal's text without the reason after it.
+  std::string refusalMessage;
   // The refusal's code; none when the file opened.
   std::optional<ErrorCode> refusalCode;
   // The pulses read (CSW).

@@ -871,17 +871,18 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {"empty file", {}, noField, "File reading error"},
+      {"empty file", {}, noField, "File reading error (the file is empty)"},
       {"wrong signature",
        test_support::buildCsw(with([](CswHeader& h) { h.signature = "Compressed Square Wav!"; }),
                               {5}),
-       noField, "Doesn't appear to be a valid CSW file"},
+       noField,
+       "Doesn't appear to be a valid CSW file (no CSW, TZX or PZX signature, and not named .tap)"},
       {"version 3", test_support::buildCsw(with([](CswHeader& h) { h.major = 3; }), {5}), toVersion,
        "Not a supported version of CSW file format"},
       {"ends inside the pulse total",
        test_support::truncated(test_support::buildCsw({}, {5}), 52 - 31),
        {"format version", "sample rate"},
-       "File reading error"},
+       "File reading error (the file ends at byte 32, inside the header's pulse total)"},
       {"sample rate 0", test_support::buildCsw(with([](CswHeader& h) { h.sampleRate = 0; }), {5}),
        toTotal, "Sampling rate is 0"},
       {"compression 7", test_support::buildCsw(with([](CswHeader& h) { h.compression = 7; }), {5}),

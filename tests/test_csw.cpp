@@ -313,17 +313,27 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
   const Bytes rleCutAfter0010 = buildCswWithData(CswHeader{}, {0x00, 0x10}, 1);
   const Bytes rleCutAfter3Bytes = buildCswWithData(CswHeader{}, {0x05, 0x00, 0x10, 0x27, 0x00}, 2);
 
+  // The reason of a file that ends after size bytes inside part of its header.
+  const auto endsInside = [](std::size_t size, const std::string& part) {
+    return " (the file ends at byte " + std::to_string(size) + ", inside the header" + part + ")";
+  };
   const std::vector<Case> cases{
       {"signature in another case", buildCsw(lowerCase, threePulses), notCsw},
-      {"file shorter than the signature", truncated(valid, valid.size() - 10), reading},
+      {"file shorter than the signature", truncated(valid, valid.size() - 10), reading,
+       endsInside(10, "'s signature")},
+      {"empty file", {}, reading, " (the file is empty)"},
       {"terminator 1B", buildCsw(badTerminator, threePulses), notCsw},
-      {"file ends after the signature", truncated(valid, valid.size() - 22), reading},
+      {"file ends after the signature", truncated(valid, valid.size() - 22), reading,
+       endsInside(22, "'s signature")},
       // Both version bytes read past the end of the file and become 255.
-      {"file ends after the terminator", truncated(valid, valid.size() - 23), version},
+      {"file ends after the terminator", truncated(valid, valid.size() - 23), version,
+       endsInside(23, "'s version")},
       {"version 1.01", buildCsw(CswHeader().withVersion(1, 1), threePulses), version},
       {"version 3.00", buildCsw(CswHeader().withVersion(3, 0), threePulses), version},
-      {"file ends inside the sample rate", truncated(valid, valid.size() - 27), reading},
-      {"file ends inside the pulse total", truncated(valid, valid.size() - 31), reading},
+      {"file ends inside the sample rate", truncated(valid, valid.size() - 27), reading,
+       endsInside(27, "'s sample rate")},
+      {"file ends inside the pulse total", truncated(valid, valid.size() - 31), reading,
+       endsInside(31, "'s pulse total")},
       // The sample rate is tested before the compression type.
       {"sample rate 0, compression 7",
        buildCsw(CswHeader().withRate(0).withCompression(7), threePulses), CswError::sampleRateZero},
@@ -331,7 +341,8 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
       {"compression type 3", buildCsw(CswHeader().withCompression(3), threePulses), compression},
       {"2.00 with flags 04", buildCsw(versionHeader(0, 0x04), threePulses), flags},
       {"2.00 with flags 80", buildCsw(versionHeader(0, 0x80), threePulses), flags},
-      {"file ends inside the application field", truncated(valid, valid.size() - 40), reading},
+      {"file ends inside the application field", truncated(valid, valid.size() - 40), reading,
+       endsInside(40, "'s encoding application")},
       {"HDR 1", buildCsw(CswHeader().withExtensionLength(1), threePulses), extension},
       {"HDR 2", buildCsw(CswHeader().withExtensionLength(2), threePulses), extension},
       // The counter reaches 0 after one entry; the count says two.
@@ -347,11 +358,13 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
       // HDR 5 with one entry of length 3: the counter wraps to 255 and the
       // walk reads entry headers past the end of the file.
       {"counter wraps past the end of the file",
-       buildCswWithData(versionHeader(0, 0, {1, 0, 3, 0, 0}), {}), reading},
+       buildCswWithData(versionHeader(0, 0, {1, 0, 3, 0, 0}), {}), reading,
+       endsInside(57, " extension")},
       // The skip of the last entry runs past the end of the file; the walk
       // ends normally and the seek to the pulse data fails, so that no read
       // starts from a lost position.
-      {"entry skip past the end of the file", buildCswWithData(skipPastEnd, {}), reading},
+      {"entry skip past the end of the file", buildCswWithData(skipPastEnd, {}), reading,
+       endsInside(55, " extension")},
       {"RLE long pulse cut after 00 10", rleCutAfter0010, reading,
        fileEndsInside(rleCutAfter0010, "a long pulse")},
       {"RLE long pulse cut after 3 length bytes", rleCutAfter3Bytes, reading,
@@ -818,8 +831,20 @@ TEST_F(CswTest, VersionOneFilesAreRefusedForWhatVersionTwoIsRefusedFor) {
     EXPECT_FALSE(csw.closeFiles());
   }
 
-  // A file cut at every byte of its header.
+  // A file cut at every byte of its header, which says where it ends.
   const Bytes file = buildCswVersionOne({}, pulse);
+  // The part of a version 1 header that the byte at an offset lies in.
+  const auto partAt = [](std::size_t offset) -> std::string {
+    constexpr std::size_t rateStart = 25;
+    constexpr std::size_t compressionStart = 27;
+    constexpr std::size_t flagsStart = 28;
+    constexpr std::size_t reservedStart = 29;
+    return offset < rateStart          ? "version"
+           : offset < compressionStart ? "sample rate"
+           : offset < flagsStart       ? "compression type"
+           : offset < reservedStart    ? "flags"
+                                       : "reserved bytes";
+  };
   for (std::size_t size = 23; size < test_support::cswVersionOneHeaderSize; ++size) {
     SCOPED_TRACE("cut after " + std::to_string(size) + " bytes");
     // The version bytes read at the end of the file are 255: no version 1.
@@ -827,7 +852,9 @@ TEST_F(CswTest, VersionOneFilesAreRefusedForWhatVersionTwoIsRefusedFor) {
         size <= 24 ? test_support::ErrorCode{CswError::unsupportedVersion}
                    : test_support::ErrorCode{SoundFileError::fileReadingError};
     EXPECT_THROW_CODE(open(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size))),
-                      code);
+                      code,
+                      " (the file ends at byte " + std::to_string(size) + ", inside the header's " +
+                          partAt(size) + ")");
     EXPECT_FALSE(csw.closeFiles());
   }
   ASSERT_NO_THROW(open(truncated(file, pulse.size())));

@@ -392,7 +392,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        [](const TempDir& folder) { folder.write("tape.csw", {}); },
        {"loadPulses", readingError},
        false,
-       "",
+       "the file is empty",
        {"tape.csw"}},
       {"input is a WAV file under a CSW name",
        [](const TempDir& folder) {
@@ -400,7 +400,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        },
        {"loadPulses", "Doesn't appear to be a valid CSW file"},
        false,
-       "",
+       "no CSW, TZX or PZX signature, and not named .tap",
        {"tape.csw"}},
       {"input is a half-downloaded Z-RLE file",
        [&](const TempDir& folder) { folder.write("tape.csw", halfDownloaded); },
@@ -472,27 +472,30 @@ TEST(DeviceFaultTest, UnusableInputsAreRefusedAndTheDeviceStaysUsable) {
     const char* name;
     std::string path;
     std::string message;
+    std::string cswReason = {}; // what the CSW device adds to the message
   };
   const std::array inputs{
       Input{"missing", missing, couldNotOpen + missing + " (No such file or directory)"},
       Input{"a folder", directory, couldNotOpen + directory + " (Is a directory)"},
-      Input{"empty", empty, readingError},
+      Input{"empty", empty, readingError, " (the file is empty)"},
       Input{"unreadable", unreadable, readingError},
   };
   struct Device {
     const char* name;
     std::function<std::unique_ptr<SoundBase>()> make;
     std::string goodFile;
+    bool csw;
   };
   const std::array devices{
-      Device{"CSW", [] { return std::make_unique<CSWSound>(); }, goodCsw},
-      Device{"WAV", [] { return std::make_unique<WAVSound>(); }, goodWav},
+      Device{"CSW", [] { return std::make_unique<CSWSound>(); }, goodCsw, true},
+      Device{"WAV", [] { return std::make_unique<WAVSound>(); }, goodWav, false},
   };
   for (const Device& d : devices) {
     const std::unique_ptr<SoundBase> device = d.make();
     for (const Input& input : inputs) {
       SCOPED_TRACE(std::string(d.name) + " device, input " + input.name);
-      EXPECT_THROW_MSG(device->openInputFile(input.path), SoundError, input.message);
+      EXPECT_THROW_MSG(device->openInputFile(input.path), SoundError,
+                       input.message + (d.csw ? input.cswReason : ""));
       EXPECT_FALSE(device->closeFiles());
       EXPECT_NO_THROW(device->openInputFile(d.goodFile));
       EXPECT_FALSE(device->closeFiles());
@@ -530,27 +533,32 @@ TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
     std::size_t last;  // the longest
     const char* what;  // the field the file ends in
     std::string message;
+    std::string part = {}; // the part of the header the refusal says the file ends in
   };
+  // A file shorter than the signature and its 1A is no CSW file, nor any
+  // tape image: the refusal says so.
+  const std::string noTapeImage = " (no CSW, TZX or PZX signature, and not named .tap)";
   const std::vector<Cut> cuts{
-      {0, 21, "the signature", readingError},
-      {22, 22, "the terminator", readingError},
+      {0, 0, "nothing", readingError + " (the file is empty)"},
+      {1, 21, "the signature", readingError + noTapeImage},
+      {22, 22, "the terminator", readingError + noTapeImage},
       // Both version bytes are read at the end of the file and become 255.
-      {23, 23, "the major version", version},
+      {23, 23, "the major version", version, "the header's version"},
       // The minor version is read as 255, unchecked; the sample rate fails.
-      {24, 24, "the minor version", readingError},
-      {25, 28, "the sample rate", readingError},
-      {29, 32, "the pulse total", readingError},
-      {33, 33, "the compression type", readingError},
-      {34, 34, "the flags", readingError},
+      {24, 24, "the minor version", readingError, "the header's version"},
+      {25, 28, "the sample rate", readingError, "the header's sample rate"},
+      {29, 32, "the pulse total", readingError, "the header's pulse total"},
+      {33, 33, "the compression type", readingError, "the header's compression type"},
+      {34, 34, "the flags", readingError, "the header's flags"},
       // The extension length is read as 255, unchecked; the application fails.
-      {35, 35, "the extension length", readingError},
-      {36, 51, "the encoding application", readingError},
-      {52, 52, "the extension's entry count", readingError},
-      {53, 54, "the first entry's type and length", readingError},
-      {55, 55, "the first entry's data", readingError},
-      {56, 57, "the second entry's type and length", readingError},
+      {35, 35, "the extension length", readingError, "the header's extension length"},
+      {36, 51, "the encoding application", readingError, "the header's encoding application"},
+      {52, 52, "the extension's entry count", readingError, "the header extension"},
+      {53, 54, "the first entry's type and length", readingError, "the header extension"},
+      {55, 55, "the first entry's data", readingError, "the header extension"},
+      {56, 57, "the second entry's type and length", readingError, "the header extension"},
       // The skip stops at the end of the file; the seek to the data fails.
-      {58, 59, "the second entry's skipped data", readingError},
+      {58, 59, "the second entry's skipped data", readingError, "the header extension"},
       {60, 60, "the pulse data", wrongTotal + "3"},
   };
   ASSERT_EQ(cuts.back().last, headerSize);
@@ -566,7 +574,11 @@ TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
         TempDir folder;
         const Bytes bytes = prefix(file, size);
         const std::string input = folder.write("tape.csw", bytes);
-        EXPECT_EQ(convert(input), (Outcome{"loadPulses", cut.message}));
+        const std::string reason =
+            cut.part.empty()
+                ? ""
+                : " (the file ends at byte " + std::to_string(size) + ", inside " + cut.part + ")";
+        EXPECT_EQ(convert(input), (Outcome{"loadPulses", cut.message + reason}));
         EXPECT_FALSE(driver::fileCloseFailed());
         EXPECT_EQ(folder.listing(), Listing{"tape.csw"});
         EXPECT_EQ(readBytes(input), bytes);
@@ -925,7 +937,23 @@ TEST(ErrorTextTest, TheSystemsReasonFollowsTheText) {
     bool needsPermissions = false;
   };
   const std::string missing = folder.file("missing.csw");
+  // A tape file cut short, and files of no tape image: what was found.
+  const Bytes cswTape = tapeOf(3);
+  const std::string cutInTheRate = folder.write("rate.csw", prefix(cswTape, 27));
+  const std::string cutStream = folder.write(
+      "stream.csw", prefix(test_support::buildCsw(CswHeader().zrle(), Pulses(100, 5)), 56));
+  const std::string empty = folder.write("empty.csw", {});
+  const std::string text = folder.write("text.csw", bytesOf("hello\n"));
+  const std::string longText = folder.write("text.tzx", bytesOf("Not a tape at all, sorry"));
+  const std::string noTapeImage = "no CSW, TZX or PZX signature, and not named .tap";
   std::vector<Case> cases{
+      {"input cut in its header's sample rate", converting(cutInTheRate), readingError,
+       "the file ends at byte 27, inside the header's sample rate"},
+      {"input cut in its zlib stream", converting(cutStream), "Unexpected end of file",
+       "the file ends at byte 56, inside the zlib stream"},
+      {"input empty", converting(empty), readingError, "the file is empty"},
+      {"input a 6-byte text", converting(text), readingError, noTapeImage},
+      {"input a text", converting(longText), "Doesn't appear to be a valid CSW file", noTapeImage},
       {"input missing", converting(missing), couldNotOpen + missing, "No such file or directory"},
       {"input a folder", converting(lockedFolder), couldNotOpen + lockedFolder, "Is a directory"},
       {"output folder missing", writingTo(folder.file("none/out.wav"), 0), outputNotOpened,
@@ -959,7 +987,8 @@ TEST(ErrorTextTest, TheSystemsReasonFollowsTheText) {
     EXPECT_TRUE(thrown) << "nothing was thrown";
   }
   fs::permissions(lockedFolder, fs::perms::owner_all);
-  EXPECT_EQ(folder.listing(), (Listing{"locked/", "locked/tape.csw", "tape.csw"}));
+  EXPECT_EQ(folder.listing(), (Listing{"empty.csw", "locked/", "locked/tape.csw", "rate.csw",
+                                      "stream.csw", "tape.csw", "text.csw", "text.tzx"}));
   ASSERT_NO_THROW(driver::closeOutput());
 }
 

@@ -96,6 +96,26 @@ TEST_F(TapeImageTest, TheFormatComesFromTheSignatureAndTapFromItsName) {
   }
 }
 
+// A file that no row of the table recognises is refused saying what every
+// row looks for: the refusal is built from the table, so a new row is named
+// in it.
+TEST_F(TapeImageTest, AFileOfNoFormatIsRefusedSayingWhatItLacks) {
+  const std::string reason = driver::unrecognisedReason();
+  EXPECT_EQ(reason, "no CSW, TZX or PZX signature, and not named .tap");
+  for (const driver::TapeFormatRow& row : driver::tapeFormats()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(reason.find(std::string(" ") + row.name) != std::string::npos, row.hasSignature);
+    if (!row.nameEnding.empty()) {
+      EXPECT_NE(reason.find(row.nameEnding), std::string::npos);
+    }
+  }
+  const std::string input = dir.write("no-signature.tzx", {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0});
+  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError, "File reading error (" + reason + ")");
+  const std::string text = dir.write("notes.txt", test_support::bytesOf("Side A: the game, side B"));
+  EXPECT_THROW_MSG(driver::loadPulses(text), SoundError,
+                   "Doesn't appear to be a valid CSW file (" + reason + ")");
+}
+
 // TAP and TZX hold the same blocks: the same pulses, at 44100 Hz unless
 // another rate is chosen, from a low line, so that the first half-wave is
 // negative unless negated.
