@@ -302,6 +302,13 @@ std::vector<std::string> allowedFaultWarnings() {
   return warnings;
 }
 
+std::vector<std::string> loadWarnings() {
+  std::vector<std::string> warnings = lastLoaded.warnings;
+  const std::vector<std::string> allowedFaults = allowedFaultWarnings();
+  warnings.insert(warnings.end(), allowedFaults.begin(), allowedFaults.end());
+  return warnings;
+}
+
 const TapeLoad& lastLoad() { return lastLoaded; }
 
 void keepEdges(bool keep) { keepingEdges = keep; }

@@ -158,6 +158,11 @@ void acceptVersion1(bool accept);
 // because they were allowed (a pulse total ignored); empty when none.
 std::vector<std::string> allowedFaultWarnings();
 
+// After a loadPulses: everything the user is told of the tape, in order:
+// what the load found odd (TapeLoad::warnings: a ROM checksum that fails, a
+// rate that does not fit the tape), then allowedFaultWarnings.
+std::vector<std::string> loadWarnings();
+
 // Whether the next createOutput, and the synthesis after it, keep every
 // edge: a pulse drawn as silence starts with a short half-wave on its own
 // side, and a tape ending on a sine half-wave gets one more on the next

@@ -1,8 +1,10 @@
 #include "conversion/Tape_load.h"
 
 #include <algorithm>
-#include <span>
+#include <array>
+#include <limits>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "conversion/Mainprogram.h"
@@ -83,6 +85,7 @@ void playInto(TapeLoad& load, const TapeFormatRow& format, std::span<const std::
   load.clock = sink.namedClock() ? renderer.clock() : 0;
   load.rate = renderer.rate();
   load.ticks = renderer.time();
+  load.shortestPulse = renderer.shortestPulse();
   load.blocks = renderer.blocks();
   load.stops = renderer.stops();
   load.startsHigh = renderer.startsHigh();
@@ -90,6 +93,78 @@ void playInto(TapeLoad& load, const TapeFormatRow& format, std::span<const std::
   load.outOfRoom = renderer.outOfRoom();
   load.pulseCount = renderer.pulseCount();
   load.pulses = renderer.takePulses();
+}
+
+// The rates the warning of a rate too low for the tape suggests, lowest
+// first; each can be chosen.
+constexpr std::array suggestedRates{11025U, 22050U, 44100U, 48000U, 96000U, highestRate};
+// The fewest samples that draw a pulse: a 0 and one sample off it.
+constexpr std::uint64_t fewestSamplesDrawn = 2;
+// The highest sample rate a WAV file holds: its readers take it as signed.
+constexpr std::uint64_t highestWavRate = std::numeric_limits<std::int32_t>::max();
+// Milliseconds in a second, for the warnings' figures.
+constexpr double msInASecond = 1000.0;
+
+// Decimals of the warnings' figures.
+constexpr int figureDecimals = 3;
+
+// value with three decimals, in the C locale.
+std::string threeDecimals(double value) { return Tape_ns::fixedDecimals(value, figureDecimals); }
+
+// Warns of every ROM block played whose checksum fails, once a block.
+void warnOfChecksums(TapeLoad& load) {
+  std::vector<std::size_t> warned;
+  for (const Tape_ns::TimedBlock& timed : load.blocks) {
+    const Tape_ns::TapeBlock& block = timed.block;
+    if (!block.rom || block.rom->checksumOk ||
+        std::find(warned.begin(), warned.end(), block.number) != warned.end()) {
+      continue;
+    }
+    warned.push_back(block.number);
+    load.warnings.push_back("block " + std::to_string(block.number) +
+                            ": checksum bad: the machine will report a loading error");
+  }
+}
+
+// Warns when the rate draws the tape's shortest pulses with fewer than 2
+// samples, naming a rate that draws them; and when a recording's shortest
+// pulses last more than a second, which its header's rate makes them.
+void warnOfTheRate(TapeLoad& load) {
+  const std::uint64_t shortest = load.shortestPulse;
+  if (shortest == 0 || load.clock == 0 || load.rate == 0) {
+    return;
+  }
+  const double seconds = static_cast<double>(shortest) / static_cast<double>(load.clock);
+  const std::string headerRate =
+      "the header's sample rate of " + std::to_string(load.clock) + " Hz is likely wrong";
+  if (load.format->ownRate && shortest > load.clock) {
+    load.warnings.push_back("the shortest pulses last more than a second (" +
+                            threeDecimals(seconds) + " s): " + headerRate);
+    return;
+  }
+  // Drawn at its own rate, a recording of a rate no WAV file holds (its
+  // readers take the rate as a signed number) is drawn as silence.
+  if (load.format->ownRate && load.rate == load.clock && load.clock > highestWavRate) {
+    load.warnings.push_back("a WAV file holds at most " + std::to_string(highestWavRate) +
+                            " Hz: " + headerRate + ", and its pulses are drawn as silence");
+    return;
+  }
+  // shortest * rate < 2 * clock, without a product that may not fit: the
+  // least rate that draws them is the ceiling of 2 * clock / shortest.
+  const std::uint64_t twoSamples = fewestSamplesDrawn * load.clock;
+  const std::uint64_t leastRate = (twoSamples + shortest - 1) / shortest;
+  if (load.rate >= leastRate) {
+    return;
+  }
+  std::string text = "the shortest pulses (" + threeDecimals(seconds * msInASecond) +
+                     " ms) come to fewer than 2 samples at " + std::to_string(load.rate) +
+                     " Hz, too few to be drawn";
+  const auto* rate = std::find_if(suggestedRates.begin(), suggestedRates.end(),
+                                  [leastRate](std::uint32_t r) { return r >= leastRate; });
+  text += rate != suggestedRates.end()
+              ? ": use --rate " + std::to_string(*rate) + " or more"
+              : ", at every rate up to " + std::to_string(highestRate) + " Hz";
+  load.warnings.push_back(text);
 }
 
 } // namespace
@@ -135,6 +210,8 @@ TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
   if (recognised == nullptr && !bytes.empty() && load.error) {
     load.error = withReason<SoundFileError, CswError>(load.error, unrecognisedReason());
   }
+  warnOfChecksums(load);
+  warnOfTheRate(load);
   return load;
 }
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 #include <utility>
 
 #include "conversion/Mainprogram.h"
@@ -27,12 +24,7 @@ constexpr std::uint64_t secondsPerMinute = 60;
 constexpr const char* keepEdgesHint = "--keep-edges keeps them";
 
 // value with a fixed number of decimals, in the C locale.
-std::string decimals(double value, int count) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << std::fixed << std::setprecision(count) << value;
-  return text.str();
-}
+std::string decimals(double value, int count) { return Tape_ns::fixedDecimals(value, count); }
 
 // value written with at least two digits.
 std::string twoDigits(std::uint64_t value) {
@@ -207,6 +199,19 @@ void addDataFields(std::vector<TapeField>& fields, const TapePulseReport& data,
   }
 }
 
+// The fields of what the load found odd: a line each, and for scripts one
+// array, only when there is any.
+void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::string>& warnings) {
+  std::string json;
+  for (const std::string& warning : warnings) {
+    fields.push_back(textField("warning", warning));
+    json += (json.empty() ? "" : ", ") + jsonString(warning);
+  }
+  if (!warnings.empty()) {
+    fields.push_back(jsonField("warnings", "[" + json + "]"));
+  }
+}
+
 // The result line: what converting the file gives.
 std::string resultText(const TapeReport& report, bool ignoring) {
   if (report.error.empty()) {
@@ -358,6 +363,7 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
   if (report.data) {
     addDataFields(fields, *report.data, report.drawnRate);
   }
+  addWarningFields(fields, load.warnings);
   const bool converts = report.error.empty();
   fields.push_back(
       textField(converts ? "result" : "error", resultText(report, settings.ignorePulseTotal)));

@@ -58,6 +58,9 @@ void PulseBuilder::finish() {
 
 void PulseBuilder::closeRun() {
   runOpen = false;
+  const std::uint64_t run = total - runStart;
+  runStart = total;
+  shortest = shortest == 0 ? run : std::min(shortest, run);
   if (overflowed) {
     return;
   }

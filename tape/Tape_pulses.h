@@ -71,6 +71,9 @@ public:
   std::uint64_t time() const { return total; }
   // The samples of the pulses so far: the sum of the list.
   std::uint64_t samples() const { return lastEdge; }
+  // The clock units of the shortest run closed so far, a pulse of the tape
+  // before it is drawn (it may come to no samples); 0 before the first.
+  std::uint64_t shortestRun() const { return shortest; }
 
 private:
   // Ends the open run at the running total: one edge.
@@ -82,6 +85,8 @@ private:
   std::size_t room;                // the most pulses the list may hold
   std::uint64_t total = 0;         // clock units of every stretch added
   std::uint64_t lastEdge = 0;      // sample of the last edge placed
+  std::uint64_t runStart = 0;      // clock units before the open run
+  std::uint64_t shortest = 0;      // clock units of the shortest run; 0: none yet
   bool runOpen = false;            // a run has begun and has no edge yet
   bool runHigh = false;            // the level of the open run
   bool lastPulseHigh = false;      // the level of the list's last pulse
@@ -138,6 +143,8 @@ public:
   std::uint64_t samples() const { return builder.samples(); }
   // The ticks of the whole tape.
   std::uint64_t time() const { return builder.time(); }
+  // The ticks of the tape's shortest pulse; 0 when it has none.
+  std::uint64_t shortestPulse() const { return builder.shortestRun(); }
   // The tape's clock in ticks per second.
   std::uint64_t clock() const { return ticksPerSecond; }
   // Samples per second of the pulses.
