@@ -162,6 +162,18 @@ std::string reportValue(const std::string& report, const std::string& label) {
   return report.substr(from, report.find('\n', from) - from);
 }
 
+// A ROM block as PZX holds it: pilot and syncs, its bytes in the ROM's
+// encoding, a second of pause.
+Bytes pzxRomBlock(const Bytes& block) {
+  constexpr std::uint16_t romTail = 945;
+  constexpr std::uint32_t secondOfPause = 3500000;
+  const std::uint16_t pilot = block.front() < 0x80 ? 8063 : 3223;
+  return test_support::pzxPulses({{2168, pilot}, {667}, {735}}) +
+         test_support::pzxData(static_cast<std::uint32_t>(8 * block.size()), true, romTail,
+                               {855, 855}, {1710, 1710}, block) +
+         test_support::pzxPause(secondOfPause, false);
+}
+
 // A ROM block whose checksum does not hold converts, and the user hears of
 // it on standard error and in the report, for every format that holds ROM
 // blocks.
@@ -170,18 +182,25 @@ TEST_F(TapeCommandLineTest, ABadRomChecksumIsWarnedOfAndTheFileConverts) {
   Bytes bad = test_support::romBlockBytes(0xFF, {0x12, 0x34});
   bad.back() ^= 1;
   const Bytes good = test_support::romBlockBytes(0xFF, {0x56});
-  const std::string warning = "block 2: checksum bad: the machine will report a loading error";
   struct Case {
     const char* name;
     Bytes file;
+    int block; // the number of the bad block in its file
   };
   const std::vector<Case> cases{
-      {"bad.tap", test_support::tapBlock(header) + test_support::tapBlock(bad) +
-                      test_support::tapBlock(good)},
-      {"bad.tzx", test_support::TzxBuilder().standard(header).standard(bad).standard(good).bytes()},
+      {"bad.tap",
+       test_support::tapBlock(header) + test_support::tapBlock(bad) + test_support::tapBlock(good),
+       2},
+      {"bad.tzx", test_support::TzxBuilder().standard(header).standard(bad).standard(good).bytes(),
+       2},
+      // PZXT, then PULS, DATA and PAUS for each ROM block.
+      {"bad.pzx",
+       test_support::pzxHeader() + pzxRomBlock(header) + pzxRomBlock(bad) + pzxRomBlock(good), 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string warning = "block " + std::to_string(c.block) +
+                                ": checksum bad: the machine will report a loading error";
     const std::string input = dir.write(c.name, c.file);
     EXPECT_EQ(run({input}), exitConverted);
     EXPECT_EQ(err.str(), "sinuvane-cli: " + input + ": warning: " + warning + "\n");
