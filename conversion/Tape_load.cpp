@@ -92,6 +92,7 @@ void playInto(TapeLoad& load, const TapeFormatRow& format, std::span<const std::
   load.tooLong = renderer.tooLong();
   load.outOfRoom = renderer.outOfRoom();
   load.pulseCount = renderer.pulseCount();
+  load.untimedPulses = renderer.untimedPulses();
   load.pulses = renderer.takePulses();
 }
 

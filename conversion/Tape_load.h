@@ -42,6 +42,8 @@ struct TapeLoad {
   std::uint64_t shortestPulse = 0;         // ticks of its shortest pulse; 0 when none
   std::uint32_t rate = 0;                  // samples per second of the pulses
   std::vector<std::uint32_t> pulses;       // the pulses in samples, levels alternating
+  std::vector<std::size_t> untimedPulses;  // indices of the pulses no loader times
+                                           // (pauses, tails), in order
   bool startsHigh = false;                 // the first pulse is high
   bool tooLong = false;                    // more samples than a WAV file holds
   bool outOfRoom = false;                  // more pulses than the room

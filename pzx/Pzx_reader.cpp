@@ -241,7 +241,7 @@ void playData(Tape_ns::TapePlayer& player, std::span<const std::uint8_t> data) {
     }
   }
   if (const std::uint16_t tail = le16(data, dataTailOffset); tail != 0) {
-    player.pulse(tail);
+    player.tail(tail);
   }
 }
 

@@ -104,7 +104,8 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
   // 8369 pulses of the header, its pause's 1 ms high, the rest of the
   // pause joined to the first of 3223 pilot pulses, then 2 syncs, 64 bit
   // pulses and the last pause: 11661 pulses. The longest is 999 ms and one
-  // pilot pulse: 3498668 T, 44083.2 samples.
+  // pilot pulse: 3498668 T, 44083.2 samples. The 1 ms before each pause
+  // keeps the edge of the last bit: no edge is lost.
   EXPECT_EQ(run({"--info", tap}), exitConverted);
   EXPECT_EQ(out.str(), tap + "\n"
                              "  format              TAP\n"
@@ -119,7 +120,7 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                              "  playing time        9.108 s\n"
                              "  longest pulse       44083 samples (999.6 ms)\n"
                              "  silent pulses       2\n"
-                             "  edges lost          2 (--keep-edges keeps them)\n"
+                             "  edges lost          0\n"
                              "  result              converts\n");
 
   const std::string pzx = dir.write(
@@ -137,8 +138,8 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                 "\"stops\": 0, \"text\": \"end\"}], \"stopsAtSeconds\": [0.000286], "
                 "\"tapeSeconds\": 2.000286, \"dataComplete\": true, \"pulses\": 3, \"samples\": "
                 "16002, \"seconds\": 2.000250, \"longestPulse\": 15992, \"silentPulses\": 1, "
-                "\"lostEdges\": 1, \"lostEdgesHint\": \"--keep-edges keeps them\", \"converts\": "
-                "true, \"error\": null, \"onlyThePulseTotalIsWrong\": false}\n]\n");
+                "\"lostEdges\": 0, \"converts\": true, \"error\": null, "
+                "\"onlyThePulseTotalIsWrong\": false}\n]\n");
 
   const std::string bad = dir.write("bad.tap", {0x05, 0x00, 0xFF});
   EXPECT_EQ(run({"--info", bad}), exitFailed);
@@ -162,18 +163,6 @@ std::string reportValue(const std::string& report, const std::string& label) {
   return report.substr(from, report.find('\n', from) - from);
 }
 
-// A ROM block as PZX holds it: pilot and syncs, its bytes in the ROM's
-// encoding, a second of pause.
-Bytes pzxRomBlock(const Bytes& block) {
-  constexpr std::uint16_t romTail = 945;
-  constexpr std::uint32_t secondOfPause = 3500000;
-  const std::uint16_t pilot = block.front() < 0x80 ? 8063 : 3223;
-  return test_support::pzxPulses({{2168, pilot}, {667}, {735}}) +
-         test_support::pzxData(static_cast<std::uint32_t>(8 * block.size()), true, romTail,
-                               {855, 855}, {1710, 1710}, block) +
-         test_support::pzxPause(secondOfPause, false);
-}
-
 // A ROM block whose checksum does not hold converts, and the user hears of
 // it on standard error and in the report, for every format that holds ROM
 // blocks.
@@ -195,7 +184,8 @@ TEST_F(TapeCommandLineTest, ABadRomChecksumIsWarnedOfAndTheFileConverts) {
        2},
       // PZXT, then PULS, DATA and PAUS for each ROM block.
       {"bad.pzx",
-       test_support::pzxHeader() + pzxRomBlock(header) + pzxRomBlock(bad) + pzxRomBlock(good), 6},
+       test_support::pzxHeader() + test_support::pzxRomBlock(header) +
+           test_support::pzxRomBlock(bad) + test_support::pzxRomBlock(good), 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
