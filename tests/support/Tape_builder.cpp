@@ -113,7 +113,6 @@ Bytes pzxRomBlock(const Bytes& block) {
   constexpr std::uint8_t firstDataFlag = 0x80;
   constexpr std::uint16_t headerPilot = 8063;
   constexpr std::uint16_t dataPilot = 3223;
-  constexpr std::uint32_t bitsPerByte = 8;
   const std::uint16_t pilot = block.front() < firstDataFlag ? headerPilot : dataPilot;
   return pzxPulses({{2168, pilot}, {667}, {735}}) +
          pzxData(static_cast<std::uint32_t>(bitsPerByte * block.size()), true, romTail,
