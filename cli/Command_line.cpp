@@ -296,12 +296,12 @@ ReportSettings reportSettings(const Request& request, const std::string& file) {
 }
 
 // One conversion, the same steps in the same order as the window's, into
-// output or, when that is empty, into wav (standard output); what the load
-// warns of (a pulse total it ignored among them) is told on err.
+// output or, when that is empty, into wav (standard output); a pulse total
+// ignored by the load is told on err.
 void convert(const std::string& file, const std::string& output, std::streambuf& wav, bool negate,
              std::ostream& err) {
   MainProgram_ns::loadPulses(file);
-  for (const std::string& warning : MainProgram_ns::loadWarnings()) {
+  for (const std::string& warning : MainProgram_ns::allowedFaultWarnings()) {
     err << programName << ": " << file << ": warning: " << warning << '\n';
   }
   if (output.empty()) {

@@ -293,19 +293,12 @@ void acceptVersion1(bool accept) { allowed.versionOne = accept; }
 Allowances allowances() { return allowed; }
 
 std::vector<std::string> allowedFaultWarnings() {
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings = lastLoaded.warnings;
   for (const Tape_ns::PassedFault& fault : lastLoaded.passed) {
     if (allowed.allows(fault.allowance) && !fault.warning.empty()) {
       warnings.push_back(fault.warning);
     }
   }
-  return warnings;
-}
-
-std::vector<std::string> loadWarnings() {
-  std::vector<std::string> warnings = lastLoaded.warnings;
-  const std::vector<std::string> allowedFaults = allowedFaultWarnings();
-  warnings.insert(warnings.end(), allowedFaults.begin(), allowedFaults.end());
   return warnings;
 }
 

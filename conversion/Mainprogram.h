@@ -154,14 +154,10 @@ void ignorePulseTotal(bool ignore);
 // them; off until set, and the window never sets it.
 void acceptVersion1(bool accept);
 
-// After a loadPulses: what the user is told of the faults it read past
-// because they were allowed (a pulse total ignored); empty when none.
+// After a loadPulses: what the user is told of what the reader found odd
+// (its warnings, in order), then of the faults it read past because they
+// were allowed (a pulse total ignored); empty when none.
 std::vector<std::string> allowedFaultWarnings();
-
-// After a loadPulses: everything the user is told of the tape, in order:
-// what the load found odd (TapeLoad::warnings: a ROM checksum that fails, a
-// rate that does not fit the tape), then allowedFaultWarnings.
-std::vector<std::string> loadWarnings();
 
 // Whether the next createOutput, and the synthesis after it, keep every
 // edge: a pulse drawn as silence starts with a short half-wave on its own

@@ -79,8 +79,13 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
-    TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false, false,
-                  tap_format::extension},
+    TapeFormatRow{.format = TapeFormat::tap,
+                  .name = "TAP",
+                  .recognises = isTap,
+                  .read = Tap_ns::readTap,
+                  .ownRate = false,
+                  .hasSignature = false,
+                  .nameEndings = tap_format::extension},
 };
 
 } // namespace
@@ -108,8 +113,12 @@ std::string unrecognisedReason() {
     if (row.hasSignature) {
       signatures.emplace_back(row.name);
     }
-    if (!row.nameEnding.empty()) {
-      endings.push_back(row.nameEnding);
+    for (std::string_view rest = row.nameEndings; !rest.empty();) {
+      const std::size_t space = std::min(rest.find(' '), rest.size());
+      if (space > 0) {
+        endings.push_back(rest.substr(0, space));
+      }
+      rest.remove_prefix(std::min(space + 1, rest.size()));
     }
   }
   std::string reason = "no " + listOf(signatures) + " signature";

@@ -40,10 +40,11 @@ struct TapeFormatRow {
   // recording); else at defaultTapeRate.
   bool ownRate;
   // What tells a file of the format, for the refusal of a file of none:
-  // its signature (unless it has none), and a name ending in nameEnding
-  // (".tap"; empty: the name tells nothing).
+  // its signature (unless it has none), and a name ending in one of
+  // nameEndings (space-separated: ".tap", ".p .81"; empty: the name tells
+  // nothing).
   bool hasSignature = true;
-  std::string_view nameEnding = {};
+  std::string_view nameEndings = {};
 };
 
 // The most first bytes a row looks at.

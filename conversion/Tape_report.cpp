@@ -148,6 +148,20 @@ void addImageFields(std::vector<TapeField>& fields, const MainProgram_ns::TapeLo
   fields.push_back(jsonField("tapeSeconds", tickDecimals(load.ticks, load.clock, 6)));
 }
 
+// The reader's warnings, each on a line of its own and all in one JSON
+// list; nothing when it gave none.
+void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::string>& warnings) {
+  if (warnings.empty()) {
+    return;
+  }
+  std::string json;
+  for (const std::string& warning : warnings) {
+    fields.push_back(textField("warning", Tape_ns::printableAscii(warning)));
+    json += (json.empty() ? "" : ", ") + jsonString(warning);
+  }
+  fields.push_back(jsonField("warnings", "[" + json + "]"));
+}
+
 // The statistics of the load's pulses as a conversion at sampleRate draws
 // them, in the rendering that keeps every edge when keepEdges.
 TapePulseReport pulseStatistics(const MainProgram_ns::TapeLoad& load, std::uint32_t rate,
@@ -207,19 +221,6 @@ void addDataFields(std::vector<TapeField>& fields, const TapePulseReport& data,
       "lostEdges", lost));
   if (data.lostEdges != 0) {
     fields.push_back(jsonField("lostEdgesHint", jsonString(keepEdgesHint)));
-  }
-}
-
-// The fields of what the load found odd: a line each, and for scripts one
-// array, only when there is any.
-void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::string>& warnings) {
-  std::string json;
-  for (const std::string& warning : warnings) {
-    fields.push_back(textField("warning", warning));
-    json += (json.empty() ? "" : ", ") + jsonString(warning);
-  }
-  if (!warnings.empty()) {
-    fields.push_back(jsonField("warnings", "[" + json + "]"));
   }
 }
 
@@ -356,6 +357,7 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
     fields.push_back(textField("output rate", rateText));
   }
   fields.insert(fields.end(), load.fields.begin(), load.fields.end());
+  addWarningFields(fields, load.warnings);
   if (image) {
     if (loaded) {
       const std::string polarity = load.startsHigh ? "high" : "low";
@@ -374,7 +376,6 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
   if (report.data) {
     addDataFields(fields, *report.data, report.drawnRate);
   }
-  addWarningFields(fields, load.warnings);
   const bool converts = report.error.empty();
   fields.push_back(
       textField(converts ? "result" : "error", resultText(report, settings.ignorePulseTotal)));

@@ -4,6 +4,7 @@
 // written.
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,9 @@ TEST_F(TapeImageTest, AFileOfNoFormatIsRefusedSayingWhatItLacks) {
   for (const driver::TapeFormatRow& row : driver::tapeFormats()) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(reason.find(std::string(" ") + row.name) != std::string::npos, row.hasSignature);
-    if (!row.nameEnding.empty()) {
-      EXPECT_NE(reason.find(row.nameEnding), std::string::npos);
+    std::istringstream endings{std::string(row.nameEndings)};
+    for (std::string ending; endings >> ending;) {
+      EXPECT_NE(reason.find(ending), std::string::npos) << ending;
     }
   }
   const std::string input = dir.write("no-signature.tzx", {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0});
