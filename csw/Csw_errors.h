@@ -25,8 +25,9 @@ enum class CswError : std::uint8_t {
   majorReadingError,      // the stream failed while Z-RLE data were read
   decompressingError,     // zlib refused the Z-RLE data
   zstreamNotInitialising, // zlib could not start an inflation
-  unexpectedEnd,          // the Z-RLE data end inside a long pulse, or the file
-                          // inside the zlib stream (a cut file: the reason says where)
+  unexpectedEnd,          // the Z-RLE data end inside a long pulse
+  zlibStreamCut,          // the file ends inside the zlib stream of Z-RLE data: a cut
+                          // file, whatever the total; the reason says where
   wrongPulseTotal,        // the data hold another number of pulses than declared;
                           // the declared total minus the pulses found follows the text
 };
@@ -46,6 +47,7 @@ inline constexpr std::array cswErrors{
     ErrorEntry<CswError>{CswError::decompressingError, "Decompressing CSW file error"},
     ErrorEntry<CswError>{CswError::zstreamNotInitialising, "Zstream not initialising"},
     ErrorEntry<CswError>{CswError::unexpectedEnd, "Unexpected end of file"},
+    ErrorEntry<CswError>{CswError::zlibStreamCut, "Unexpected end of file"},
     ErrorEntry<CswError>{CswError::wrongPulseTotal, "Incorrect number of pulses by "},
 };
 static_assert(inCodeOrder(cswErrors));

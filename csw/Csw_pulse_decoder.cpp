@@ -182,7 +182,7 @@ void CswPulseDecoder::refillExpanded() {
         // A stream that began and has not ended is a cut file: refused
         // whatever the total says. Data of no bytes at all are no stream.
         if (refuseCutStream && streamBegun && !zlibStreamEnded) {
-          throwError(CswError::unexpectedEnd, {},
+          throwError(CswError::zlibStreamCut, {},
                      fileEndsInside(lengthForRefusal(in), insideZlibStream));
         }
         expandedNext = 0;

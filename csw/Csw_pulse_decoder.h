@@ -10,7 +10,7 @@
 //
 // A file that ends before the data do is cut, and refused whatever the
 // pulse total says: Z-RLE data whose zlib stream began and did not end
-// ("Unexpected end of file"), RLE data ending inside a long pulse's four
+// (CswError::zlibStreamCut), RLE data ending inside a long pulse's four
 // length bytes ("File reading error"), each with the reason "the file ends
 // at byte N, inside ..." (N the length of the input). Only the CSW device
 // used on its own may ask to read a cut zlib stream as far as it inflates

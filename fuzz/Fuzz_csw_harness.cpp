@@ -40,7 +40,7 @@ Verdict checkAgainstDecoding(const std::uint8_t* data, std::size_t size, const O
   // ended its reading before the last inflated byte.
   const bool meetsTheCut = decoded.streamCut && (!decoded.endedByZero || decoded.zeroEndsData);
   if (isCutStream(outcome)) {
-    const std::string expected = std::string(test_support::textOf(CswError::unexpectedEnd)) +
+    const std::string expected = std::string(test_support::textOf(CswError::zlibStreamCut)) +
                                  " (the file ends at byte " + std::to_string(size) +
                                  ", inside the zlib stream)";
     return meetsTheCut && outcome.refusal == expected

@@ -64,9 +64,7 @@ void keepRefusal(const SoundError& error, Outcome& outcome) {
 bool isWrongTotal(const Outcome& outcome) { return outcome.refusalCode == wrongTotal; }
 
 bool isCutStream(const Outcome& outcome) {
-  constexpr std::string_view cutStreamEnd = "inside the zlib stream)";
-  return outcome.refusalCode == ErrorCode{CswError::unexpectedEnd} &&
-         outcome.refusal.ends_with(cutStreamEnd);
+  return outcome.refusalCode == ErrorCode{CswError::zlibStreamCut};
 }
 
 Verdict judgeRefusal(const char* step, std::string_view text, bool expected) {

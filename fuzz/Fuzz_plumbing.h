@@ -34,12 +34,13 @@ using test_support::ErrorCode;
 // Refusals of the CSW device that the content of a file can cause. The
 // stream's hard errors (CswError::cswReadingError, ...) are not among them:
 // a healthy file never shows them.
-inline const std::array<ErrorCode, 10> cswRefusals{
+inline const std::array<ErrorCode, 11> cswRefusals{
     SoundFileError::fileReadingError, CswError::notCsw,
     CswError::unsupportedVersion,     CswError::sampleRateZero,
     CswError::unsupportedCompression, CswError::reservedFlags,
     CswError::badExtension,           CswError::decompressingError,
-    CswError::unexpectedEnd,          CswError::wrongPulseTotal,
+    CswError::unexpectedEnd,          CswError::zlibStreamCut,
+    CswError::wrongPulseTotal,
 };
 // The refusal of a pulse total that disagrees with the data.
 inline const ErrorCode wrongTotal = CswError::wrongPulseTotal;

@@ -572,7 +572,7 @@ TEST(CswReaderTest, ACutZlibStreamIsRefusedWhateverTheTotal) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(declared) + " declared");
       const Bytes file = buildCswWithData(CswHeader().zrle(), c.data, declared);
       Sink sink;
-      EXPECT_THROW_CODE(Csw_ns::readCsw(file, sink), CswError::unexpectedEnd,
+      EXPECT_THROW_CODE(Csw_ns::readCsw(file, sink), CswError::zlibStreamCut,
                         " (the file ends at byte " + std::to_string(file.size()) +
                             ", inside the zlib stream)");
     }

@@ -749,6 +749,14 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        "Unexpected end of file",
        openCsw("cut.csw",
                test_support::buildCswWithData(zrle.declaring(0), test_support::zlibCompress({0})))},
+      // The readers refuse a cut file; the device on its own reads it.
+      {"CSW", "Z-RLE data of one byte of zlib stream, read as the readers read them",
+       CswError::zlibStreamCut, "Unexpected end of file",
+       [=] {
+         CSWSound csw;
+         csw.refuseCutFiles = true;
+         csw.openInputFile(file("cutstream.csw", test_support::buildCswWithData(zrle, {0x78})));
+       }},
       {"CSW", "a header declaring 1 pulse, no data", CswError::wrongPulseTotal, wrongTotal + "1",
        openCsw("total.csw", test_support::buildCswWithData(valid.declaring(1), {}))},
       {"CSW", "RLE pulse 5, the stream broken down, readPulse", CswError::cswReadingError,
