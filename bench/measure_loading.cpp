@@ -3,7 +3,9 @@
 // common sample rates, with both of its triggers and both polarities, and
 // after a band-limited, noisy audio chain; the tapes as CSW files and as
 // TAP, TZX and PZX files. Beside each default rendering it gives the edges
-// the report (--info) counts as lost, to be held against the blocks lost:
+// the report (--info) counts as lost, to be held against the blocks lost;
+// and the TAP files at rates about the least the warning of a rate too low
+// names:
 //
 //   measure_loading [-v]
 //
@@ -215,6 +217,23 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The TAP files at rates about the least that draws the tape's shortest
+  // pulses (the syncs of 667 T-states) with 2 samples: 10495 Hz.
+  std::vector<Row> lowRates;
+  for (const std::uint32_t rate : {8000U, 10494U, 10495U}) {
+    Row& row = lowRates.emplace_back(Row{"TAP", "default, " + std::to_string(rate) + " Hz"});
+    MainProgram_ns::chooseRate(rate);
+    for (const test_support::RomTape& tape : test_support::romTestTapes(rate)) {
+      const fs::path file = folder / "tape.tap";
+      test_support::writeFile(file, test_support::romTestImages(tape).front().file);
+      for (const bool negate : {false, true}) {
+        if (!decodeAll(convert(file, false, negate), {row, tape, negate ? "negated" : "as is"},
+                       folder, verbose)) {
+          return 1;
+        }
+      }
+    }
+  }
   MainProgram_ns::chooseRate(std::nullopt);
   fs::remove_all(folder);
 
@@ -222,6 +241,7 @@ int main(int argc, char** argv) {
   std::printf("| tape | rendering | Schmitt trigger | zero-level trigger | noisy chain, Schmitt "
               "trigger | edges lost (--info) |\n");
   std::printf("|---|---|---|---|---|---|\n");
+  rows.insert(rows.end(), lowRates.begin(), lowRates.end());
   for (const Row& row : rows) {
     std::printf("| %s | %s |", row.tape.c_str(), row.rendering.c_str());
     for (const Tally& tally : row.tallies) {
