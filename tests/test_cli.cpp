@@ -27,6 +27,7 @@
 
 #include "cli/Command_line.h"
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_formats.h"
 #include "csw/Csw_errors.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
@@ -876,7 +877,7 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
        test_support::buildCsw(with([](CswHeader& h) { h.signature = "Compressed Square Wav!"; }),
                               {5}),
        noField,
-       "Doesn't appear to be a valid CSW file (no CSW, TZX or PZX signature, and not named .tap)"},
+       "Doesn't appear to be a valid CSW file (" + driver::unrecognisedReason() + ")"},
       {"version 3", test_support::buildCsw(with([](CswHeader& h) { h.major = 3; }), {5}), toVersion,
        "Not a supported version of CSW file format"},
       {"ends inside the pulse total",

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_formats.h"
 #include "conversion/Tape_report.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
@@ -400,7 +401,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        },
        {"loadPulses", "Doesn't appear to be a valid CSW file"},
        false,
-       "no CSW, TZX or PZX signature, and not named .tap",
+       driver::unrecognisedReason(),
        {"tape.csw"}},
       {"input is a half-downloaded Z-RLE file",
        [&](const TempDir& folder) { folder.write("tape.csw", halfDownloaded); },
@@ -536,8 +537,9 @@ TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
     std::string part = {}; // the part of the header the refusal says the file ends in
   };
   // A file shorter than the signature and its 1A is no CSW file, nor any
-  // tape image: the refusal says so.
-  const std::string noTapeImage = " (no CSW, TZX or PZX signature, and not named .tap)";
+  // tape image: the refusal says so, in the words of the table of formats
+  // (test_tape_images.cpp holds them word for word).
+  const std::string noTapeImage = " (" + driver::unrecognisedReason() + ")";
   const std::vector<Cut> cuts{
       {0, 0, "nothing", readingError + " (the file is empty)"},
       {1, 21, "the signature", readingError + noTapeImage},
@@ -953,7 +955,7 @@ TEST(ErrorTextTest, TheSystemsReasonFollowsTheText) {
   const std::string empty = folder.write("empty.csw", {});
   const std::string text = folder.write("text.csw", bytesOf("hello\n"));
   const std::string longText = folder.write("text.tzx", bytesOf("Not a tape at all, sorry"));
-  const std::string noTapeImage = "no CSW, TZX or PZX signature, and not named .tap";
+  const std::string noTapeImage = driver::unrecognisedReason();
   std::vector<Case> cases{
       {"input cut in its header's sample rate", converting(cutInTheRate), readingError,
        "the file ends at byte 27, inside the header's sample rate"},
