@@ -1,6 +1,7 @@
 #include "conversion/Tape_load.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <new>
@@ -8,7 +9,9 @@
 #include <utility>
 
 #include "conversion/Mainprogram.h"
+#include "csw/Csw_errors.h"
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 #include "tape/Tape_file.h"
 
 namespace MainProgram_ns {
@@ -210,13 +213,87 @@ void playInto(TapeLoad& load, const TapeFormatRow& format, std::span<const std::
   load.clock = sink.namedClock() ? renderer.clock() : 0;
   load.rate = renderer.rate();
   load.ticks = renderer.time();
+  load.shortestPulse = renderer.shortestPulse();
   load.blocks = sink.blocks();
   load.stops = renderer.stops();
   load.startsHigh = renderer.startsHigh();
   load.tooLong = sink.tooLong();
   load.outOfRoom = renderer.outOfRoom();
   load.pulseCount = renderer.pulseCount();
+  load.untimedPulses = renderer.untimedPulses();
   load.pulses = renderer.takePulses();
+}
+
+// The rates the warning of a rate too low for the tape suggests, lowest
+// first; each can be chosen.
+constexpr std::array suggestedRates{11025U, 22050U, 44100U, 48000U, 96000U, highestRate};
+// The fewest samples that draw a pulse: a 0 and one sample off it.
+constexpr std::uint64_t fewestSamplesDrawn = 2;
+// The highest sample rate a WAV file holds: its readers take it as signed.
+constexpr std::uint64_t highestWavRate = std::numeric_limits<std::int32_t>::max();
+// Milliseconds in a second, for the warnings' figures.
+constexpr double msInASecond = 1000.0;
+
+// Decimals of the warnings' figures.
+constexpr int figureDecimals = 3;
+
+// value with three decimals, in the C locale.
+std::string threeDecimals(double value) { return Tape_ns::fixedDecimals(value, figureDecimals); }
+
+// Warns of every ROM block played whose checksum fails, once a block.
+void warnOfChecksums(TapeLoad& load) {
+  std::vector<std::size_t> warned;
+  for (const LoadedBlock& loaded : load.blocks) {
+    const Tape_ns::TapeBlock& block = loaded.timed.block;
+    if (!block.rom || block.rom->checksumOk ||
+        std::find(warned.begin(), warned.end(), block.number) != warned.end()) {
+      continue;
+    }
+    warned.push_back(block.number);
+    load.warnings.push_back("block " + std::to_string(block.number) +
+                            ": checksum bad: the machine will report a loading error");
+  }
+}
+
+// Warns when the rate draws the tape's shortest pulses with fewer than 2
+// samples, naming a rate that draws them; and when a recording's shortest
+// pulses last more than a second, which its header's rate makes them.
+void warnOfTheRate(TapeLoad& load) {
+  const std::uint64_t shortest = load.shortestPulse;
+  if (shortest == 0 || load.clock == 0 || load.rate == 0) {
+    return;
+  }
+  const double seconds = static_cast<double>(shortest) / static_cast<double>(load.clock);
+  const std::string headerRate =
+      "the header's sample rate of " + std::to_string(load.clock) + " Hz is likely wrong";
+  if (load.format->ownRate && shortest > load.clock) {
+    load.warnings.push_back("the shortest pulses last more than a second (" +
+                            threeDecimals(seconds) + " s): " + headerRate);
+    return;
+  }
+  // Drawn at its own rate, a recording of a rate no WAV file holds (its
+  // readers take the rate as a signed number) is drawn as silence.
+  if (load.format->ownRate && load.rate == load.clock && load.clock > highestWavRate) {
+    load.warnings.push_back("a WAV file holds at most " + std::to_string(highestWavRate) +
+                            " Hz: " + headerRate + ", and its pulses are drawn as silence");
+    return;
+  }
+  // shortest * rate < 2 * clock, without a product that may not fit: the
+  // least rate that draws them is the ceiling of 2 * clock / shortest.
+  const std::uint64_t twoSamples = fewestSamplesDrawn * load.clock;
+  const std::uint64_t leastRate = (twoSamples + shortest - 1) / shortest;
+  if (load.rate >= leastRate) {
+    return;
+  }
+  std::string text = "the shortest pulses (" + threeDecimals(seconds * msInASecond) +
+                     " ms) come to fewer than 2 samples at " + std::to_string(load.rate) +
+                     " Hz, too few to be drawn";
+  const auto* rate = std::find_if(suggestedRates.begin(), suggestedRates.end(),
+                                  [leastRate](std::uint32_t r) { return r >= leastRate; });
+  text += rate != suggestedRates.end()
+              ? ": use --rate " + std::to_string(*rate) + " or more"
+              : ", at every rate up to " + std::to_string(highestRate) + " Hz";
+  load.warnings.push_back(text);
 }
 
 } // namespace
@@ -245,8 +322,9 @@ TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
     return load;
   }
   // A tape from standard input has no name to tell its format by.
-  const TapeFormatRow& format =
-      tapeFormatOf(bytes, Tape_ns::namesStandardInput(name) ? std::string_view() : name);
+  const TapeFormatRow* recognised =
+      recognisedFormat(bytes, Tape_ns::namesStandardInput(name) ? std::string_view() : name);
+  const TapeFormatRow& format = recognised != nullptr ? *recognised : tapeFormatRow(TapeFormat::csw);
   load.format = &format;
   playInto(load, format, bytes, name, choices, true);
   // A total the list could not hold made the pulses counted, not kept; when
@@ -258,6 +336,13 @@ TapeLoad loadTape(const std::string& name, const LoadChoices& choices) {
     load.closeFailed = counted.closeFailed;
     playInto(load, format, bytes, name, choices, false);
   }
+  // A file no row recognises is refused by the CSW reader at its signature;
+  // the refusal says what the file lacks, unless it is empty and says so.
+  if (recognised == nullptr && !bytes.empty() && load.error) {
+    load.error = withReason<SoundFileError, CswError>(load.error, unrecognisedReason());
+  }
+  warnOfChecksums(load);
+  warnOfTheRate(load);
   return load;
 }
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 #include <utility>
 
 #include "conversion/Mainprogram.h"
@@ -27,12 +24,7 @@ constexpr std::uint64_t secondsPerMinute = 60;
 constexpr const char* keepEdgesHint = "--keep-edges keeps them";
 
 // value with a fixed number of decimals, in the C locale.
-std::string decimals(double value, int count) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << std::fixed << std::setprecision(count) << value;
-  return text.str();
-}
+std::string decimals(double value, int count) { return Tape_ns::fixedDecimals(value, count); }
 
 // value written with at least two digits.
 std::string twoDigits(std::uint64_t value) {
@@ -180,24 +172,35 @@ void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::str
   fields.push_back(jsonField("warnings", "[" + json + "]"));
 }
 
-// The statistics of pulses as a conversion at sampleRate draws them, in the
-// rendering that keeps every edge when keepEdges.
-TapePulseReport pulseStatistics(const std::vector<std::uint32_t>& pulses, std::uint32_t rate,
+// The statistics of the load's pulses as a conversion at sampleRate draws
+// them, in the rendering that keeps every edge when keepEdges.
+TapePulseReport pulseStatistics(const MainProgram_ns::TapeLoad& load, std::uint32_t rate,
                                 bool keepEdges) {
+  const std::vector<std::uint32_t>& pulses = load.pulses;
   const auto sampleRate = static_cast<std::int32_t>(rate);
   TapePulseReport data;
   data.complete = true;
   data.pulses = static_cast<std::uint32_t>(pulses.size());
   data.samples = MainProgram_ns::renderedSamples(pulses, sampleRate, keepEdges);
-  bool afterHalfWave = false;
-  for (const std::uint32_t pulse : pulses) {
+  // A half-wave that a silence follows, or that ends the tape, returns to
+  // the rest level: its end is no edge, and the pulse it ends is lost to a
+  // loader that times it. One that no loader times (a pause's, a tail) only
+  // finishes the edge before it, which its start keeps: nothing is lost.
+  auto untimed = load.untimedPulses.begin();
+  bool endWouldBeLost = false;
+  for (std::size_t i = 0; i < pulses.size(); ++i) {
+    const std::uint32_t pulse = pulses[i];
+    const bool timed = untimed == load.untimedPulses.end() || *untimed != i;
+    if (!timed) {
+      ++untimed;
+    }
     data.longestPulse = std::max(data.longestPulse, pulse);
     const bool silent = MainProgram_ns::drawnAsSilence(pulse, sampleRate);
     data.silentPulses += silent ? 1 : 0;
-    data.lostEdges += silent && afterHalfWave ? 1 : 0;
-    afterHalfWave = !silent;
+    data.lostEdges += silent && endWouldBeLost ? 1 : 0;
+    endWouldBeLost = !silent && timed;
   }
-  data.lostEdges += afterHalfWave ? 1 : 0;
+  data.lostEdges += endWouldBeLost ? 1 : 0;
   return data;
 }
 
@@ -328,7 +331,7 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
     report.drawnRate = static_cast<std::uint32_t>(load.clock);
   }
   if (loaded) {
-    TapePulseReport data = pulseStatistics(load.pulses, load.rate, settings.keepEdges);
+    TapePulseReport data = pulseStatistics(load, load.rate, settings.keepEdges);
     // A recording's pulses are its own, however they are drawn.
     if (!image) {
       data.pulses = static_cast<std::uint32_t>(load.events);

@@ -36,7 +36,9 @@ struct TapePulseReport {
   std::uint32_t longestPulse = 0; // longest pulse in samples (when complete)
   std::uint32_t silentPulses = 0; // pulses drawn as silence (when complete)
   // Edges the default rendering loses (when complete): pulses drawn as
-  // silence after a sine half-wave, and the end of a last sine half-wave.
+  // silence after a sine half-wave that a loader times, and the end of a
+  // last such half-wave. The half-wave of a pause (its first millisecond) or
+  // of a block's tail loses nothing (TapeLoad::untimedPulses).
   std::uint32_t lostEdges = 0;
 };
 

@@ -50,6 +50,9 @@ struct TapeEvent {
   Level level = Level::toggle; // its level
   bool blockEnd = false;       // the block being played ends with this stretch
   bool stop = false;           // the tape stops after this stretch (see above for 0 T)
+  // No loader times this stretch: a pause, the 1 ms that finishes the edge
+  // before it, a block's tail. Its end may go unseen and lose nothing.
+  bool untimed = false;
 };
 
 // What a standard ROM block (flag, payload, checksum) holds, for the report.

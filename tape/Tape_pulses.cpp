@@ -38,12 +38,15 @@ PulseBuilder::PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uin
                            std::size_t maxPulses)
     : clock(clockRate), sampleRate(rate), limit(maxSamples), room(maxPulses) {}
 
-void PulseBuilder::add(std::uint64_t duration, bool high) {
+void PulseBuilder::add(std::uint64_t duration, bool high, bool untimed) {
   if (duration == 0) {
     return;
   }
   if (runOpen && high != runHigh) {
     closeRun();
+  }
+  if (!runOpen) {
+    runUntimed = untimed;
   }
   runOpen = true;
   runHigh = high;
@@ -58,6 +61,9 @@ void PulseBuilder::finish() {
 
 void PulseBuilder::closeRun() {
   runOpen = false;
+  const std::uint64_t run = total - runStart;
+  runStart = total;
+  shortest = shortest == 0 ? run : std::min(shortest, run);
   if (overflowed) {
     return;
   }
@@ -91,6 +97,9 @@ void PulseBuilder::closeRun() {
     full = true;
     overflowed = true;
     return;
+  }
+  if (runUntimed) {
+    untimedList.push_back(list.size());
   }
   list.push_back(samples);
 }
@@ -135,7 +144,7 @@ void PulseRenderer::event(const TapeEvent& tapeEvent) {
     lineHigh = true;
     break;
   }
-  builder.add(tapeEvent.duration, lineHigh);
+  builder.add(tapeEvent.duration, lineHigh, tapeEvent.untimed);
   if (tapeEvent.stop) {
     // Where the tape stops: before the pause that stands for the stop.
     stopTimes.push_back(builder.time());
@@ -147,8 +156,8 @@ void PulseRenderer::event(const TapeEvent& tapeEvent) {
     // The stop's pause: it finishes the last edge when it begins high.
     const std::uint64_t stopPause = ticksInMs(stopPauseMs, ticksPerSecond);
     const std::uint64_t finish = lineHigh ? ticksInMs(edgeFinishMs, ticksPerSecond) : 0;
-    builder.add(finish, true);
-    builder.add(stopPause - finish, false);
+    builder.add(finish, true, true);
+    builder.add(stopPause - finish, false, true);
     lineHigh = false;
   }
 }

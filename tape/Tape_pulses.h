@@ -41,13 +41,15 @@ public:
     counted = list.size();
     counting = true;
     std::vector<std::uint32_t>().swap(list);
+    std::vector<std::size_t>().swap(untimedList);
   }
   // Makes room for count pulses.
   void reserve(std::size_t count) { list.reserve(count); }
 
   // A stretch of duration clock units at one level; it joins the run before
-  // it when the level is the same. A stretch of no time changes nothing.
-  void add(std::uint64_t duration, bool high);
+  // it when the level is the same. A stretch of no time changes nothing. A
+  // run that an untimed stretch begins is an untimed pulse.
+  void add(std::uint64_t duration, bool high, bool untimed = false);
   // Closes the last run: its end is the last edge.
   void finish();
 
@@ -71,6 +73,12 @@ public:
   std::uint64_t time() const { return total; }
   // The samples of the pulses so far: the sum of the list.
   std::uint64_t samples() const { return lastEdge; }
+  // The clock units of the shortest run closed so far, a pulse of the tape
+  // before it is drawn (it may come to no samples); 0 before the first.
+  std::uint64_t shortestRun() const { return shortest; }
+  // The indices in the list of the pulses that no loader times (begun by an
+  // untimed stretch: a pause, a tail), in order.
+  const std::vector<std::size_t>& untimedPulses() const { return untimedList; }
 
 private:
   // Ends the open run at the running total: one edge.
@@ -82,8 +90,11 @@ private:
   std::size_t room;                // the most pulses the list may hold
   std::uint64_t total = 0;         // clock units of every stretch added
   std::uint64_t lastEdge = 0;      // sample of the last edge placed
+  std::uint64_t runStart = 0;      // clock units before the open run
+  std::uint64_t shortest = 0;      // clock units of the shortest run; 0: none yet
   bool runOpen = false;            // a run has begun and has no edge yet
   bool runHigh = false;            // the level of the open run
+  bool runUntimed = false;         // an untimed stretch began the open run
   bool lastPulseHigh = false;      // the level of the list's last pulse
   bool firstHigh = false;          // the level of the list's first pulse
   bool overflowed = false;         // the tape passed limit
@@ -91,6 +102,7 @@ private:
   bool counting = false;           // pulses are counted, not kept
   std::size_t counted = 0;         // the pulses counted
   std::vector<std::uint32_t> list; // the pulses in samples
+  std::vector<std::size_t> untimedList; // indices of the untimed pulses
 };
 
 // Where a block of the tape lies in time.
@@ -126,6 +138,8 @@ public:
   const std::vector<std::uint32_t>& pulses() const { return builder.pulses(); }
   // Hands the pulse list over, leaving none.
   std::vector<std::uint32_t> takePulses() { return builder.takePulses(); }
+  // The indices of the pulses no loader times, in order.
+  const std::vector<std::size_t>& untimedPulses() const { return builder.untimedPulses(); }
   // Whether the first pulse is high, drawn as the positive half-wave.
   bool startsHigh() const { return builder.startsHigh(); }
   // Whether the tape's edges passed maxSamples.
@@ -138,6 +152,8 @@ public:
   std::uint64_t samples() const { return builder.samples(); }
   // The ticks of the whole tape.
   std::uint64_t time() const { return builder.time(); }
+  // The ticks of the tape's shortest pulse; 0 when it has none.
+  std::uint64_t shortestPulse() const { return builder.shortestRun(); }
   // The tape's clock in ticks per second.
   std::uint64_t clock() const { return ticksPerSecond; }
   // Samples per second of the pulses.

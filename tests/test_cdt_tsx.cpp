@@ -373,7 +373,7 @@ TEST_F(DialectCommandLineTest, TheWavIsThatOfACswFileOfThePulsesAndTheReportList
                              "  playing time        0.009 s\n"
                              "  longest pulse       59 samples (1.3 ms)\n"
                              "  silent pulses       0\n"
-                             "  edges lost          1 (--keep-edges keeps them)\n"
+                             "  edges lost          0\n"
                              "  result              converts\n");
   EXPECT_EQ(run({"--info", "--json", dir.file("example.tsx")}), 0);
   EXPECT_NE(out.str().find("\"format\": \"TSX\", \"outputRate\": 44100, \"blocks\": [{\"number\": "

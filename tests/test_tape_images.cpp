@@ -4,6 +4,7 @@
 // written.
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,34 @@ TEST_F(TapeImageTest, TheFormatComesFromTheSignatureAndTapFromItsName) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(driver::tapeFormatOf(dir.write(row.name, row.bytes)), row.format);
   }
+}
+
+// A file that no row of the table recognises is refused saying what every
+// row looks for: the refusal is built from the table, so a new row is named
+// in it.
+TEST_F(TapeImageTest, AFileOfNoFormatIsRefusedSayingWhatItLacks) {
+  const std::string reason = driver::unrecognisedReason();
+  EXPECT_EQ(reason, "no CSW, TZX, PZX, Commodore TAP, UEF or MSX CAS signature, and not named "
+                    ".uef, .cas, .p, .81, .o, .80 or .tap");
+  for (const driver::TapeFormatRow& row : driver::tapeFormats()) {
+    SCOPED_TRACE(row.name);
+    if (row.signatureAndName) {
+      // A dialect: the file of its name is a file of the format it speaks.
+      continue;
+    }
+    if (row.signature != nullptr) {
+      EXPECT_NE(reason.find(row.name), std::string::npos);
+    }
+    std::istringstream endings{std::string(row.nameEndings)};
+    for (std::string ending; endings >> ending;) {
+      EXPECT_NE(reason.find(ending), std::string::npos) << ending;
+    }
+  }
+  const std::string input = dir.write("no-signature.tzx", {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0});
+  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError, "File reading error (" + reason + ")");
+  const std::string text = dir.write("notes.txt", test_support::bytesOf("Side A: the game, side B"));
+  EXPECT_THROW_MSG(driver::loadPulses(text), SoundError,
+                   "Doesn't appear to be a valid CSW file (" + reason + ")");
 }
 
 // TAP and TZX hold the same blocks: the same pulses, at 44100 Hz unless

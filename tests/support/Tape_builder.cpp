@@ -107,6 +107,19 @@ Bytes pzxPause(std::uint32_t duration, bool high) {
 
 Bytes pzxStop(std::uint16_t flags) { return pzxBlock("STOP", le16(flags)); }
 
+Bytes pzxRomBlock(const Bytes& block) {
+  constexpr std::uint16_t romTail = 945;
+  constexpr std::uint32_t secondOfPause = 3500000;
+  constexpr std::uint8_t firstDataFlag = 0x80;
+  constexpr std::uint16_t headerPilot = 8063;
+  constexpr std::uint16_t dataPilot = 3223;
+  const std::uint16_t pilot = block.front() < firstDataFlag ? headerPilot : dataPilot;
+  return pzxPulses({{2168, pilot}, {667}, {735}}) +
+         pzxData(static_cast<std::uint32_t>(bitsPerByte * block.size()), true, romTail,
+                 {855, 855}, {1710, 1710}, block) +
+         pzxPause(secondOfPause, false);
+}
+
 std::vector<std::string> operator+(std::vector<std::string> first,
                                    const std::vector<std::string>& second) {
   first.insert(first.end(), second.begin(), second.end());

@@ -61,6 +61,11 @@ Bytes pzxPause(std::uint32_t duration, bool high);
 // A STOP block with its flags.
 Bytes pzxStop(std::uint16_t flags = 0);
 
+// A ROM block (flag, payload, checksum) as PZX holds it: its pilot and
+// syncs, its bytes in the ROM's encoding from a high start with the ROM's
+// tail, then 1000 ms of low pause.
+Bytes pzxRomBlock(const Bytes& block);
+
 // ---------------------------------------------------------------- recording
 
 // What a reader played, written compactly. An event is "DURATION LEVEL"

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Tape_builder.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 
@@ -336,6 +338,18 @@ TzxBuilder& TzxBuilder::extension(std::uint8_t id, const Bytes& rest) {
   put32(body, static_cast<std::uint32_t>(rest.size()));
   body.insert(body.end(), rest.begin(), rest.end());
   return block(id, body);
+}
+
+std::vector<RomTapeImage> romTestImages(const RomTape& tape) {
+  Bytes tap;
+  TzxBuilder tzx;
+  Bytes pzx = pzxHeader();
+  for (const Bytes& block : tape.blocks) {
+    tap = tap + tapBlock(block);
+    tzx.standard(block);
+    pzx = pzx + pzxRomBlock(block);
+  }
+  return {{"TAP", ".tap", tap}, {"TZX", ".tzx", tzx.bytes()}, {"PZX", ".pzx", pzx}};
 }
 
 } // namespace test_support

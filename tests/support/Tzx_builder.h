@@ -146,6 +146,17 @@ private:
   Bytes file; // the file so far
 };
 
+// One tape of the loading checks as a tape image.
+struct RomTapeImage {
+  std::string format;    // "TAP", "TZX" or "PZX"
+  std::string extension; // the file name's ending: ".tap", ...
+  Bytes file;            // the file's bytes
+};
+
+// The blocks of tape, each with the ROM's timings and 1000 ms of pause
+// after it, as a TAP, a TZX and a PZX file.
+std::vector<RomTapeImage> romTestImages(const RomTape& tape);
+
 } // namespace test_support
 
 #endif
