@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,11 @@ class ScriptedOutput : public Playback_ns::SoundOutput {
 public:
   explicit ScriptedOutput(std::uint16_t channels = 1, std::uint32_t rate = 44100)
       : shape{rate, channels} {}
+  ~ScriptedOutput() override {
+    if (onGone) {
+      onGone();
+    }
+  }
 
   Playback_ns::OutputFormat format() const override { return shape; }
   std::size_t bufferFrames() const override { return bufferSize; }
@@ -60,6 +66,9 @@ public:
   }
   // The samples queued, every channel.
   const std::vector<std::int16_t>& all() const { return queued; }
+
+  // Runs when the output goes, closed by its owner.
+  std::function<void()> onGone;
 
 private:
   static constexpr std::size_t bufferSize = 441;

@@ -212,7 +212,7 @@ protected:
 
   // Shows the form a key pressed in its window first, once: where Qt
   // delivers it, to the widget with the focus (the window itself when none
-  // has it). The release of a key taken is taken too, so that a button
+  // of its widgets has it). The release of a key taken is taken too, so that a button
   // with the focus is not clicked by it.
   bool eventFilter(QObject* watched, QEvent* event) override {
     const bool press = event->type() == QEvent::KeyPress;
@@ -221,8 +221,9 @@ protected:
     }
     const auto* receiver = static_cast<QWidget*>(watched);
     const QWidget* focused = QApplication::focusWidget();
+    const bool focusedHere = focused != nullptr && focused->window() == this;
     const bool inThisWindow = receiver->window() == this &&
-                              (receiver == focused || (receiver == this && focused == nullptr));
+                              (receiver == focused || (receiver == this && !focusedHere));
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
     const TKey key = keyOf(keyEvent->key());
     if (!inThisWindow || key == TKey::none || !onKey) {
