@@ -22,29 +22,23 @@
 #include "playback/Playback_errors.h"
 #include "playback/Tape_deck.h"
 #include "tests/support/Csw_builder.h"
-#include "tests/support/Scripted_dialogs.h"
+#include "tests/support/Deck_tape.h"
+#include "tests/support/Deck_window_fixture.h"
 #include "tests/support/Scripted_output.h"
-#include "tests/support/Tape_signal.h"
 #include "tests/support/Test_support.h"
-#include "tests/support/Tzx_builder.h"
 #include "tests/support/Window_probe.h"
-#include "tests/support/Window_start.h"
 #include "ui/Deck_window.h"
-#include "ui/User_Interface.h"
 
 namespace {
 
 using test_support::Bytes;
 using test_support::ScriptedOutput;
+using test_support::Stream;
 using toolkit::MessageBoxKind;
 using toolkit::TKey;
-using Stream = std::vector<std::int16_t>;
-
-constexpr std::size_t wavHeaderSize = 44;
-constexpr int silence = 0x80;
 // The frames the test lets the output play between two ticks of the deck's
 // timer: less than the output holds.
-constexpr std::size_t framesPerTick = 500;
+constexpr std::size_t framesPerTick = 1200;
 // The most ticks a test waits for the deck to pause.
 constexpr int mostTicks = 100000;
 // Where the tape of the tests stops: after its third block.
@@ -67,27 +61,10 @@ public:
   std::optional<std::string> failure;
 };
 
-// The tape of the tests: a header and its data, a stop, and another header
-// and its data.
-Bytes tapeWithAStop() {
-  const Bytes firstHeader = test_support::romHeaderBytes(0, "deck", 3, 10, 3);
-  const Bytes firstData = test_support::romBlockBytes(0xFF, {0x12, 0x34, 0x56});
-  const Bytes secondHeader = test_support::romHeaderBytes(3, "more", 2, 32768, 2);
-  const Bytes secondData = test_support::romBlockBytes(0xFF, {0xAB, 0xCD});
-  return test_support::TzxBuilder()
-      .standard(firstHeader, 100)
-      .standard(firstData, 100)
-      .pause(0)
-      .standard(secondHeader, 100)
-      .standard(secondData, 0)
-      .bytes();
-}
-
-class DeckWindowTest : public ::testing::Test {
+class DeckWindowTest : public test_support::DeckWindowFixture {
 protected:
   void SetUp() override {
-    test_support::startTheWindow();
-    probe::waitUntilShown(userInterface);
+    DeckWindowFixture::SetUp();
     TdeckWindow::setSoundOutputOpener(
         [this](const Playback_ns::OutputFormat& format)
             -> std::unique_ptr<Playback_ns::SoundOutput> {
@@ -105,39 +82,14 @@ protected:
           output = raw;
           return made;
         });
-    tape = dir.write("stop.tzx", tapeWithAStop());
-    // The deck's tape as the deck knows it, for the block starts.
-    MainProgram_ns::loadPulses(tape);
-    deckTape = Playback_ns::deckTapeOf(MainProgram_ns::lastLoad(), MainProgram_ns::loadedPulses(),
-                                       MainProgram_ns::Rendering{44100, false});
+    tape = dir.write("stop.tzx", test_support::tapeWithAStop());
+    // The tape as the deck knows it, for the block starts.
+    deckTape = blocksOf(tape);
   }
 
-  void TearDown() override { TdeckWindow::setSoundOutputOpener({}); }
-
-  // The deck window, once a tape was played.
-  static TdeckWindow* deck() { return userInterface->deckWindow; }
-
-  // Plays file as the user does: the deck's button, then the dialog.
-  void playInDeck(const std::string& file) {
-    dialogs.chosenFiles.push_back(file);
-    probe::click(userInterface->playTapeButton);
-    if (deck() != nullptr && probe::visible(deck())) {
-      probe::waitUntilShown(deck());
-    }
-  }
-
-  // The samples of the WAV file the converter window writes of file, with
-  // its boxes and level as they stand, as the deck's stream has them.
-  Stream converted(const std::string& file) {
-    dialogs.chosenFiles.push_back(file);
-    probe::click(userInterface->openCSWFileButton);
-    const Bytes bytes = test_support::readBytes(MainProgram_ns::outputFileName(file));
-    Stream stream;
-    for (std::size_t at = wavHeaderSize; at < bytes.size(); ++at) {
-      stream.push_back(Playback_ns::TapeDeck::streamSample(
-          static_cast<std::int8_t>(static_cast<int>(bytes[at]) - silence)));
-    }
-    return stream;
+  void TearDown() override {
+    DeckWindowFixture::TearDown();
+    TdeckWindow::setSoundOutputOpener({});
   }
 
   // The frames the deck's outputs have played, the first channel, each
@@ -173,19 +125,9 @@ protected:
     EXPECT_FALSE(probe::running(deck()->deckTimer)) << "the deck never paused";
   }
 
-  // A stretch of stream.
-  static Stream part(const Stream& stream, std::uint64_t from, std::uint64_t to) {
-    to = std::min<std::uint64_t>(to, stream.size());
-    return Stream(stream.begin() + static_cast<std::ptrdiff_t>(from),
-                  stream.begin() + static_cast<std::ptrdiff_t>(to));
-  }
-
   // Where block index starts.
   std::uint64_t start(std::size_t index) const { return deckTape.blocks[index].start; }
 
-  probe::PrivateSettings settings; // what the windows remember, this test's own
-  test_support::TempDir dir;
-  toolkit::ScriptedDialogs dialogs;
   std::string tape;                              // the tape with a stop
   Playback_ns::DeckTape deckTape;                // its blocks and its stop
   std::vector<Playback_ns::OutputFormat> formats; // every output opened, in order

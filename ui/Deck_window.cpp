@@ -279,7 +279,10 @@ void TdeckWindow::showDeck() {
     shownBlock = block;
     blockList->setItemIndex(static_cast<int>(block));
   }
-  playButton->setCaption(deck->isPlaying() ? pauseCaption : playCaption);
+  if (const std::string caption = deck->isPlaying() ? pauseCaption : playCaption;
+      playButton->Caption() != caption) {
+    playButton->setCaption(caption);
+  }
   if (deckTimer->Enabled() != deck->isPlaying()) {
     deckTimer->setEnabled(deck->isPlaying());
   }

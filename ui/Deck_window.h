@@ -71,6 +71,9 @@ public:
   void setDrawing(const DeckDrawing& drawing);
   // The tape's file; empty when the deck holds none.
   const std::string& tapeFile() const { return fileName; }
+  // Stops the sound, closes the output and gives the tape back; the
+  // program does so before it ends.
+  void eject();
 
   // Plays, or pauses while playing; at the end of the tape, plays it from
   // its start.
@@ -107,8 +110,6 @@ private:
   // Shows the deck as it stands: the counter, the block playing, Play or
   // Pause, and the timer running while it plays.
   void showDeck();
-  // Stops the sound, closes the output and lets go of the tape.
-  void eject();
   // The level chosen, in percent.
   std::uint32_t level() const;
 

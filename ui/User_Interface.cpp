@@ -493,6 +493,10 @@ int runUserInterface(const std::vector<std::string>& arguments, std::ostream& ou
       Application->Queue([file = command.files.front()] { userInterface->convertCSWFile(file); });
     }
     Application->Run();
+    // No sound plays on while the program ends.
+    if (userInterface->deckWindow != nullptr) {
+      userInterface->deckWindow->eject();
+    }
   } catch (Exception& error) {
     Application->ShowException(error);
   }
