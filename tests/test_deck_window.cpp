@@ -36,6 +36,7 @@ using test_support::ScriptedOutput;
 using test_support::Stream;
 using toolkit::MessageBoxKind;
 using toolkit::TKey;
+
 // The frames the test lets the output play between two ticks of the deck's
 // timer: less than the output holds.
 constexpr std::size_t framesPerTick = 1200;

@@ -31,9 +31,7 @@ constexpr Bounds previousBounds{8, 274, 75, 25};
 constexpr Bounds playBounds{88, 274, 75, 25};
 constexpr Bounds stopBounds{168, 274, 75, 25};
 constexpr Bounds nextBounds{248, 274, 75, 25};
-constexpr Bounds levelLabelBounds{336, 279, 100, 13};
-constexpr Bounds levelSpinBounds{440, 275, 50, 21};
-constexpr Bounds levelPercentBounds{494, 279, 18, 13};
+constexpr LevelPlaces levelPlaces{{336, 279, 100, 13}, {440, 275, 50, 21}, {494, 279, 18, 13}};
 constexpr Bounds stereoBounds{336, 304, 176, 17};
 // The counter's font height.
 constexpr int counterFontHeight = -16;
@@ -136,24 +134,15 @@ TdeckWindow::TdeckWindow(TComponent* owner)
   stopButton = button("stopButton", stopBounds, "Stop", &TdeckWindow::stopButtonClick);
   nextButton = button("nextButton", nextBounds, "Next", &TdeckWindow::nextButtonClick);
 
-  levelLabel = new TLabel(this, this);
-  place(levelLabel, "levelLabel", levelLabelBounds);
-  levelLabel->setCaption(levelCaption);
-  levelSpinEdit = new TSpinEdit(this, this);
-  place(levelSpinEdit, "levelSpinEdit", levelSpinBounds);
-  levelSpinEdit->setMinValue(static_cast<int>(MainProgram_ns::lowestLevel));
-  levelSpinEdit->setMaxValue(static_cast<int>(MainProgram_ns::fullLevel));
-  levelSpinEdit->setValue(
-      settings.ReadInteger(levelSetting, static_cast<int>(MainProgram_ns::fullLevel)));
-  levelSpinEdit->OnChange = [this](TObject*) {
-    settings.WriteInteger(levelSetting, levelSpinEdit->Value());
-    if (deck) {
-      withDeck([this] { rebuild(); });
-    }
-  };
-  levelPercentLabel = new TLabel(this, this);
-  place(levelPercentLabel, "levelPercentLabel", levelPercentBounds);
-  levelPercentLabel->setCaption("%");
+  const LevelControls level =
+      makeLevelControls(this, settings, levelSetting, levelPlaces, [this] {
+        if (deck) {
+          withDeck([this] { rebuild(); });
+        }
+      });
+  levelLabel = level.caption;
+  levelSpinEdit = level.box;
+  levelPercentLabel = level.percent;
 
   stereoCheckBox = new TCheckBox(this, this);
   place(stereoCheckBox, "stereoCheckBox", stereoBounds);
@@ -298,61 +287,49 @@ void TdeckWindow::eject() {
   fileName.clear();
 }
 
-void TdeckWindow::playButtonClick(TObject*) {
-  if (fileName.empty()) {
+void TdeckWindow::command(const std::function<void(Playback_ns::TapeDeck&)>& move, bool opens) {
+  if (fileName.empty() || (!deck && !opens)) {
     return;
   }
-  withDeck([this] {
+  withDeck([this, &move] {
     if (!deck) {
       rebuild();
     }
     messageLabel->setCaption("");
-    if (!deck->isPlaying() && deck->position() >= deck->tape().length) {
-      deck->playFrom(0);
-    } else {
-      deck->togglePause();
-    }
+    move(*deck);
   });
+}
+
+void TdeckWindow::playButtonClick(TObject*) {
+  command(
+      [](Playback_ns::TapeDeck& tapeDeck) {
+        if (!tapeDeck.isPlaying() && tapeDeck.position() >= tapeDeck.tape().length) {
+          tapeDeck.playFrom(0);
+        } else {
+          tapeDeck.togglePause();
+        }
+      },
+      true);
 }
 
 void TdeckWindow::stopButtonClick(TObject*) {
-  if (deck) {
-    withDeck([this] {
-      messageLabel->setCaption("");
-      deck->stop();
-    });
-  }
+  command([](Playback_ns::TapeDeck& tapeDeck) { tapeDeck.stop(); }, false);
 }
 
 void TdeckWindow::previousButtonClick(TObject*) {
-  if (deck) {
-    withDeck([this] {
-      messageLabel->setCaption("");
-      deck->previousBlock();
-    });
-  }
+  command([](Playback_ns::TapeDeck& tapeDeck) { tapeDeck.previousBlock(); }, false);
 }
 
 void TdeckWindow::nextButtonClick(TObject*) {
-  if (deck) {
-    withDeck([this] {
-      messageLabel->setCaption("");
-      deck->nextBlock();
-    });
-  }
+  command([](Playback_ns::TapeDeck& tapeDeck) { tapeDeck.nextBlock(); }, false);
 }
 
 void TdeckWindow::blockListDblClick(TObject*, int row) {
-  if (fileName.empty() || row < 0) {
-    return;
+  if (row >= 0) {
+    command([row](Playback_ns::TapeDeck& tapeDeck) {
+      tapeDeck.playFrom(static_cast<std::size_t>(row));
+    }, true);
   }
-  withDeck([this, row] {
-    if (!deck) {
-      rebuild();
-    }
-    messageLabel->setCaption("");
-    deck->playFrom(static_cast<std::size_t>(row));
-  });
 }
 
 void TdeckWindow::deckTimerTimer(TObject*) {

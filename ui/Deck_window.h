@@ -103,6 +103,10 @@ private:
   // where the last one stood (after a stop of the tape: where Play goes on),
   // playing when that one played. Throws the sound output's errors.
   void rebuild();
+  // Runs move on the deck, the window's message cleared, when a tape is in
+  // it: with opens, also after a failure of the sound output, which it
+  // then opens again; else only while the output is open.
+  void command(const std::function<void(Playback_ns::TapeDeck&)>& move, bool opens);
   // Runs action on the deck; a failure of the sound output stops the deck,
   // closes the output and is shown naming the tape. The window then shows
   // the deck as it stands.

@@ -56,9 +56,7 @@ constexpr Bounds convertingFileNameBounds{201, 14, 368, 16};
 constexpr Bounds statusBounds{16, 216, 577, 16};
 // The deck's button and the level, in the room right of the first ones.
 constexpr Bounds playTapeBounds{320, 18, 225, 25};
-constexpr Bounds levelLabelBounds{320, 66, 100, 13};
-constexpr Bounds levelSpinBounds{424, 62, 50, 21};
-constexpr Bounds levelPercentBounds{478, 66, 18, 13};
+constexpr LevelPlaces levelPlaces{{320, 66, 100, 13}, {424, 62, 50, 21}, {478, 66, 18, 13}};
 
 constexpr int convertingFontHeight = -19;
 
@@ -213,29 +211,27 @@ TuserInterface::TuserInterface(TComponent* owner)
   openCSWFileButton->setTabOrder(0);
   openCSWFileButton->OnClick = [this](TObject* sender) { openCSWFileButtonClick(sender); };
 
+  // Both boxes are remembered, and the deck draws its tape as they say.
+  const auto rememberedBox = [this](TCheckBox* box, const char* setting) {
+    box->setChecked(settings.ReadBool(setting, false));
+    box->OnClick = [this, box, setting](TObject*) {
+      settings.WriteBool(setting, box->Checked());
+      if (deckWindow != nullptr) {
+        deckWindow->setDrawing(deckDrawing());
+      }
+    };
+  };
   negateCheckBox = new TCheckBox(this, this);
   place(negateCheckBox, "negateCheckBox", checkBoxBounds);
   negateCheckBox->setCaption("Negate the signal");
   negateCheckBox->setTabOrder(1);
-  negateCheckBox->setChecked(settings.ReadBool(negateSetting, false));
-  negateCheckBox->OnClick = [this](TObject*) {
-    settings.WriteBool(negateSetting, negateCheckBox->Checked());
-    if (deckWindow != nullptr) {
-      deckWindow->setDrawing(deckDrawing());
-    }
-  };
+  rememberedBox(negateCheckBox, negateSetting);
 
   keepEdgesCheckBox = new TCheckBox(this, this);
   place(keepEdgesCheckBox, "keepEdgesCheckBox", keepEdgesBounds);
   keepEdgesCheckBox->setCaption("Keep the edge before each pause");
   keepEdgesCheckBox->setTabOrder(2);
-  keepEdgesCheckBox->setChecked(settings.ReadBool(keepEdgesSetting, false));
-  keepEdgesCheckBox->OnClick = [this](TObject*) {
-    settings.WriteBool(keepEdgesSetting, keepEdgesCheckBox->Checked());
-    if (deckWindow != nullptr) {
-      deckWindow->setDrawing(deckDrawing());
-    }
-  };
+  rememberedBox(keepEdgesCheckBox, keepEdgesSetting);
 
   playTapeButton = new TButton(this, this);
   place(playTapeButton, "playTapeButton", playTapeBounds);
@@ -243,22 +239,11 @@ TuserInterface::TuserInterface(TComponent* owner)
   playTapeButton->setTabOrder(3);
   playTapeButton->OnClick = [this](TObject* sender) { playTapeButtonClick(sender); };
 
-  levelLabel = new TLabel(this, this);
-  place(levelLabel, "levelLabel", levelLabelBounds);
-  levelLabel->setCaption(levelCaption);
-  levelSpinEdit = new TSpinEdit(this, this);
-  place(levelSpinEdit, "levelSpinEdit", levelSpinBounds);
-  levelSpinEdit->setMinValue(static_cast<int>(MainProgram_ns::lowestLevel));
-  levelSpinEdit->setMaxValue(static_cast<int>(MainProgram_ns::fullLevel));
-  levelSpinEdit->setValue(
-      settings.ReadInteger(levelSetting, static_cast<int>(MainProgram_ns::fullLevel)));
+  const LevelControls level = makeLevelControls(this, settings, levelSetting, levelPlaces);
+  levelLabel = level.caption;
+  levelSpinEdit = level.box;
+  levelPercentLabel = level.percent;
   levelSpinEdit->setTabOrder(4);
-  levelSpinEdit->OnChange = [this](TObject*) {
-    settings.WriteInteger(levelSetting, levelSpinEdit->Value());
-  };
-  levelPercentLabel = new TLabel(this, this);
-  place(levelPercentLabel, "levelPercentLabel", levelPercentBounds);
-  levelPercentLabel->setCaption("%");
 
   progressPanel = new TPanel(this, this);
   place(progressPanel, "progressPanel", panelBounds);
