@@ -37,9 +37,7 @@ std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
   const double seconds = playingSeconds(samples, sampleRate);
   std::string text = decimals(seconds, 3) + " s";
   if (sampleRate != 0 && samples / sampleRate >= secondsPerMinute) {
-    const std::uint64_t whole = samples / sampleRate;
-    text += " (" + std::to_string(whole / secondsPerMinute) + ":" +
-            twoDigits(whole % secondsPerMinute) + ")";
+    text += " (" + minutesAndSeconds(samples, sampleRate) + ")";
   }
   return text;
 }
@@ -398,6 +396,11 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
   fields.push_back(
       jsonField("onlyThePulseTotalIsWrong", jsonBool(report.onlyThePulseTotalIsWrong)));
   return report;
+}
+
+std::string minutesAndSeconds(std::uint64_t samples, std::uint32_t sampleRate) {
+  const std::uint64_t whole = sampleRate == 0 ? 0 : samples / sampleRate;
+  return std::to_string(whole / secondsPerMinute) + ":" + twoDigits(whole % secondsPerMinute);
 }
 
 double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate) {

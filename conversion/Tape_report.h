@@ -93,4 +93,8 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
 // Playing time of samples at sampleRate, in seconds; 0 for a rate of 0.
 double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate);
 
+// Playing time of samples at sampleRate in minutes and whole seconds, as a
+// deck's counter shows it: "0:05", "10:05", "75:00"; "0:00" for a rate of 0.
+std::string minutesAndSeconds(std::uint64_t samples, std::uint32_t sampleRate);
+
 #endif

@@ -192,6 +192,11 @@ void TapeDeck::playFrom(std::size_t index) {
   play();
 }
 
+void TapeDeck::moveTo(std::uint64_t sample) {
+  stopped.reset();
+  seekTo(std::min(sample, deckTape.length));
+}
+
 void TapeDeck::feed(std::uint64_t limit) {
   const std::size_t channels = out.format().channels;
   for (;;) {
