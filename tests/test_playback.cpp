@@ -95,21 +95,6 @@ std::size_t soundFrames(const Samples& samples, std::size_t channels) {
   return frames;
 }
 
-// Whether Wine has its driver for PulseAudio servers, through which its
-// waveOut reaches the private server.
-bool wineHasPulseDriver() {
-#ifdef _WIN32
-  const HMODULE driver = LoadLibraryW(L"winepulse.drv");
-  if (driver == nullptr) {
-    return false;
-  }
-  FreeLibrary(driver);
-  return true;
-#else
-  return false;
-#endif
-}
-
 class SoundOutputTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -123,7 +108,7 @@ protected:
     try {
       output = openSoundOutput({sink->rate, sink->channels});
     } catch (const CodedError<PlaybackError>& error) {
-      if (test_support::runsUnderWine() && !wineHasPulseDriver()) {
+      if (test_support::runsUnderWine() && !test_support::wineHasPulseDriver()) {
         GTEST_SKIP() << "Wine has no driver for a PulseAudio server (winepulse.drv), so its "
                         "waveOut cannot reach the private one: "
                      << error.what();

@@ -24,6 +24,21 @@ inline bool runsUnderWine() {
 // Whether Wine has a display to draw its windows on.
 inline bool wineHasNoDisplay() { return runsUnderWine() && std::getenv("DISPLAY") == nullptr; }
 
+// Whether Wine has its driver for PulseAudio servers, through which its
+// waveOut reaches a private sound server.
+inline bool wineHasPulseDriver() {
+#ifdef _WIN32
+  const HMODULE driver = LoadLibraryW(L"winepulse.drv");
+  if (driver == nullptr) {
+    return false;
+  }
+  FreeLibrary(driver);
+  return true;
+#else
+  return false;
+#endif
+}
+
 } // namespace test_support
 
 // Ends a test as skipped, saying so, when it runs under Wine without a

@@ -1,0 +1,166 @@
+#include "tests/support/Terminal_session.h"
+
+#include <array>
+
+#include <windows.h>
+
+#include "sound/File_name.h"
+
+namespace test_support {
+
+namespace {
+
+// How often a wait looks at the console again.
+constexpr DWORD lookMilliseconds = 10;
+
+// argument quoted for a command line as the C runtime reads it back.
+std::wstring quoted(const std::wstring& argument) {
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t character : argument) {
+    if (character == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    text.append(character == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    text += character;
+  }
+  text.append(2 * backslashes, L'\\');
+  return text + L"\"";
+}
+
+} // namespace
+
+struct TerminalSession::System {
+  PROCESS_INFORMATION process{};
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE screen = INVALID_HANDLE_VALUE;
+
+  // The characters of the console's screen, line after line, the spaces at
+  // the end of each line left out.
+  std::string screenText() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(screen, &info) == 0) {
+      return {};
+    }
+    std::string text;
+    std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+    for (SHORT row = 0; row < info.dwSize.Y; ++row) {
+      DWORD read = 0;
+      ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()),
+                                  COORD{0, row}, &read);
+      std::string shownLine;
+      for (DWORD i = 0; i < read; ++i) {
+        shownLine += static_cast<char>(line[i]);
+      }
+      shownLine.erase(shownLine.find_last_not_of(' ') + 1);
+      text += shownLine + '\n';
+    }
+    return text;
+  }
+};
+
+TerminalSession::TerminalSession(const std::string& program,
+                                 const std::vector<std::string>& arguments, unsigned short columns)
+    : system(std::make_unique<System>()) {
+  std::wstring commandLine = quoted(pathOfFileName(program).wstring());
+  for (const std::string& argument : arguments) {
+    commandLine += L" " + quoted(pathOfFileName(argument).wstring());
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USECOUNTCHARS;
+  startup.dwXCountChars = columns;
+  constexpr DWORD rows = 24;
+  startup.dwYCountChars = rows;
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                     nullptr, nullptr, &startup, &system->process) == 0) {
+    system->process = PROCESS_INFORMATION{};
+    return;
+  }
+  FreeConsole();
+  const auto deadline = std::chrono::steady_clock::now() + sessionPatience;
+  while (AttachConsole(system->process.dwProcessId) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+    Sleep(lookMilliseconds);
+  }
+  // Ctrl-C on that console is not the test's.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  system->input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  system->screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+}
+
+TerminalSession::~TerminalSession() {
+  if (system->process.hProcess != nullptr) {
+    if (WaitForSingleObject(system->process.hProcess, 0) != WAIT_OBJECT_0) {
+      TerminateProcess(system->process.hProcess, 1);
+      WaitForSingleObject(system->process.hProcess, INFINITE);
+    }
+    CloseHandle(system->process.hProcess);
+    CloseHandle(system->process.hThread);
+  }
+  for (const HANDLE handle : {system->input, system->screen}) {
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+    }
+  }
+  FreeConsole();
+}
+
+bool TerminalSession::started() const { return system->process.hProcess != nullptr; }
+
+bool TerminalSession::waitFor(const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + sessionPatience;
+  for (;;) {
+    if (system->screenText().find(text) != std::string::npos) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline ||
+        WaitForSingleObject(system->process.hProcess, 0) == WAIT_OBJECT_0) {
+      return system->screenText().find(text) != std::string::npos;
+    }
+    Sleep(lookMilliseconds);
+  }
+}
+
+std::string TerminalSession::shown() { return system->screenText(); }
+
+void TerminalSession::type(const std::string& keys) {
+  for (const char key : keys) {
+    std::array<INPUT_RECORD, 2> records{};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      records[i].EventType = KEY_EVENT;
+      records[i].Event.KeyEvent.bKeyDown = i == 0 ? TRUE : FALSE;
+      records[i].Event.KeyEvent.wRepeatCount = 1;
+      records[i].Event.KeyEvent.uChar.UnicodeChar = static_cast<wchar_t>(key);
+    }
+    DWORD written = 0;
+    WriteConsoleInputW(system->input, records.data(), static_cast<DWORD>(records.size()),
+                       &written);
+  }
+}
+
+void TerminalSession::signal(int /*number*/) {}
+
+SessionEnd TerminalSession::end() {
+  SessionEnd how;
+  const DWORD patience = static_cast<DWORD>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(sessionPatience).count());
+  if (WaitForSingleObject(system->process.hProcess, patience) != WAIT_OBJECT_0) {
+    return how;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(system->process.hProcess, &code);
+  how.exited = true;
+  how.code = static_cast<int>(code);
+  return how;
+}
+
+} // namespace test_support
