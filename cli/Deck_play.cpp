@@ -63,12 +63,12 @@ public:
   StatusLine(std::ostream& stream, std::size_t (*columns)(), bool shown)
       : line(stream, columns), showing(shown) {}
 
-  // Draws the line as the deck stands, when it changed.
-  void show(TapeDeck& deck) {
+  // Draws the line of the deck standing at sample at, when it changed.
+  void show(const TapeDeck& deck, std::uint64_t at) {
     if (!showing) {
       return;
     }
-    std::string text = textOf(deck);
+    std::string text = textOf(deck, at);
     if (text != drawn) {
       line.draw(text);
       drawn = std::move(text);
@@ -83,13 +83,13 @@ public:
   void keep() { line.keep(); }
 
 private:
-  std::string textOf(TapeDeck& deck) const {
+  std::string textOf(const TapeDeck& deck, std::uint64_t at) {
     const Playback_ns::DeckTape& tape = deck.tape();
-    const std::uint64_t at = deck.position();
-    const Playback_ns::DeckBlock& block = tape.blocks[deck.currentBlock()];
-    std::size_t highest = 0;
-    for (const Playback_ns::DeckBlock& each : tape.blocks) {
-      highest = std::max(highest, each.number);
+    const Playback_ns::DeckBlock& block = tape.blocks[deck.blockAt(at)];
+    if (highest == 0) {
+      for (const Playback_ns::DeckBlock& each : tape.blocks) {
+        highest = std::max(highest, each.number);
+      }
     }
     const std::string head =
         "block " + std::to_string(block.number) + " of " + std::to_string(highest);
@@ -120,8 +120,9 @@ private:
   }
 
   TerminalLine line;
-  bool showing;     // standard error is a terminal
-  std::string drawn; // the text the line shows
+  bool showing;           // standard error is a terminal
+  std::string drawn;      // the text the line shows
+  std::size_t highest = 0; // the highest block number, once known
 };
 
 } // namespace
@@ -176,8 +177,9 @@ int playLoadedTape(const std::string& file, const DeckChoices& choices, std::ost
         status.clear();
         err << Playback_ns::stopNotice(*deck.stoppedAt(), playKeyName) << '\n' << std::flush;
       }
-      status.show(deck);
-      if (event == DeckEvent::ended || deck.position() >= deck.tape().length) {
+      const std::uint64_t at = deck.position();
+      status.show(deck, at);
+      if (event == DeckEvent::ended || at >= deck.tape().length) {
         status.keep();
         return exitConverted;
       }
@@ -198,7 +200,7 @@ int playLoadedTape(const std::string& file, const DeckChoices& choices, std::ost
       case quitKey:
         // The sound stops at once; the line shows where.
         deck.pause();
-        status.show(deck);
+        status.show(deck, deck.position());
         status.keep();
         return exitConverted;
       default:

@@ -101,6 +101,8 @@ public:
   std::uint64_t position();
   // The index (from 0) of the block the position lies in.
   std::size_t currentBlock();
+  // The index (from 0) of the block sample lies in.
+  std::size_t blockAt(std::uint64_t sample) const;
   // Whether the deck is playing.
   bool isPlaying() const { return playing; }
   // Where the deck stopped by itself at the tape's word, until it plays on.
@@ -120,8 +122,6 @@ public:
 private:
   // Moves the deck to sample, dropping what is queued.
   void seekTo(std::uint64_t sample);
-  // The index of the block sample lies in.
-  std::size_t blockAt(std::uint64_t sample) const;
   // The first stop at or after sample, when the deck pauses at stops.
   const DeckStop* stopFrom(std::uint64_t sample) const;
   // Queues what is pending, and more of the tape up to limit.

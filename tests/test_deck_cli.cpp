@@ -556,9 +556,11 @@ TEST(DeckWithoutSoundOutputTest, NoSoundOutputIsOneMessageWithinFiveSeconds) {
   const std::string tape = dir.write(
       "tape.csw", test_support::buildCsw({}, std::vector<std::uint32_t>(100, 20)));
   const std::string broken = dir.write("broken.tzx", test_support::bytesOf("ZXTape!\x1A\x01"));
-  const auto errorOf = [&](const std::vector<std::string>& arguments, int& status) {
+  const auto errorOf = [&](const std::vector<std::string>& arguments, int& status,
+                           const std::string& input = {}) {
     test_support::ProgramRun program{SINUVANE_CLI_PATH, arguments, dir.file("out.txt"),
-                                     dir.file("err.txt"), dir.write("in.txt", {})};
+                                     dir.file("err.txt"),
+                                     input.empty() ? dir.write("in.txt", {}) : input};
     status = test_support::runProgram(program);
     const Bytes bytes = test_support::readBytes(dir.file("err.txt"));
     std::string text(bytes.begin(), bytes.end());
@@ -582,6 +584,9 @@ TEST(DeckWithoutSoundOutputTest, NoSoundOutputIsOneMessageWithinFiveSeconds) {
 #else
   EXPECT_EQ(text, "sinuvane-cli: No sound output (Connection refused)\n");
 #endif
+  // The tape on standard input is read and stands; then the output fails.
+  EXPECT_EQ(errorOf({"--play", "-"}, status, tape), text);
+  EXPECT_EQ(status, exitFailed);
 }
 
 } // namespace
