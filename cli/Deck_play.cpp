@@ -179,7 +179,9 @@ int playLoadedTape(const std::string& file, const DeckChoices& choices, std::ost
       }
       const std::uint64_t at = deck.position();
       status.show(deck, at);
-      if (event == DeckEvent::ended || at >= deck.tape().length) {
+      // The end: the last sample has played, or the deck stands at the end
+      // without playing (moved there while paused), with nothing queued.
+      if (event == DeckEvent::ended || (!deck.isPlaying() && at >= deck.tape().length)) {
         status.keep();
         return exitConverted;
       }

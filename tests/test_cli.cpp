@@ -1035,6 +1035,7 @@ TEST_F(CommandLineTest, KeepEdgesKeepsTheEdgeBeforeEachPauseOfEveryFile) {
 TEST_F(CommandLineTest, LevelStereoAndPlayOptionsAndTheirUsageErrors) {
   const std::string input = tape("tape.csw", {2, 2});
   const std::string other = tape("other.csw", {2, 2});
+  fs::create_directory(dir.file("out"));
   struct Usage {
     std::vector<std::string> arguments;
     std::string error;
@@ -1050,7 +1051,8 @@ TEST_F(CommandLineTest, LevelStereoAndPlayOptionsAndTheirUsageErrors) {
       {{"--play", input, other}, "--play plays a single FILE"},
       {{"--play", "--info", input}, "--play and --info exclude each other"},
       {{"--play", "-o", dir.file("out.wav"), input}, "--play and -o exclude each other"},
-      {{"--play", "--output-dir", dir.path(), input}, "--play and --output-dir exclude each other"},
+      {{"--play", "--output-dir", dir.file("out"), input},
+       "--play and --output-dir exclude each other"},
       {{"--play", "-n", input}, "--play and -n exclude each other"},
       {{"--play"}, "no FILE given"},
   };
@@ -1059,7 +1061,7 @@ TEST_F(CommandLineTest, LevelStereoAndPlayOptionsAndTheirUsageErrors) {
     EXPECT_EQ(run(c.arguments), exitUsage);
     EXPECT_EQ(err.str(), "sinuvane-cli: " + c.error + "\nTry 'sinuvane-cli --help'.\n");
   }
-  EXPECT_EQ(dir.listing(), (test_support::Listing{"other.csw", "tape.csw"}));
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"other.csw", "out/", "tape.csw"}));
 }
 
 // --level lowers every half-wave's peak, and at 100 changes no byte;

@@ -44,7 +44,7 @@ public:
   // when the program closed the terminal or the patience ran out first.
   bool waitFor(const std::string& text);
   // What the terminal has shown: on a pseudo-terminal everything written
-  // to it; on a console its screen's lines.
+  // to it; on a console its screen's characters, row after row.
   std::string shown();
   // Types keys on the terminal, without Return.
   void type(const std::string& keys);

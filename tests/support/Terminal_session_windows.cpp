@@ -38,25 +38,20 @@ struct TerminalSession::System {
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE screen = INVALID_HANDLE_VALUE;
 
-  // The characters of the console's screen, line after line, the spaces at
-  // the end of each line left out.
+  // The characters of the console's screen, row after row with nothing
+  // between them, so that a line wrapped onto the next row reads on.
   std::string screenText() const {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(screen, &info) == 0) {
       return {};
     }
+    const auto cells = static_cast<DWORD>(info.dwSize.X * info.dwSize.Y);
+    std::wstring characters(cells, L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, characters.data(), cells, COORD{0, 0}, &read);
     std::string text;
-    std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
-    for (SHORT row = 0; row < info.dwSize.Y; ++row) {
-      DWORD read = 0;
-      ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()),
-                                  COORD{0, row}, &read);
-      std::string shownLine;
-      for (DWORD i = 0; i < read; ++i) {
-        shownLine += static_cast<char>(line[i]);
-      }
-      shownLine.erase(shownLine.find_last_not_of(' ') + 1);
-      text += shownLine + '\n';
+    for (DWORD i = 0; i < read; ++i) {
+      text += static_cast<char>(characters[i]);
     }
     return text;
   }
