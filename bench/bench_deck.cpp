@@ -33,6 +33,7 @@
 #include "bench/Conversion_timing.h"
 #include "bench/Monitor_recorder.h"
 #include "bench/Rom_tape.h"
+#include "cli/Deck_play.h"
 #include "conversion/Mainprogram.h"
 #include "playback/Sound_output.h"
 #include "playback/Tape_deck.h"
@@ -47,8 +48,8 @@ using Playback_ns::DeckEvent;
 constexpr std::uint64_t defaultMinutes = 60;
 constexpr int defaultRuns = 10;
 constexpr std::uint64_t secondsPerMinute = 60;
-// The command line pumps the deck this often (cli/Deck_play.cpp).
-constexpr auto pumpInterval = std::chrono::milliseconds(10);
+// The command line pumps the deck this often.
+constexpr auto pumpInterval = deckPumpInterval;
 // How long the processor time is measured over, and the goals.
 constexpr auto playingTime = std::chrono::seconds(5);
 constexpr double cpuGoalPercent = 2.0;

@@ -24,9 +24,6 @@ namespace {
 using Playback_ns::DeckEvent;
 using Playback_ns::TapeDeck;
 
-// How long the loop waits for a key before it feeds the deck again: the
-// deck wants a pump every 10 to 20 ms, its stream holds about 60 ms.
-constexpr std::chrono::milliseconds pumpInterval{10};
 // The deck's keys.
 constexpr char pauseKey = ' ';
 constexpr char nextBlockKey = 'n';
@@ -185,7 +182,7 @@ int playLoadedTape(const std::string& file, const DeckChoices& choices, std::ost
         status.keep();
         return exitConverted;
       }
-      const std::optional<char> key = keys.nextKey(pumpInterval);
+      const std::optional<char> key = keys.nextKey(deckPumpInterval);
       if (!key) {
         continue;
       }

@@ -8,6 +8,7 @@
 // status line. Without keys it plays the samples of the WAV file to the
 // end, a stop drawn as its pause.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -16,6 +17,12 @@
 
 #include "cli/Command_line.h"
 #include "conversion/Pulse_drawing.h"
+
+// How long the deck's loop waits for a key before it feeds the deck
+// again: the deck wants a pump every 10 to 20 ms, its stream holds about
+// 60 ms; every pump costs a few calls of the sound server's library, so
+// the longer wait costs half the processor time of the shorter.
+inline constexpr std::chrono::milliseconds deckPumpInterval{20};
 
 // How the tape is played.
 struct DeckChoices {
