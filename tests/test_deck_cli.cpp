@@ -46,7 +46,7 @@ constexpr std::size_t wavHeaderSize = 44;
 constexpr std::size_t wavChannelsOffset = 22;
 constexpr std::uint8_t wavSilence = 0x80;
 // The silence after the sound that shows the sink has gone on without it.
-constexpr auto silenceAfter = 100ms;
+constexpr auto silenceAfter = test_support::silenceAfterSound;
 // What may still reach the sink after q or Ctrl-C: the key's way to the
 // deck (a pump's wait, 10 ms), what the sink had taken ahead of playing it
 // and the recorder's lag; Wine's driver hands on 10 ms periods and holds
@@ -186,25 +186,26 @@ Comparison compare(const Frames& recorded, const Frames& expected,
 class DeckCommandLineTest : public test_support::CommandLineFixture {
 protected:
   void SetUp() override {
-    sink = test_support::privateSink();
-    if (!sink) {
-      GTEST_SKIP() << "runs beside a private sound server: ctest starts one with "
-                      "tests/support/with_sound_server.sh";
-    }
+    SKIP_WITHOUT_PRIVATE_SINK(sink);
     SKIP_UNDER_WINE_WITHOUT_DISPLAY("Wine's waveOut");
     if (test_support::runsUnderWine() && !test_support::wineHasPulseDriver()) {
       GTEST_SKIP() << "Wine has no driver for a PulseAudio server (winepulse.drv), so its "
                       "waveOut cannot reach the private one";
     }
+    if (sink->channels != channelsPlayed()) {
+      GTEST_SKIP() << "plays " << channelsPlayed() << " channel(s): runs beside a sink of as many "
+                   << "(ctest runs the stereo case beside a stereo sink: deck_cli_stereo_tests)";
+    }
     recording.emplace(*sink);
   }
+
+  // The channels the test plays.
+  virtual std::size_t channelsPlayed() const { return 1; }
 
   // The frames of a time at the sink's rate.
   std::size_t framesOf(std::chrono::milliseconds time) const {
     return static_cast<std::size_t>(sink->rate * time.count() / 1000);
   }
-  // Skips the test unless the sink has the channels it plays.
-  bool sinkHas(std::size_t channels) const { return sink && sink->channels == channels; }
 
   // Three blocks of short turbo data, 1.4 s in all: a ROM header named
   // "deck", then two data blocks; pauses of 100 ms after the first two.
@@ -274,6 +275,23 @@ protected:
     std::erase(text, '\r');
     return text;
   }
+  // Plays tape with options without a terminal; the program must end with
+  // 0, say nothing, and the sink have got the pieces of expected.
+  void expectPlayedWithoutTerminal(const std::string& tape, std::vector<std::string> options,
+                                   const Frames& expected, const std::vector<Piece>& pieces) {
+    recording.emplace(*sink);
+    options.insert(options.end(), {"--play", tape});
+    ASSERT_EQ(runWithoutTerminal(options), exitConverted) << errorText();
+    EXPECT_EQ(errorText(), "");
+    std::size_t sound = 0;
+    for (const Piece& piece : pieces) {
+      sound += expected.soundFrames(piece.first, piece.last);
+    }
+    // The end came once the last sample had played.
+    EXPECT_GE(soundSoFar() + framesOf(recorderLag), sound);
+    const Comparison played = compare(recordedAfter(sound), expected, pieces);
+    EXPECT_TRUE(played.holds) << played.fault;
+  }
   // The recording once it holds sound frames followed by silence.
   Frames recordedAfter(std::size_t sound) {
     EXPECT_TRUE(recording->waitForSoundThenSilence(sound, framesOf(silenceAfter)));
@@ -300,9 +318,6 @@ protected:
 // Without a terminal the deck plays the WAV file's samples to the end, in
 // every rendering and at every level, and ends once the last has played.
 TEST_F(DeckCommandLineTest, WithoutATerminalTheDeckPlaysTheWavFileSampleForSample) {
-  if (!sinkHas(1)) {
-    GTEST_SKIP() << "plays a mono tape: runs beside a mono sink";
-  }
   struct Case {
     const char* name;
     std::vector<std::string> options;
@@ -317,76 +332,46 @@ TEST_F(DeckCommandLineTest, WithoutATerminalTheDeckPlaysTheWavFileSampleForSampl
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     const Frames expected = wavOf(tape, row.options);
-    recording.emplace(*sink);
-    std::vector<std::string> arguments = row.options;
-    arguments.insert(arguments.end(), {"--play", tape});
-    ASSERT_EQ(runWithoutTerminal(arguments), exitConverted) << errorText();
-    // The end came once the last sample had played.
-    EXPECT_GE(soundSoFar() + framesOf(recorderLag), expected.soundFrames());
-    EXPECT_EQ(errorText(), "");
-    const Comparison played =
-        compare(recordedAfter(expected.soundFrames()), expected, {{0, expected.size()}});
-    EXPECT_TRUE(played.holds) << played.fault;
+    expectPlayedWithoutTerminal(tape, row.options, expected, {{0, expected.size()}});
   }
 }
 
+// The deck of two channels.
+class StereoDeckCommandLineTest : public DeckCommandLineTest {
+protected:
+  std::size_t channelsPlayed() const override { return 2; }
+};
+
 // Two channels in opposition, as the stereo WAV file holds them.
-TEST_F(DeckCommandLineTest, StereoInvertedPlaysBothChannelsOfTheWavFile) {
-  if (!sinkHas(2)) {
-    GTEST_SKIP() << "plays two channels: ctest runs it beside a stereo sink "
-                    "(deck_cli_stereo_tests)";
-  }
+TEST_F(StereoDeckCommandLineTest, StereoInvertedPlaysBothChannelsOfTheWavFile) {
   const std::string tape = blocksTape();
-  const Frames expected = wavOf(tape, {"--stereo-inverted", "--keep-edges"});
+  const std::vector<std::string> options{"--stereo-inverted", "--keep-edges"};
+  const Frames expected = wavOf(tape, options);
   ASSERT_EQ(expected.channels, 2U);
-  recording.emplace(*sink);
-  ASSERT_EQ(runWithoutTerminal({"--stereo-inverted", "--keep-edges", "--play", tape}),
-            exitConverted)
-      << errorText();
-  const Comparison played =
-      compare(recordedAfter(expected.soundFrames()), expected, {{0, expected.size()}});
-  EXPECT_TRUE(played.holds) << played.fault;
+  expectPlayedWithoutTerminal(tape, options, expected, {{0, expected.size()}});
 }
 
 // Nobody can press a key: the stop is the WAV file's 2 s of pause.
 TEST_F(DeckCommandLineTest, WithoutATerminalAStopPlaysAsTheWavFileDrawsIt) {
-  if (!sinkHas(1)) {
-    GTEST_SKIP() << "plays a mono tape: runs beside a mono sink";
-  }
   const std::string tape = stopTape();
   const Frames expected = wavOf(tape, {});
-  recording.emplace(*sink);
-  ASSERT_EQ(runWithoutTerminal({"--play", tape}), exitConverted) << errorText();
-  EXPECT_EQ(errorText(), "") << "no stop without keys";
-  const Comparison played =
-      compare(recordedAfter(expected.soundFrames()), expected, {{0, expected.size()}});
-  EXPECT_TRUE(played.holds) << played.fault;
+  // No notice of the stop: nothing is said.
+  expectPlayedWithoutTerminal(tape, {}, expected, {{0, expected.size()}});
 }
 
 TEST_F(DeckCommandLineTest, FromBlockPlaysFromThatBlocksStart) {
-  if (!sinkHas(1)) {
-    GTEST_SKIP() << "plays a mono tape: runs beside a mono sink";
-  }
   const std::string tape = blocksTape();
   const Frames expected = wavOf(tape, {});
   const Playback_ns::DeckTape blocks = deckTape(tape, false);
   ASSERT_EQ(blocks.blocks.size(), 3U);
-  recording.emplace(*sink);
-  ASSERT_EQ(runWithoutTerminal({"--from-block", "3", "--play", tape}), exitConverted)
-      << errorText();
-  const std::size_t start = blocks.blocks[2].start;
-  const Comparison played =
-      compare(recordedAfter(expected.soundFrames(start)), expected, {{start, expected.size()}});
-  EXPECT_TRUE(played.holds) << played.fault;
+  expectPlayedWithoutTerminal(tape, {"--from-block", "3"}, expected,
+                              {{blocks.blocks[2].start, expected.size()}});
 }
 
 // On a terminal the deck pauses after the stop's first millisecond, says
 // so, and goes on with the next block at space; then the tape plays to its
 // end and the program ends by itself.
 TEST_F(DeckCommandLineTest, OnATerminalTheTapeStopsWhereItSaysAndGoesOnAtSpace) {
-  if (!sinkHas(1)) {
-    GTEST_SKIP() << "plays a mono tape: runs beside a mono sink";
-  }
   const std::string tape = stopTape();
   const Frames expected = wavOf(tape, {});
   const Playback_ns::DeckTape blocks = deckTape(tape, false);
@@ -417,9 +402,6 @@ TEST_F(DeckCommandLineTest, OnATerminalTheTapeStopsWhereItSaysAndGoesOnAtSpace) 
 // Space pauses in the middle of a half-wave and plays on with the next
 // sample: nothing is lost or repeated.
 TEST_F(DeckCommandLineTest, APauseInTheMiddleOfAPulseLosesAndRepeatsNothing) {
-  if (!sinkHas(1)) {
-    GTEST_SKIP() << "plays a mono tape: runs beside a mono sink";
-  }
   const std::string tape = longPulsesTape();
   const Frames expected = wavOf(tape, {});
   recording.emplace(*sink);
@@ -451,66 +433,55 @@ TEST_F(DeckCommandLineTest, APauseInTheMiddleOfAPulseLosesAndRepeatsNothing) {
 }
 
 // q stops the sound at once and ends the program with 0, the status line
-// left showing where; what played is the tape's start.
-TEST_F(DeckCommandLineTest, QuitStopsTheSoundAtOnce) {
-  if (!sinkHas(1)) {
-    GTEST_SKIP() << "plays a mono tape: runs beside a mono sink";
-  }
+// left showing where; Ctrl-C stops it at once too and ends the program by
+// its signal, as a conversion ends. What played is the tape's start.
+TEST_F(DeckCommandLineTest, QuitAndCtrlCStopTheSoundAtOnce) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int signal; // the signal that ends the program; 0: it exits with 0
+  };
+  std::vector<Case> cases{{"q", "q", 0}};
+#ifndef _WIN32
+  cases.push_back({"Ctrl-C", "\x03", SIGINT});
+#endif
+  // Wine makes a console event of a Ctrl-C typed on a keyboard only: under
+  // Wine the Ctrl-C case cannot be had.
   const std::string tape = longPulsesTape();
   const Frames expected = wavOf(tape, {});
-  recording.emplace(*sink);
-  test_support::TerminalSession session(SINUVANE_CLI_PATH, {"--play", tape});
-  ASSERT_TRUE(session.started());
-  ASSERT_TRUE(waitForSound(framesOf(500ms)));
-  const std::size_t heard = soundSoFar();
-  session.type("q");
-  const test_support::SessionEnd end = session.end();
-  EXPECT_TRUE(end.exited && end.code == exitConverted) << session.shown();
-  const Frames recorded = recordedAfter(heard);
-  EXPECT_LE(recorded.soundFrames(), heard + framesOf(stopTolerance));
-  const Comparison played = compare(recorded, expected, {{0, std::nullopt}});
-  EXPECT_TRUE(played.holds) << played.fault;
-  EXPECT_LT(played.openEnd, expected.size());
-  const std::string shown = session.shown();
-  EXPECT_NE(shown.find("block 1 of 1  CSW recording  0:0"), std::string::npos) << shown;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    recording.emplace(*sink);
+    test_support::TerminalSession session(SINUVANE_CLI_PATH, {"--play", tape});
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(waitForSound(framesOf(500ms)));
+    const std::size_t heard = soundSoFar();
+    session.type(row.keys);
+    const test_support::SessionEnd end = session.end();
+    if (row.signal == 0) {
+      EXPECT_TRUE(end.exited && end.code == exitConverted) << session.shown();
+    } else {
+      EXPECT_TRUE(!end.exited && end.signal == row.signal) << session.shown();
+    }
+    const Frames recorded = recordedAfter(heard);
+    EXPECT_LE(recorded.soundFrames(), heard + framesOf(stopTolerance));
+    const Comparison played = compare(recorded, expected, {{0, std::nullopt}});
+    EXPECT_TRUE(played.holds) << played.fault;
+    EXPECT_LT(played.openEnd, expected.size());
+    if (row.signal == 0) {
+      const std::string shown = session.shown();
+      EXPECT_NE(shown.find("block 1 of 1  CSW recording  0:0"), std::string::npos) << shown;
 #ifndef _WIN32
-  EXPECT_EQ(shown.back(), '\n') << "the status line stays";
+      EXPECT_EQ(shown.back(), '\n') << "the status line stays";
 #endif
-}
-
-// Ctrl-C stops the sound at once and ends the program by its signal, as a
-// conversion ends.
-TEST_F(DeckCommandLineTest, CtrlCStopsTheSoundAtOnce) {
-  SKIP_WITHOUT_POSIX("a Ctrl-C typed into a console: Wine turns only a keyboard's into a "
-                     "console event");
-  if (!sinkHas(1)) {
-    GTEST_SKIP() << "plays a mono tape: runs beside a mono sink";
+    }
   }
-#ifndef _WIN32
-  const std::string tape = longPulsesTape();
-  const Frames expected = wavOf(tape, {});
-  recording.emplace(*sink);
-  test_support::TerminalSession session(SINUVANE_CLI_PATH, {"--play", tape});
-  ASSERT_TRUE(session.started());
-  ASSERT_TRUE(waitForSound(framesOf(500ms)));
-  const std::size_t heard = soundSoFar();
-  session.type("\x03");
-  const test_support::SessionEnd end = session.end();
-  EXPECT_TRUE(!end.exited && end.signal == SIGINT) << session.shown();
-  const Frames recorded = recordedAfter(heard);
-  EXPECT_LE(recorded.soundFrames(), heard + framesOf(stopTolerance));
-  const Comparison played = compare(recorded, expected, {{0, std::nullopt}});
-  EXPECT_TRUE(played.holds) << played.fault;
-#endif
 }
 
 // While paused, n goes to the next block's start and p, there, to the one
 // before; the status line follows and fits a narrow terminal. Space then
 // plays from that block.
 TEST_F(DeckCommandLineTest, NextAndPreviousFindTheBlocks) {
-  if (!sinkHas(1)) {
-    GTEST_SKIP() << "plays a mono tape: runs beside a mono sink";
-  }
   const std::string tape = blocksTape();
   const Frames expected = wavOf(tape, {});
   const Playback_ns::DeckTape blocks = deckTape(tape, false);

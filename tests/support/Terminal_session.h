@@ -58,6 +58,22 @@ private:
   std::unique_ptr<System> system;
 };
 
+#ifndef _WIN32
+// In a child about to run a program: every signal acts as in a fresh
+// shell, whatever the test runner ignores or blocks.
+void freshShellSignals();
+#endif
+
+#ifdef _WIN32
+// The characters of the console screen buffer screen (a HANDLE), row after
+// row with nothing between them, so that a line wrapped onto the next row
+// reads on.
+std::string consoleScreenText(void* screen);
+// Presses and releases keys on the console whose input is input (a
+// HANDLE); returns whether the console took every one.
+bool typeOnConsole(void* input, const std::wstring& keys);
+#endif
+
 } // namespace test_support
 
 #endif

@@ -35,6 +35,16 @@ struct TerminalSession::System {
   }
 };
 
+void freshShellSignals() {
+  for (const int signal :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGPIPE, SIGTSTP, SIGCONT}) {
+    std::signal(signal, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 TerminalSession::TerminalSession(const std::string& program,
                                  const std::vector<std::string>& arguments, unsigned short columns)
     : system(std::make_unique<System>()) {
@@ -44,13 +54,7 @@ TerminalSession::TerminalSession(const std::string& program,
   size.ws_row = rows;
   const pid_t child = forkpty(&system->terminal, nullptr, nullptr, &size);
   if (child == 0) {
-    // The signals act as in a fresh shell, whatever the test runner set.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT}) {
-      std::signal(signal, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    freshShellSignals();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));

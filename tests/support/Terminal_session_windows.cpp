@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "sound/File_name.h"
+#include "tests/support/Program_run.h"
 
 namespace test_support {
 
@@ -13,57 +13,55 @@ namespace {
 // How often a wait looks at the console again.
 constexpr DWORD lookMilliseconds = 10;
 
-// argument quoted for a command line as the C runtime reads it back.
-std::wstring quoted(const std::wstring& argument) {
-  std::wstring text = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t character : argument) {
-    if (character == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled, and the quote escaped.
-    text.append(character == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    text += character;
+} // namespace
+
+std::string consoleScreenText(void* screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(screen, &info) == 0) {
+    return {};
   }
-  text.append(2 * backslashes, L'\\');
-  return text + L"\"";
+  const auto cells = static_cast<DWORD>(info.dwSize.X * info.dwSize.Y);
+  std::wstring characters(cells, L' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(screen, characters.data(), cells, COORD{0, 0}, &read);
+  std::string text;
+  for (DWORD i = 0; i < read; ++i) {
+    text += static_cast<char>(characters[i]);
+  }
+  return text;
 }
 
-} // namespace
+bool typeOnConsole(void* input, const std::wstring& keys) {
+  bool typed = true;
+  for (const wchar_t key : keys) {
+    std::array<INPUT_RECORD, 2> records{};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      records[i].EventType = KEY_EVENT;
+      records[i].Event.KeyEvent.bKeyDown = i == 0 ? TRUE : FALSE;
+      records[i].Event.KeyEvent.wRepeatCount = 1;
+      records[i].Event.KeyEvent.uChar.UnicodeChar = key;
+    }
+    DWORD written = 0;
+    typed = WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()),
+                               &written) != 0 &&
+            typed;
+  }
+  return typed;
+}
 
 struct TerminalSession::System {
   PROCESS_INFORMATION process{};
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE screen = INVALID_HANDLE_VALUE;
 
-  // The characters of the console's screen, row after row with nothing
-  // between them, so that a line wrapped onto the next row reads on.
-  std::string screenText() const {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(screen, &info) == 0) {
-      return {};
-    }
-    const auto cells = static_cast<DWORD>(info.dwSize.X * info.dwSize.Y);
-    std::wstring characters(cells, L' ');
-    DWORD read = 0;
-    ReadConsoleOutputCharacterW(screen, characters.data(), cells, COORD{0, 0}, &read);
-    std::string text;
-    for (DWORD i = 0; i < read; ++i) {
-      text += static_cast<char>(characters[i]);
-    }
-    return text;
-  }
+  // The characters of the console's screen, row after row.
+  std::string screenText() const { return consoleScreenText(screen); }
 };
 
 TerminalSession::TerminalSession(const std::string& program,
                                  const std::vector<std::string>& arguments, unsigned short columns)
     : system(std::make_unique<System>()) {
-  std::wstring commandLine = quoted(pathOfFileName(program).wstring());
-  for (const std::string& argument : arguments) {
-    commandLine += L" " + quoted(pathOfFileName(argument).wstring());
-  }
+  std::wstring commandLine = commandLineOf(program, arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USECOUNTCHARS;
@@ -128,18 +126,7 @@ bool TerminalSession::waitFor(const std::string& text) {
 std::string TerminalSession::shown() { return system->screenText(); }
 
 void TerminalSession::type(const std::string& keys) {
-  for (const char key : keys) {
-    std::array<INPUT_RECORD, 2> records{};
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      records[i].EventType = KEY_EVENT;
-      records[i].Event.KeyEvent.bKeyDown = i == 0 ? TRUE : FALSE;
-      records[i].Event.KeyEvent.wRepeatCount = 1;
-      records[i].Event.KeyEvent.uChar.UnicodeChar = static_cast<wchar_t>(key);
-    }
-    DWORD written = 0;
-    WriteConsoleInputW(system->input, records.data(), static_cast<DWORD>(records.size()),
-                       &written);
-  }
+  typeOnConsole(system->input, std::wstring(keys.begin(), keys.end()));
 }
 
 void TerminalSession::signal(int /*number*/) {}
