@@ -468,11 +468,17 @@ TEST_F(DeckCommandLineTest, QuitAndCtrlCStopTheSoundAtOnce) {
     const Comparison played = compare(recorded, expected, {{0, std::nullopt}});
     EXPECT_TRUE(played.holds) << played.fault;
     EXPECT_LT(played.openEnd, expected.size());
+    const std::string shown = session.shown();
     if (row.signal == 0) {
-      const std::string shown = session.shown();
       EXPECT_NE(shown.find("block 1 of 1  CSW recording  0:0"), std::string::npos) << shown;
 #ifndef _WIN32
       EXPECT_EQ(shown.back(), '\n') << "the status line stays";
+    } else {
+      // The stop blanks the status line, as it blanks a conversion's bar.
+      const std::size_t blank = shown.find_last_not_of(' ', shown.size() - 2);
+      EXPECT_TRUE(shown.back() == '\r' && blank != std::string::npos && shown[blank] == '\r' &&
+                  blank + 2 < shown.size())
+          << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 200));
 #endif
     }
   }
