@@ -325,6 +325,8 @@ void closeOutput() {
 
 const dataType& loadedPulses() { return pulses; }
 
+dataType takeLoadedPulses() { return std::exchange(pulses, dataType()); }
+
 std::int32_t loadedSampleRate() { return loaded.sampleRate; }
 
 std::uint64_t writtenSamples() { return headerSamples; }

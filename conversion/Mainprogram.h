@@ -82,6 +82,11 @@ void closeOutput();
 // The pulse list of the last load, kept until the next one.
 const dataType& loadedPulses();
 
+// Moves the pulse list of the last load out of the driver, which holds none
+// of them afterwards: the deck window keeps its tape while the converter
+// loads others.
+dataType takeLoadedPulses();
+
 // The sample rate of the pulses of the last load.
 std::int32_t loadedSampleRate();
 

@@ -10,6 +10,7 @@
 // a 0, then n - 1 samples of the sine, rounded by adding a half and
 // truncating.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,11 +20,11 @@ namespace MainProgram_ns {
 
 // Whether a pulse of n samples at sampleRate is drawn as silence: it is too
 // long for a sine half-wave.
-bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate);
+inline bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate);
 
 // The length of the half-wave that keeps an edge: about a millisecond at
 // sampleRate, and never less than 2 samples.
-std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate);
+inline std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate);
 
 // The samples the synthesis writes for pulses at sampleRate: the sum of the
 // pulses, and when keeping edges the closing half-wave after a last pulse
@@ -69,6 +70,10 @@ public:
   // Hands sample i of the pulse to put, for each i from first up to, not
   // including, last (at most length()).
   template <class Put> void draw(std::uint32_t first, std::uint32_t last, Put&& put) const {
+    // Copies of the shape: put writes bytes, which may alias any member, so
+    // members would be read again after every sample.
+    const double sineStep = step;
+    const double height = peak;
     std::uint32_t i = first;
     const std::uint32_t waveEnd = last < wave ? last : wave;
     if (i == 0 && i < waveEnd) {
@@ -77,13 +82,13 @@ public:
     }
     if (positive) {
       for (; i < waveEnd; ++i) {
-        const double v = std::sin(static_cast<double>(i) * step);
-        put(static_cast<std::int8_t>(peak * v + half));
+        const double v = std::sin(static_cast<double>(i) * sineStep);
+        put(static_cast<std::int8_t>(height * v + half));
       }
     } else {
       for (; i < waveEnd; ++i) {
-        const double v = std::sin(static_cast<double>(i) * step);
-        put(static_cast<std::int8_t>((-peak * v - 1.0) - half));
+        const double v = std::sin(static_cast<double>(i) * sineStep);
+        put(static_cast<std::int8_t>((-height * v - 1.0) - half));
       }
     }
     for (; i < last; ++i) {
@@ -106,6 +111,48 @@ private:
   double step;           // the sine's step per sample: pi over the half-wave's length
   double peak;           // the half-wave's peak: fullAmplitude at the level
 };
+
+// The rule's limits and the shapes' making, for the synthesis's every pulse:
+// defined here so that it makes them without a call.
+
+namespace pulse_drawing_detail {
+
+// pi as the synthesis takes it: 7 units in the last place below the double
+// nearest to pi. Samples near a rounding tie depend on it.
+inline constexpr double pi = 3.14159265358979;
+// Pulses longer than the sample rate divided by this are drawn as silence.
+inline constexpr std::int64_t sineLengthDivisor = 220;
+// The half-wave that keeps an edge lasts the sample rate divided by this.
+inline constexpr std::int32_t edgeLengthDivisor = 1000;
+// The shortest half-wave that keeps an edge: a 0 and one sample off it.
+inline constexpr std::uint32_t shortestEdgeHalfWave = 2;
+
+} // namespace pulse_drawing_detail
+
+inline bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate) {
+  return static_cast<std::int64_t>(n) > sampleRate / pulse_drawing_detail::sineLengthDivisor;
+}
+
+inline std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate) {
+  return std::max(pulse_drawing_detail::shortestEdgeHalfWave,
+                  static_cast<std::uint32_t>(std::max(sampleRate / pulse_drawing_detail::edgeLengthDivisor, 0)));
+}
+
+inline PulseShape::PulseShape(std::uint32_t length, std::uint32_t halfWave, bool onPositiveSide,
+                       std::uint32_t level)
+    : samples(length), wave(halfWave), positive(onPositiveSide),
+      step(halfWave == 0 ? 0.0 : pulse_drawing_detail::pi / static_cast<double>(halfWave)),
+      // At the full level the peak is exactly 127, as it always was.
+      peak(level >= fullLevel ? fullAmplitude
+                              : fullAmplitude * static_cast<double>(level) /
+                                    static_cast<double>(fullLevel)) {}
+
+inline PulseShape::PulseShape(std::uint32_t n, bool onPositiveSide, const Rendering& rendering)
+    : PulseShape(n,
+                 !drawnAsSilence(n, rendering.sampleRate) ? n
+                 : rendering.keepEdges ? std::min(n, edgeHalfWaveLength(rendering.sampleRate))
+                                       : 0,
+                 onPositiveSide, rendering.level) {}
 
 } // namespace MainProgram_ns
 

@@ -52,7 +52,7 @@ inline constexpr std::array tapeFileTypes{
     TapeFileType{"PZX", "PZX tape image", "pzx", "", "application/x-spectrum-pzx", "PZXT", "ZX Spectrum"},
     TapeFileType{"CDT", "CDT tape image", "cdt", "", "application/x-amstrad-cdt", "", "Amstrad CPC"},
     TapeFileType{"TSX", "TSX tape image", "tsx", "", "application/x-msx-tsx", "", "MSX"},
-    TapeFileType{"UEF", "UEF tape image", "uef", "", "application/x-acorn-uef", "UEF File!\\x00", "Acorn Electron, BBC Micro (also gzip-compressed)"},
+    TapeFileType{"UEF", "UEF tape image", "uef", "", "application/x-acorn-uef", "UEF File!\\x00", "Acorn Electron, BBC Micro, Acorn Atom (also gzip-compressed)"},
     TapeFileType{"ZX81 P", "ZX81 tape file", "81", "p", "application/x-zx81-tape", "", "ZX81"},
     TapeFileType{"ZX80 O", "ZX80 tape file", "80", "o", "application/x-zx80-tape", "", "ZX80"},
     TapeFileType{"MSX CAS", "MSX CAS tape image", "cas", "", "application/x-msx-cas", "\\x1f\\xa6\\xde\\xba\\xcc\\x13\\x7d\\x74", "MSX"},

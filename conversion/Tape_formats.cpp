@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "cas/Cas_format.h"
 #include "cas/Cas_reader.h"
 #include "c64/C64_format.h"
 #include "c64/C64_reader.h"
+#include "cdt/Cdt_format.h"
+#include "cdt/Cdt_reader.h"
 #include "csw/Csw_format.h"
 #include "csw/Csw_reader.h"
 #include "pzx/Pzx_format.h"
@@ -51,71 +55,91 @@ bool hasExtension(std::string_view name, std::string_view extension) {
   });
 }
 
-bool isCsw(std::span<const std::uint8_t> bytes, std::string_view) {
+bool isCsw(std::span<const std::uint8_t> bytes) {
   return startsWith(bytes, cswSignature, cswSignatureEnd);
 }
 
-bool isTzx(std::span<const std::uint8_t> bytes, std::string_view) {
+bool isTzx(std::span<const std::uint8_t> bytes) {
   return startsWith(bytes, tzx_format::signature, tzx_format::signatureEnd);
 }
 
-bool isPzx(std::span<const std::uint8_t> bytes, std::string_view) {
-  return startsWith(bytes, pzx_format::headerTag);
-}
+bool isPzx(std::span<const std::uint8_t> bytes) { return startsWith(bytes, pzx_format::headerTag); }
 
-bool isC64Tap(std::span<const std::uint8_t> bytes, std::string_view) {
+bool isC64Tap(std::span<const std::uint8_t> bytes) {
   return startsWith(bytes, c64_format::signature);
 }
 
-// A UEF file has its signature, unless it is one gzip stream: a file named
-// .uef that no other row took is UEF, whatever it begins with, so that the
-// UEF reader judges it (a gzip stream cannot be told from its first bytes).
-bool isUef(std::span<const std::uint8_t> bytes, std::string_view name) {
-  return startsWith(bytes, uef_format::signature) || hasExtension(name, uef_format::extension);
-
+bool isUef(std::span<const std::uint8_t> bytes) {
+  return startsWith(bytes, uef_format::signature);
 }
 
-// CAS has a signature, its block marker; a file named .cas without it is
-// taken too, so that its reader refuses it as no CAS file.
-bool isCas(std::span<const std::uint8_t> bytes, std::string_view name) {
+bool isCas(std::span<const std::uint8_t> bytes) {
   const auto& marker = cas_format::marker;
-  return (bytes.size() >= marker.size() &&
-          std::equal(marker.begin(), marker.end(), bytes.begin())) ||
-         hasExtension(name, cas_format::extension);
+  return bytes.size() >= marker.size() && std::equal(marker.begin(), marker.end(), bytes.begin());
 }
 
-// A file of the machine's: named by either of its extensions.
-bool isOfMachine(std::string_view name, const zx81_format::Machine& machine) {
-  return hasExtension(name, machine.extension) || hasExtension(name, machine.extension2);
-}
+// The name endings of a ZX81 or ZX80 file.
+constexpr std::string_view zx81Endings = ".p .81";
+constexpr std::string_view zx80Endings = ".o .80";
+static_assert(zx81Endings.starts_with(zx81_format::zx81.extension) &&
+              zx81Endings.ends_with(zx81_format::zx81.extension2));
+static_assert(zx80Endings.starts_with(zx81_format::zx80.extension) &&
+              zx80Endings.ends_with(zx81_format::zx80.extension2));
 
-bool isZx81(std::span<const std::uint8_t>, std::string_view name) {
-  return isOfMachine(name, zx81_format::zx81);
-}
-
-bool isZx80(std::span<const std::uint8_t>, std::string_view name) {
-  return isOfMachine(name, zx81_format::zx80);
-}
-
-// TAP has no signature: a file named .tap that no other row took.
-bool isTap(std::span<const std::uint8_t>, std::string_view name) {
-  return hasExtension(name, tap_format::extension);
-}
-
+// The rows in the order they are tried. A CDT or TSX file is a TZX file of
+// that name; a gzip-compressed UEF file carries no signature that its first
+// bytes show, and a .cas file without the block marker is no MSX CAS file:
+// their names claim them, so that their readers judge them.
 constexpr std::array rows{
-    TapeFormatRow{TapeFormat::csw, "CSW", isCsw, Csw_ns::readCsw, true},
-    TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, Tape_ns::readTzx, false},
-    TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, Pzx_ns::readPzx, false},
-    TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, C64_ns::readC64Tap, false},
-    TapeFormatRow{TapeFormat::uef, "UEF", isUef, Uef_ns::readUef, false},
-    // The last with a signature: the first by name.
-    // The last with a signature: the first by name.
-    TapeFormatRow{TapeFormat::cas, "MSX CAS", isCas, Cas_ns::readCas, false},
-    TapeFormatRow{TapeFormat::zx81, "ZX81 P", isZx81, Zx81_ns::readZx81Unnamed, false,
-                  Zx81_ns::readZx81},
-    TapeFormatRow{TapeFormat::zx80, "ZX80 O", isZx80, Zx81_ns::readZx80, false},
-    TapeFormatRow{TapeFormat::tap, "TAP", isTap, Tap_ns::readTap, false},
+    TapeFormatRow{TapeFormat::csw, "CSW", isCsw, {}, false, Csw_ns::readCsw, true},
+    TapeFormatRow{TapeFormat::cdt, "CDT", isTzx, cdt_format::extension, true, Tape_ns::readCdt,
+                  false},
+    TapeFormatRow{TapeFormat::tsx, "TSX", isTzx, tzx_format::tsxExtension, true,
+                  Tape_ns::readTsx, false},
+    TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, {}, false, Tape_ns::readTzx, false},
+    TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, {}, false, Pzx_ns::readPzx, false},
+    TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, {}, false, C64_ns::readC64Tap,
+                  false},
+    TapeFormatRow{TapeFormat::uef, "UEF", isUef, uef_format::extension, false, Uef_ns::readUef,
+                  false},
+    TapeFormatRow{TapeFormat::cas, "MSX CAS", isCas, cas_format::extension, false, Cas_ns::readCas,
+                  false},
+    TapeFormatRow{TapeFormat::zx81, "ZX81 P", nullptr, zx81Endings, false,
+                  Zx81_ns::readZx81Unnamed, false, Zx81_ns::readZx81},
+    TapeFormatRow{TapeFormat::zx80, "ZX80 O", nullptr, zx80Endings, false, Zx81_ns::readZx80,
+                  false},
+    TapeFormatRow{TapeFormat::tap, "TAP", nullptr, tap_format::extension, false, Tap_ns::readTap,
+                  false},
 };
+
+// The words joined as a list: "a", "a or b", "a, b or c".
+std::string listOf(const std::vector<std::string_view>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+  }
+  return text;
+}
+
+// The endings of a row's nameEndings, in order.
+std::vector<std::string_view> endingsOf(std::string_view endings) {
+  std::vector<std::string_view> list;
+  for (std::string_view rest = endings; !rest.empty();) {
+    const std::size_t space = std::min(rest.find(' '), rest.size());
+    if (space > 0) {
+      list.push_back(rest.substr(0, space));
+    }
+    rest.remove_prefix(std::min(space + 1, rest.size()));
+  }
+  return list;
+}
+
+// Whether name ends in one of the row's name endings.
+bool claimsName(const TapeFormatRow& row, std::string_view name) {
+  const std::vector<std::string_view> endings = endingsOf(row.nameEndings);
+  return std::any_of(endings.begin(), endings.end(),
+                     [name](std::string_view ending) { return hasExtension(name, ending); });
+}
 
 } // namespace
 
@@ -130,12 +154,46 @@ void TapeFormatRow::play(std::span<const std::uint8_t> file, std::string_view fi
 
 std::span<const TapeFormatRow> tapeFormats() { return rows; }
 
-const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::string_view fileName) {
+const TapeFormatRow* recognisedFormat(std::span<const std::uint8_t> bytes,
+                                      std::string_view fileName) {
   const auto first = bytes.first(std::min(bytes.size(), longestSignature));
-  const auto found = std::find_if(rows.begin(), rows.end(), [&](const TapeFormatRow& row) {
-    return row.recognises(first, fileName);
-  });
-  return found != rows.end() ? *found : tapeFormatRow(TapeFormat::csw);
+  for (const TapeFormatRow& row : rows) {
+    if (row.signature != nullptr && row.signature(first) &&
+        (!row.signatureAndName || claimsName(row, fileName))) {
+      return &row;
+    }
+  }
+  for (const TapeFormatRow& row : rows) {
+    if (!row.signatureAndName && claimsName(row, fileName)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::string_view fileName) {
+  const TapeFormatRow* found = recognisedFormat(bytes, fileName);
+  return found != nullptr ? *found : tapeFormatRow(TapeFormat::csw);
+}
+
+std::string unrecognisedReason() {
+  std::vector<std::string_view> signatures;
+  std::vector<std::string_view> endings;
+  for (const TapeFormatRow& row : rows) {
+    if (row.signatureAndName) {
+      continue;
+    }
+    if (row.signature != nullptr) {
+      signatures.emplace_back(row.name);
+    }
+    const std::vector<std::string_view> own = endingsOf(row.nameEndings);
+    endings.insert(endings.end(), own.begin(), own.end());
+  }
+  std::string reason = "no " + listOf(signatures) + " signature";
+  if (!endings.empty()) {
+    reason += ", and not named " + listOf(endings);
+  }
+  return reason;
 }
 
 const TapeFormatRow& tapeFormatRow(TapeFormat format) {

@@ -2,11 +2,11 @@
 #define SINUVANE_CONVERSION_TAPE_FORMATS_H
 
 // Every tape format Sinuvane reads, in one table: each row names its
-// format, tells the format from a file's first bytes (and, for a format
-// without a signature, its name) and reads the file's bytes into a tape
-// sink. The rows are tried in order on the bytes of the one reading of the
-// file; a file no row recognises goes to the CSW reader, which judges it.
-// A new format is one row here and one folder of its own.
+// format, tells the format from a file's first bytes or its name, and reads
+// the file's bytes into a tape sink. A file's format is the first row whose
+// signature its first bytes carry; failing that, the first row that claims
+// its name; a file of neither goes to the CSW reader, which refuses it and
+// says what it lacks. A new format is one row here and one folder of its own.
 
 #include <cstdint>
 #include <span>
@@ -29,6 +29,8 @@ enum class TapeFormat : std::uint8_t {
   cas,    // the MSX's CAS
   zx81,   // the ZX81's .P (and .81)
   zx80,   // the ZX80's .O (and .80)
+  cdt,    // the Amstrad CPC's CDT: a TZX file named .cdt
+  tsx,    // the MSX's TSX: a TZX file named .tsx
 };
 
 // One format of the table.
@@ -36,8 +38,16 @@ struct TapeFormatRow {
   TapeFormat format; // which it is
   const char* name;  // "CSW", "TAP", ...
   // Whether a file whose bytes begin with firstBytes (at most
-  // longestSignature of them) and whose name is fileName is of this format.
-  bool (*recognises)(std::span<const std::uint8_t> firstBytes, std::string_view fileName);
+  // longestSignature of them) carries the format's signature; none for a
+  // format without one.
+  bool (*signature)(std::span<const std::uint8_t> firstBytes);
+  // The name endings (any case) that claim a file, space-separated:
+  // ".tap", ".p .81"; empty: none.
+  std::string_view nameEndings;
+  // A dialect of a format told by its signature (CDT, TSX: TZX files): the
+  // row is the format's only when the signature and the name both say so,
+  // and neither alone claims a file.
+  bool signatureAndName;
   // Plays the file's bytes into sink, naming its clock first; throws the
   // reader's refusal of a bad file.
   void (*read)(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink);
@@ -62,10 +72,19 @@ inline constexpr std::size_t longestSignature = 23;
 // The table, in the order the rows are tried.
 std::span<const TapeFormatRow> tapeFormats();
 
-// The row of a file with these bytes and this name: the first that
-// recognises it, else the CSW row. A tape without a name (empty: one read
-// from standard input) is told by its signature only.
+// The row of a file with these bytes and this name: by signature, then by
+// name; none when no row recognises it. A tape without a name (empty: one
+// read from standard input) is told by its signature only.
+const TapeFormatRow* recognisedFormat(std::span<const std::uint8_t> bytes,
+                                      std::string_view fileName);
+
+// The recognised row of a file with these bytes and this name, else the
+// CSW row.
 const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::string_view fileName);
+
+// What a file that no row recognises lacks, from the table: "no CSW, TZX
+// or PZX signature, and not named .tap".
+std::string unrecognisedReason();
 
 // The row of the format.
 const TapeFormatRow& tapeFormatRow(TapeFormat format);

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 #include <utility>
 
 #include "conversion/Mainprogram.h"
@@ -27,12 +24,7 @@ constexpr std::uint64_t secondsPerMinute = 60;
 constexpr const char* keepEdgesHint = "--keep-edges keeps them";
 
 // value with a fixed number of decimals, in the C locale.
-std::string decimals(double value, int count) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << std::fixed << std::setprecision(count) << value;
-  return text.str();
-}
+std::string decimals(double value, int count) { return Tape_ns::fixedDecimals(value, count); }
 
 // value written with at least two digits.
 std::string twoDigits(std::uint64_t value) {
@@ -45,9 +37,7 @@ std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
   const double seconds = playingSeconds(samples, sampleRate);
   std::string text = decimals(seconds, 3) + " s";
   if (sampleRate != 0 && samples / sampleRate >= secondsPerMinute) {
-    const std::uint64_t whole = samples / sampleRate;
-    text += " (" + std::to_string(whole / secondsPerMinute) + ":" +
-            twoDigits(whole % secondsPerMinute) + ")";
+    text += " (" + minutesAndSeconds(samples, sampleRate) + ")";
   }
   return text;
 }
@@ -78,11 +68,16 @@ std::string romText(const Tape_ns::RomBlockInfo& rom) {
   return text + ", checksum " + (rom.checksumOk ? "ok" : "bad");
 }
 
-// One block of a tape image on one line.
-std::string blockText(const Tape_ns::TimedBlock& timed, std::uint64_t clock) {
+// One block of a tape image on one line; the passes of a loop over it
+// after its time in all of them.
+std::string blockText(const MainProgram_ns::LoadedBlock& loaded, std::uint64_t clock) {
+  const Tape_ns::TimedBlock& timed = loaded.timed;
   const Tape_ns::TapeBlock& block = timed.block;
   std::string text = Tape_ns::hexNumber(block.offset) + " " + Tape_ns::printableAscii(block.kind) +
                      ", " + tickDecimals(timed.duration, clock, 3) + " s";
+  if (loaded.passes > 1) {
+    text += " in " + std::to_string(loaded.passes) + " passes";
+  }
   if (block.rom) {
     text += "; " + romText(*block.rom);
   }
@@ -109,13 +104,18 @@ private:
   std::string text;
 };
 
-// One block of a tape image as JSON.
-std::string blockJson(const Tape_ns::TimedBlock& timed, std::uint64_t clock) {
+// One block of a tape image as JSON; "passes" only for a block that
+// played more than once in a row.
+std::string blockJson(const MainProgram_ns::LoadedBlock& loaded, std::uint64_t clock) {
+  const Tape_ns::TimedBlock& timed = loaded.timed;
   JsonObject block;
   block.member("number", std::to_string(timed.block.number));
   block.member("offset", std::to_string(timed.block.offset));
   block.member("kind", jsonString(timed.block.kind));
   block.member("seconds", tickDecimals(timed.duration, clock, 6));
+  if (loaded.passes > 1) {
+    block.member("passes", std::to_string(loaded.passes));
+  }
   block.member("stops", std::to_string(timed.stops));
   if (!timed.block.text.empty()) {
     block.member("text", jsonString(timed.block.text));
@@ -137,10 +137,10 @@ std::string blockJson(const Tape_ns::TimedBlock& timed, std::uint64_t clock) {
 // The fields of a tape image's blocks and stops.
 void addImageFields(std::vector<TapeField>& fields, const MainProgram_ns::TapeLoad& load) {
   std::string blocks;
-  for (const Tape_ns::TimedBlock& timed : load.blocks) {
-    fields.push_back(textField("block " + std::to_string(timed.block.number),
-                               blockText(timed, load.clock)));
-    blocks += (blocks.empty() ? "" : ", ") + blockJson(timed, load.clock);
+  for (const MainProgram_ns::LoadedBlock& block : load.blocks) {
+    fields.push_back(textField("block " + std::to_string(block.timed.block.number),
+                               blockText(block, load.clock)));
+    blocks += (blocks.empty() ? "" : ", ") + blockJson(block, load.clock);
   }
   fields.push_back(jsonField("blocks", "[" + blocks + "]"));
   std::string stopsText;
@@ -170,24 +170,35 @@ void addWarningFields(std::vector<TapeField>& fields, const std::vector<std::str
   fields.push_back(jsonField("warnings", "[" + json + "]"));
 }
 
-// The statistics of pulses as a conversion at sampleRate draws them, in the
-// rendering that keeps every edge when keepEdges.
-TapePulseReport pulseStatistics(const std::vector<std::uint32_t>& pulses, std::uint32_t rate,
+// The statistics of the load's pulses as a conversion at sampleRate draws
+// them, in the rendering that keeps every edge when keepEdges.
+TapePulseReport pulseStatistics(const MainProgram_ns::TapeLoad& load, std::uint32_t rate,
                                 bool keepEdges) {
+  const std::vector<std::uint32_t>& pulses = load.pulses;
   const auto sampleRate = static_cast<std::int32_t>(rate);
   TapePulseReport data;
   data.complete = true;
   data.pulses = static_cast<std::uint32_t>(pulses.size());
   data.samples = MainProgram_ns::renderedSamples(pulses, sampleRate, keepEdges);
-  bool afterHalfWave = false;
-  for (const std::uint32_t pulse : pulses) {
+  // A half-wave that a silence follows, or that ends the tape, returns to
+  // the rest level: its end is no edge, and the pulse it ends is lost to a
+  // loader that times it. One that no loader times (a pause's, a tail) only
+  // finishes the edge before it, which its start keeps: nothing is lost.
+  auto untimed = load.untimedPulses.begin();
+  bool endWouldBeLost = false;
+  for (std::size_t i = 0; i < pulses.size(); ++i) {
+    const std::uint32_t pulse = pulses[i];
+    const bool timed = untimed == load.untimedPulses.end() || *untimed != i;
+    if (!timed) {
+      ++untimed;
+    }
     data.longestPulse = std::max(data.longestPulse, pulse);
     const bool silent = MainProgram_ns::drawnAsSilence(pulse, sampleRate);
     data.silentPulses += silent ? 1 : 0;
-    data.lostEdges += silent && afterHalfWave ? 1 : 0;
-    afterHalfWave = !silent;
+    data.lostEdges += silent && endWouldBeLost ? 1 : 0;
+    endWouldBeLost = !silent && timed;
   }
-  data.lostEdges += afterHalfWave ? 1 : 0;
+  data.lostEdges += endWouldBeLost ? 1 : 0;
   return data;
 }
 
@@ -309,7 +320,9 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
   if (read) {
     report.format = load.format->name;
   }
-  const bool loaded = read && !load.error && !load.allocationFailed && !load.outOfRoom;
+  // A tape too long for the output was not played to its end.
+  const bool loaded =
+      read && !load.error && !load.allocationFailed && !load.outOfRoom && !load.tooLong;
   if (image) {
     report.drawnRate = load.rate;
   } else if (settings.rate) {
@@ -318,7 +331,7 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
     report.drawnRate = static_cast<std::uint32_t>(load.clock);
   }
   if (loaded) {
-    TapePulseReport data = pulseStatistics(load.pulses, load.rate, settings.keepEdges);
+    TapePulseReport data = pulseStatistics(load, load.rate, settings.keepEdges);
     // A recording's pulses are its own, however they are drawn.
     if (!image) {
       data.pulses = static_cast<std::uint32_t>(load.events);
@@ -385,6 +398,11 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
   fields.push_back(
       jsonField("onlyThePulseTotalIsWrong", jsonBool(report.onlyThePulseTotalIsWrong)));
   return report;
+}
+
+std::string minutesAndSeconds(std::uint64_t samples, std::uint32_t sampleRate) {
+  const std::uint64_t whole = sampleRate == 0 ? 0 : samples / sampleRate;
+  return std::to_string(whole / secondsPerMinute) + ":" + twoDigits(whole % secondsPerMinute);
 }
 
 double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate) {

@@ -36,7 +36,9 @@ struct TapePulseReport {
   std::uint32_t longestPulse = 0; // longest pulse in samples (when complete)
   std::uint32_t silentPulses = 0; // pulses drawn as silence (when complete)
   // Edges the default rendering loses (when complete): pulses drawn as
-  // silence after a sine half-wave, and the end of a last sine half-wave.
+  // silence after a sine half-wave that a loader times, and the end of a
+  // last such half-wave. The half-wave of a pause (its first millisecond) or
+  // of a block's tail loses nothing (TapeLoad::untimedPulses).
   std::uint32_t lostEdges = 0;
 };
 
@@ -91,5 +93,9 @@ TapeReport describeLoad(const MainProgram_ns::TapeLoad& load, const std::string&
 
 // Playing time of samples at sampleRate, in seconds; 0 for a rate of 0.
 double playingSeconds(std::uint64_t samples, std::uint32_t sampleRate);
+
+// Playing time of samples at sampleRate in minutes and whole seconds, as a
+// deck's counter shows it: "0:05", "10:05", "75:00"; "0:00" for a rate of 0.
+std::string minutesAndSeconds(std::uint64_t samples, std::uint32_t sampleRate);
 
 #endif

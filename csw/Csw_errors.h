@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "sound/Sound_error.h"
 
@@ -24,6 +26,8 @@ enum class CswError : std::uint8_t {
   decompressingError,     // zlib refused the Z-RLE data
   zstreamNotInitialising, // zlib could not start an inflation
   unexpectedEnd,          // the Z-RLE data end inside a long pulse
+  zlibStreamCut,          // the file ends inside the zlib stream of Z-RLE data: a cut
+                          // file, whatever the total; the reason says where
   wrongPulseTotal,        // the data hold another number of pulses than declared;
                           // the declared total minus the pulses found follows the text
 };
@@ -43,11 +47,23 @@ inline constexpr std::array cswErrors{
     ErrorEntry<CswError>{CswError::decompressingError, "Decompressing CSW file error"},
     ErrorEntry<CswError>{CswError::zstreamNotInitialising, "Zstream not initialising"},
     ErrorEntry<CswError>{CswError::unexpectedEnd, "Unexpected end of file"},
+    ErrorEntry<CswError>{CswError::zlibStreamCut, "Unexpected end of file"},
     ErrorEntry<CswError>{CswError::wrongPulseTotal, "Incorrect number of pulses by "},
 };
 static_assert(inCodeOrder(cswErrors));
 
 // The text of a CSW device's error.
 constexpr const char* errorText(CswError code) { return textInTable(cswErrors, code); }
+
+// The reason of the refusal of a CSW file that ends too soon, for a file of
+// length bytes (-1: not known) that ends inside part of it: "the file ends
+// at byte 57, inside a long pulse", or "the file is empty".
+inline std::string fileEndsInside(std::int32_t length, std::string_view part) {
+  if (length == 0) {
+    return "the file is empty";
+  }
+  const std::string where = length < 0 ? "" : " at byte " + std::to_string(length);
+  return "the file ends" + where + ", inside " + std::string(part);
+}
 
 #endif

@@ -1,10 +1,12 @@
 #include "csw/Csw_file_handler.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "csw/Csw_errors.h"
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 
 namespace {
 
@@ -13,6 +15,46 @@ using namespace csw_format;
 // A single byte read from the file, stored into an 8-bit field: a read at
 // the end of the file (-1) gives 255.
 std::uint8_t toByteField(std::int32_t value) { return static_cast<std::uint8_t>(value); }
+
+// One part of a header: where it ends in the file, and its name.
+struct HeaderPart {
+  std::int32_t end;  // the offset one past its last byte
+  const char* name;  // what the refusal of a file that ends inside it calls it
+};
+
+// The parts of a version 2 header up to its extension, in file order.
+constexpr std::array versionTwoParts{
+    HeaderPart{signatureSize + 1, "the header's signature"},
+    HeaderPart{0x19, "the header's version"},
+    HeaderPart{0x1D, "the header's sample rate"},
+    HeaderPart{0x21, "the header's pulse total"},
+    HeaderPart{0x22, "the header's compression type"},
+    HeaderPart{0x23, "the header's flags"},
+    HeaderPart{0x24, "the header's extension length"},
+    HeaderPart{headerSizeV2, "the header's encoding application"},
+};
+// What follows them: the extension, whose walk may read past its length.
+constexpr const char* extensionPart = "the header extension";
+
+// The parts of a version 1 header, in file order.
+constexpr std::array versionOneParts{
+    HeaderPart{signatureSize + 1, "the header's signature"},
+    HeaderPart{0x19, "the header's version"},
+    HeaderPart{0x1B, "the header's sample rate"},
+    HeaderPart{0x1C, "the header's compression type"},
+    HeaderPart{0x1D, "the header's flags"},
+    HeaderPart{0x20, "the header's reserved bytes"},
+};
+
+// The part of a header of parts in which a file of length bytes ends; past
+// them, after.
+template <std::size_t N>
+const char* partEndedIn(const std::array<HeaderPart, N>& parts, std::int32_t length,
+                        const char* after) {
+  const auto found = std::find_if(parts.begin(), parts.end(),
+                                  [length](const HeaderPart& part) { return length < part.end; });
+  return found != parts.end() ? found->name : after;
+}
 
 } // namespace
 
@@ -69,7 +111,40 @@ void CSWSound::clearHeaderState() {
   readAsVersionOne = false;
 }
 
-void CSWSound::failureTest() const { throwIfReadFailed(inputFile); }
+bool CSWSound::metTheEndOfFile() const {
+  return inputFile.failed() && inputFile.atEndOfFile() && !inputFile.isBad();
+}
+
+void CSWSound::failureTest() {
+  if (metTheEndOfFile()) {
+    throwError(SoundFileError::fileReadingError, {}, headerEndReason());
+  }
+  throwIfReadFailed(inputFile);
+}
+
+void CSWSound::refuseVersion() {
+  // A version byte read at the end of the file is 255: where it ends is said.
+  if (metTheEndOfFile()) {
+    throwError(CswError::unsupportedVersion, {}, headerEndReason());
+  }
+  throwError(CswError::unsupportedVersion);
+}
+
+std::string CSWSound::headerEndReason() {
+  const std::int32_t length = lengthForRefusal(inputFile);
+  const char* part = readAsVersionOne
+                         ? partEndedIn(versionOneParts, length, extensionPart)
+                         : partEndedIn(versionTwoParts, length, extensionPart);
+  return fileEndsInside(length, part);
+}
+
+std::uint32_t CSWSound::readHeaderUInt32() {
+  constexpr std::uint32_t wordRange = 65536;
+  const std::uint32_t low = inputFile.readUInt16();
+  const std::uint32_t high = inputFile.readUInt16();
+  failureTest();
+  return high * wordRange + low;
+}
 
 void CSWSound::openInputFile(const std::string& name) {
   if (inputFile.isOpen()) {
@@ -113,6 +188,7 @@ void CSWSound::openHeader() {
   clearHeaderState();
   readHeader();
   dataStart = inputFile.tell();
+  pulseData.refuseCutStream = refuseCutFiles;
   pulseData.restart(compressionType);
 }
 
@@ -138,12 +214,12 @@ void CSWSound::readHeader() {
     return;
   }
   if (versionMajor != supportedMajorVersion) {
-    throwError(CswError::unsupportedVersion);
+    refuseVersion();
   }
 
-  sampleRate = static_cast<std::int32_t>(readTestedUInt32(inputFile));
+  sampleRate = static_cast<std::int32_t>(readHeaderUInt32());
   readStage = CswReadStage::sampleRate;
-  totalPulses = readTestedUInt32(inputFile);
+  totalPulses = readHeaderUInt32();
   declaredPulseTotal = totalPulses;
   readStage = CswReadStage::pulseTotal;
   if (sampleRate == 0) {
@@ -198,10 +274,11 @@ std::uint8_t CSWSound::readFlags() {
 
 void CSWSound::readVersionOneHeader() {
   if (versionMinor > versionOneLastMinor) {
-    throwError(CswError::unsupportedVersion);
+    refuseVersion();
   }
   readAsVersionOne = true;
-  sampleRate = readTestedUInt16(inputFile);
+  sampleRate = inputFile.readUInt16();
+  failureTest();
   readStage = CswReadStage::sampleRate;
   if (sampleRate == 0) {
     throwError(CswError::sampleRateZero);
@@ -292,5 +369,6 @@ void CSWSound::checkPulseTotal() {
 }
 
 std::string CSWSound::pulseTotalDifference(std::uint32_t declared, std::uint32_t found) {
-  return std::to_string(static_cast<std::int32_t>(declared - found));
+  // Both totals as 64-bit numbers: their true difference, whatever they are.
+  return std::to_string(std::int64_t{declared} - std::int64_t{found});
 }

@@ -118,6 +118,11 @@ public:
   // When set, a file of major version 1 is read (and its total taken from
   // the pulses found) instead of being refused; off by default.
   bool acceptVersion1 = false;
+  // When set, a Z-RLE file whose zlib stream ends with the file, before its
+  // own end, is refused as cut, whatever its total; off by default, and its
+  // data then end where the file does, with every byte zlib inflated. The
+  // readers (csw/Csw_reader.h) set it.
+  bool refuseCutFiles = false;
   // The pulse total as the header declares it; totalPulses differs from it
   // only after ignorePulseTotal replaced it.
   std::uint32_t declaredPulseTotal = 0;
@@ -128,8 +133,8 @@ public:
   // The pulse data as they are decoded: inflation state and buffers.
   CswPulseDecoder pulseData{inputFile, {endFlag, position, pulsesRead}, [this] { checkPulseTotal(); }};
 
-  // The declared total minus the pulses found, as a signed 32-bit
-  // difference: the detail of CswError::wrongPulseTotal.
+  // The declared total minus the pulses found, their true difference: the
+  // detail of CswError::wrongPulseTotal.
   static std::string pulseTotalDifference(std::uint32_t declared, std::uint32_t found);
 
 private:
@@ -152,8 +157,20 @@ private:
   std::uint8_t readFlags();
   // Walks and checks the header extension.
   void readExtension();
-  // Throws "File reading error" when the input stream is in error.
-  void failureTest() const;
+  // Whether a read failed at the end of the file, the stream sound.
+  bool metTheEndOfFile() const;
+  // Throws "File reading error" when the input stream is in error, with
+  // where the file ends when it ended inside the header.
+  void failureTest();
+  // The reason of a refusal of a file that ends inside its header: "the
+  // file ends at byte 30, inside the header's sample rate". The input is
+  // read no more.
+  std::string headerEndReason();
+  // Throws "Not a supported version of CSW file format", with where the
+  // file ends when the version bytes were read past its end.
+  [[noreturn]] void refuseVersion();
+  // A 32-bit number of the header, low byte first, tested by failureTest.
+  std::uint32_t readHeaderUInt32();
 
   // The open file is read as version 1: its total is the pulses found.
   bool readAsVersionOne = false;

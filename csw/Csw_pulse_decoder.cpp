@@ -4,6 +4,7 @@
 
 #include "csw/Csw_errors.h"
 #include "sound/Sound_error.h"
+#include "sound/Sound_file_errors.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ constexpr unsigned bitsPerByte = 8;
 constexpr uInt inflateRoom = static_cast<uInt>(cswBufferSize);
 // Bytes asked of the input for one compressed chunk.
 constexpr std::int32_t chunkSize = static_cast<std::int32_t>(cswBufferSize);
+// The parts of the data a cut file can end inside, for its refusal.
+constexpr std::string_view insideLongPulse = "a long pulse";
+constexpr std::string_view insideZlibStream = "the zlib stream";
 
 } // namespace
 
@@ -78,7 +82,18 @@ std::uint32_t CswPulseDecoder::readRlePulse() {
     count.position += pulse;
     return pulse;
   }
-  const std::uint32_t pulse = readTestedUInt32(in);
+  std::uint32_t pulse = 0;
+  for (int index = 0; index < longPulseLengthBytes; ++index) {
+    const std::int32_t lengthByte = in.readByte();
+    if (in.atEndOfFile() && !in.isBad()) {
+      // A cut file, whatever the total says.
+      throwError(SoundFileError::fileReadingError, {},
+                 fileEndsInside(lengthForRefusal(in), insideLongPulse));
+    }
+    throwIfReadFailed(in);
+    pulse |= static_cast<std::uint32_t>(lengthByte)
+             << (bitsPerByte * static_cast<unsigned>(index));
+  }
   ++count.pulsesRead;
   count.position += pulse;
   return pulse;
@@ -164,11 +179,18 @@ void CswPulseDecoder::refillExpanded() {
         if (!in.atEndOfFile()) {
           throwError(CswError::majorReadingError);
         }
+        // A stream that began and has not ended is a cut file: refused
+        // whatever the total says. Data of no bytes at all are no stream.
+        if (refuseCutStream && streamBegun && !zlibStreamEnded) {
+          throwError(CswError::zlibStreamCut, {},
+                     fileEndsInside(lengthForRefusal(in), insideZlibStream));
+        }
         expandedNext = 0;
         expandedEnd = 0;
         onDataExhausted();
         return;
       }
+      streamBegun = true;
       if (zlibStreamEnded) {
         trailingBytes = true;
         continue;
@@ -221,6 +243,7 @@ void CswPulseDecoder::startInflation() {
   inflationActive = true;
   zlibStreamEnded = false;
   trailingBytes = false;
+  streamBegun = false;
   expandedNext = 0;
   expandedEnd = 0;
   refillExpanded();

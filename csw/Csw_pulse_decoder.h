@@ -8,9 +8,15 @@
 // length at a time. A pulse byte of 0 introduces a long pulse of four
 // length bytes, low byte first.
 //
-// Its faults are the CSW device's errors (csw/Csw_errors.h) and the file
-// holder's (a long RLE pulse cut short is "File reading error"); a reader
-// of another format names them in its own words.
+// A file that ends before the data do is cut, and refused whatever the
+// pulse total says: Z-RLE data whose zlib stream began and did not end
+// (CswError::zlibStreamCut), RLE data ending inside a long pulse's four
+// length bytes ("File reading error"), each with the reason "the file ends
+// at byte N, inside ..." (N the length of the input). Only the CSW device
+// used on its own may ask to read a cut zlib stream as far as it inflates
+// (refuseCutStream). Its faults are the CSW device's errors
+// (csw/Csw_errors.h) and the file holder's; a reader of another format
+// names them in its own words.
 
 #include <array>
 #include <cstddef>
@@ -51,6 +57,10 @@ public:
   std::uint32_t readPulse();
   // Ends a running inflation; never throws.
   void endInflation() noexcept;
+
+  // Whether a zlib stream that began and did not end before the input did
+  // is refused as a cut file; when clear, the data end with the input.
+  bool refuseCutStream = true;
 
   // Z-RLE: whether inflate has reported the end of the zlib stream.
   bool zlibStreamComplete() const { return zlibStreamEnded; }
@@ -95,6 +105,9 @@ private:
   bool zlibStreamEnded = false;
   // Bytes of the input followed the end of the zlib stream.
   bool trailingBytes = false;
+  // Bytes of the zlib stream were read: its end, when the input has no
+  // more, is a cut.
+  bool streamBegun = false;
 };
 
 #endif

@@ -74,8 +74,9 @@ std::vector<TapeField> headerFields(const CswHeaderSummary& summary, std::int32_
   }
   const bool rateRead = reached(CswReadStage::sampleRate);
   if (rateRead) {
-    fields.push_back(bothField("sample rate", std::to_string(sampleRate) + " Hz", "sampleRate",
-                               std::to_string(sampleRate)));
+    // The rate's 32 bits as stored, 2^31 and above included.
+    const std::string rate = std::to_string(static_cast<std::uint32_t>(sampleRate));
+    fields.push_back(bothField("sample rate", rate + " Hz", "sampleRate", rate));
   }
   // A version 1 header has no such fields: they are told as absent.
   const bool absentFields = summary.versionOne && rateRead;
@@ -146,6 +147,8 @@ void readCsw(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   // drawn and reported; whether they are refused is the caller's choice.
   csw.ignorePulseTotal = true;
   csw.acceptVersion1 = true;
+  // A cut file is refused whatever the options.
+  csw.refuseCutFiles = true;
   // The header's facts, and a version 1 header as soon as it is known: it
   // is refused before anything after it is read.
   const auto logHeader = [&] {

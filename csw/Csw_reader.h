@@ -15,7 +15,8 @@ namespace Csw_ns {
 // block and a stretch per pulse, levels alternating from the initial
 // polarity. A total that disagrees with the data and a version 1 header are
 // read past and told as passed-over faults; every other fault is thrown, as
-// the CSW device throws it, after the facts read before it.
+// the CSW device throws it, after the facts read before it; a cut zlib
+// stream among them (the device's refuseCutFiles).
 void readCsw(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink);
 
 } // namespace Csw_ns

@@ -36,6 +36,21 @@ Verdict checkAgainstDecoding(const std::uint8_t* data, std::size_t size, const O
   const std::uint32_t declared = test_support::le32At(
       Bytes(data, data + test_support::cswHeaderSize), test_support::cswPulseTotalOffset);
   const auto count = static_cast<std::uint32_t>(decoded.pulses.size());
+  // The reader meets the end of a cut stream unless a pulse of length 0
+  // ended its reading before the last inflated byte.
+  const bool meetsTheCut = decoded.streamCut && (!decoded.endedByZero || decoded.zeroEndsData);
+  if (isCutStream(outcome)) {
+    const std::string expected = std::string(test_support::textOf(CswError::zlibStreamCut)) +
+                                 " (the file ends at byte " + std::to_string(size) +
+                                 ", inside the zlib stream)";
+    return meetsTheCut && outcome.refusal == expected
+               ? Verdict{}
+               : fault("\"" + outcome.refusal + "\" for a file whose zlib stream is whole");
+  }
+  if (meetsTheCut && (outcome.refusal.empty() || isWrongTotal(outcome))) {
+    return fault("a file whose zlib stream is cut was not refused as cut: \"" + outcome.refusal +
+                 "\"");
+  }
   if (outcome.refusal.empty()) {
     if (!decoded.endedByZero && (decoded.damaged || decoded.cut)) {
       return fault("a file whose pulse data are broken opened");
@@ -54,7 +69,7 @@ Verdict checkAgainstDecoding(const std::uint8_t* data, std::size_t size, const O
   if (isWrongTotal(outcome)) {
     const std::uint32_t counted = decoded.zeroEndsData ? count + 1 : count;
     const std::string expected = std::string(test_support::textOf(wrongTotal)) +
-                                 std::to_string(static_cast<std::int32_t>(declared - counted));
+                                 std::to_string(std::int64_t{declared} - std::int64_t{counted});
     const bool checkRan = !decoded.endedByZero || decoded.zeroEndsData;
     if (!checkRan || decoded.damaged || declared == counted || outcome.refusal != expected) {
       return fault("\"" + outcome.refusal + "\" for data of " + std::to_string(count) +
@@ -146,6 +161,17 @@ bool reportedAsCsw(const std::string& path) {
   return MainProgram_ns::tapeFormatOf(path) == MainProgram_ns::TapeFormat::csw;
 }
 
+// What the report says of a file the device refused with outcome: the same
+// refusal; for a file of no format's signature, which the device refuses at
+// its signature, with what the file lacks as the reason.
+std::string reportedRefusal(const std::string& path, const Outcome& outcome) {
+  const Bytes content = fileContent(path);
+  if (content.empty() || MainProgram_ns::recognisedFormat(content, path) != nullptr) {
+    return outcome.refusal;
+  }
+  return outcome.refusalMessage + " (" + MainProgram_ns::unrecognisedReason() + ")";
+}
+
 // What the report says of a file a device opened with outcome: the same
 // refusal, or for a file that opened its pulses and at most a refusal of
 // the driver.
@@ -159,7 +185,7 @@ Verdict checkReport(const std::string& path, bool ignorePulseTotal, const Outcom
     reported = std::visit([](auto code) { return ErrorCode(code); }, *report.errorCode);
   }
   if (!outcome.refusal.empty()) {
-    return report.error == outcome.refusal && reported == outcome.refusalCode
+    return report.error == reportedRefusal(path, outcome) && reported == outcome.refusalCode
                ? Verdict{}
                : fault("the report says \"" + report.error + "\" of a file refused with \"" +
                        outcome.refusal + "\"");
@@ -179,6 +205,7 @@ Verdict checkReport(const std::string& path, bool ignorePulseTotal, const Outcom
 Verdict checkIgnoringTheTotal(const std::uint8_t* data, std::size_t size, const std::string& path,
                               const Outcome& strict) {
   CSWSound csw;
+  csw.refuseCutFiles = true;
   csw.ignorePulseTotal = true;
   Outcome ignoring;
   if (Verdict verdict = useCswDevice(csw, path, ignoring); !verdict.ok()) {
@@ -219,6 +246,7 @@ Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
                                  const std::string& path, const Outcome& strict) {
   constexpr std::size_t majorVersionOffset = 0x17;
   CSWSound csw;
+  csw.refuseCutFiles = true;
   csw.acceptVersion1 = true;
   Outcome accepting;
   if (Verdict verdict = useCswDevice(csw, path, accepting); !verdict.ok()) {
@@ -227,7 +255,8 @@ Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
   ReportSettings settings;
   settings.acceptVersion1 = true;
   const TapeReport report = describeTape(path, settings);
-  if (reportedAsCsw(path) && !accepting.refusal.empty() && report.error != accepting.refusal) {
+  if (reportedAsCsw(path) && !accepting.refusal.empty() &&
+      report.error != reportedRefusal(path, accepting)) {
     return fault("the report says \"" + report.error + "\" of a version 1 file refused with \"" +
                  accepting.refusal + "\"");
   }
@@ -262,6 +291,24 @@ Verdict checkAcceptingVersionOne(const std::uint8_t* data, std::size_t size,
   return {};
 }
 
+// The file opened by a device that reads a cut zlib stream as far as it
+// inflates: the outcome of a file that is not cut is the same; a cut one is
+// not refused as cut.
+Verdict checkReadingCutStreams(const std::string& path, const Outcome& refusingCuts) {
+  CSWSound csw;
+  Outcome reading;
+  if (Verdict verdict = useCswDevice(csw, path, reading); !verdict.ok()) {
+    return verdict;
+  }
+  if (isCutStream(reading)) {
+    return fault("a device reading cut streams refused one as cut");
+  }
+  if (!isCutStream(refusingCuts) && reading != refusingCuts) {
+    return fault("reading cut streams changed the outcome of a file that is not cut");
+  }
+  return {};
+}
+
 } // namespace
 
 Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
@@ -273,7 +320,9 @@ Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
     return fault("cannot write the input file " + input.string());
   }
   // The same device, closed, opens the same file again with the same outcome.
+  // Every device here refuses a cut file, as the readers and the report do.
   CSWSound csw;
+  csw.refuseCutFiles = true;
   std::array<Outcome, 2> outcomes;
   for (Outcome& outcome : outcomes) {
     if (Verdict verdict = useCswDevice(csw, input.string(), outcome); !verdict.ok()) {
@@ -289,6 +338,9 @@ Verdict fuzzCswDevice(const std::uint8_t* data, std::size_t size) {
   }
   if (Verdict verdict = checkAcceptingVersionOne(data, size, input.string(), outcomes[0]);
       !verdict.ok()) {
+    return verdict;
+  }
+  if (Verdict verdict = checkReadingCutStreams(input.string(), outcomes[0]); !verdict.ok()) {
     return verdict;
   }
   return checkAgainstDecoding(data, size, outcomes[0]);

@@ -79,8 +79,11 @@ Verdict fuzzUefReader(const std::uint8_t* data, std::size_t size);
 // blocks that tile the file, open the same from a file, and play twice
 // alike (up to maxTzxEvents events and blocks) without an error: every event states
 // its level, lasts unless it is a stop, belongs to an announced block and
-// comes before the end of its block, and the pulse list the rule draws at
-// 44100 Hz adds up to the tape's end.
+// comes before the end of its block, the pulse list the rule draws at
+// 44100 Hz adds up to the tape's end, and the length told before the play
+// is the time played but for the final 1 ms. Read as a CDT file, the bytes
+// must be refused with the same error under its name, or play under the
+// same promises.
 Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size);
 
 // The ZX81 and ZX80 reader: the bytes read as a ZX81 .P file named

@@ -57,10 +57,15 @@ Bytes fileContent(const fs::path& path) { return test_support::readFile(path).va
 
 void keepRefusal(const SoundError& error, Outcome& outcome) {
   outcome.refusal = error.what();
+  outcome.refusalMessage = error.message();
   outcome.refusalCode = test_support::codeOf(error);
 }
 
 bool isWrongTotal(const Outcome& outcome) { return outcome.refusalCode == wrongTotal; }
+
+bool isCutStream(const Outcome& outcome) {
+  return outcome.refusalCode == ErrorCode{CswError::zlibStreamCut};
+}
 
 Verdict judgeRefusal(const char* step, std::string_view text, bool expected) {
   if (expected) {

@@ -34,12 +34,13 @@ using test_support::ErrorCode;
 // Refusals of the CSW device that the content of a file can cause. The
 // stream's hard errors (CswError::cswReadingError, ...) are not among them:
 // a healthy file never shows them.
-inline const std::array<ErrorCode, 10> cswRefusals{
+inline const std::array<ErrorCode, 11> cswRefusals{
     SoundFileError::fileReadingError, CswError::notCsw,
     CswError::unsupportedVersion,     CswError::sampleRateZero,
     CswError::unsupportedCompression, CswError::reservedFlags,
     CswError::badExtension,           CswError::decompressingError,
-    CswError::unexpectedEnd,          CswError::wrongPulseTotal,
+    CswError::unexpectedEnd,          CswError::zlibStreamCut,
+    CswError::wrongPulseTotal,
 };
 // The refusal of a pulse total that disagrees with the data.
 inline const ErrorCode wrongTotal = CswError::wrongPulseTotal;
@@ -61,6 +62,8 @@ const std::filesystem::path& workFolder();
 struct Outcome {
   // The refusal's text; empty when the file opened.
   std::string refusal;
+  // The refusal's text without the reason after it.
+  std::string refusalMessage;
   // The refusal's code; none when the file opened.
   std::optional<ErrorCode> refusalCode;
   // The pulses read (CSW).
@@ -79,6 +82,9 @@ void keepRefusal(const SoundError& error, Outcome& outcome);
 
 // Whether the outcome is the refusal of a pulse total.
 bool isWrongTotal(const Outcome& outcome);
+
+// Whether the outcome is the refusal of a cut zlib stream.
+bool isCutStream(const Outcome& outcome);
 
 // Whether code is one of codes.
 template <std::size_t N>

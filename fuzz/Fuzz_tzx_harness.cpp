@@ -1,16 +1,20 @@
 // The TZX reader's harness (fuzzTzxReader): the bytes opened in memory and
 // as a file, played twice, then read once more by readTzx, under the event
-// model's promises.
+// model's promises; then the same as a CDT file, the CPC's dialect, which
+// must refuse what TZX refuses and play under the same promises.
 
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "cdt/Cdt_reader.h"
 #include "conversion/Mainprogram.h"
 #include "fuzz/Fuzz_harness.h"
 #include "fuzz/Fuzz_plumbing.h"
@@ -39,6 +43,9 @@ constexpr std::size_t errorCount = Tape_ns::tzxErrors.size();
 // Ends a play that reached the harness's limit of events.
 struct EnoughEvents {};
 
+// The T-states of the 1 ms a tape gets when it does not end on a pause.
+constexpr std::uint64_t finalPause = 3500;
+
 // Checks what a play yields against the event model's promises, draws it
 // by the pulse rule and keeps a digest of it, up to maxTzxEvents events
 // and announcements.
@@ -46,6 +53,13 @@ class CheckingSink : public Tape_ns::TapeEventSink {
 public:
   explicit CheckingSink(const TzxTape& played)
       : tape(played), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
+
+  void expectTicks(std::uint64_t ticks) override {
+    if (announced) {
+      note("the tape's length was told after its first block");
+    }
+    told = ticks;
+  }
 
   void blockStart(const TapeBlock& block) override {
     const auto& blocks = tape.blocks();
@@ -83,10 +97,19 @@ public:
   }
 
   // The checks of a play that ended: the pulse list adds up to the tape's
-  // time, its last edge at the sample of the tape's end.
+  // time, its last edge at the sample of the tape's end, and the length
+  // told before the play is the time played, but for the final 1 ms.
   void finish() {
     renderer.finish();
     note(drawnPulsesFault(renderer));
+    const std::uint64_t played = renderer.time();
+    if (!told) {
+      note("the tape's length was not told");
+    } else if (*told != std::numeric_limits<std::uint64_t>::max() && played != *told &&
+               played != *told + finalPause) {
+      note("the tape played " + std::to_string(played) + " T, its length was told as " +
+           std::to_string(*told));
+    }
   }
 
   std::string fault;      // the first broken promise, or empty
@@ -107,17 +130,19 @@ private:
     }
   }
 
-  const TzxTape& tape;             // the tape played
-  Tape_ns::PulseRenderer renderer; // the pulse rule at 44100 Hz
-  std::size_t spent = 0;           // announcements and events so far
-  bool announced = false;          // a block was announced
-  bool blockEnded = false;         // the latest event ended its block
+  const TzxTape& tape;               // the tape played
+  Tape_ns::PulseRenderer renderer;   // the pulse rule at 44100 Hz
+  std::size_t spent = 0;             // announcements and events so far
+  std::optional<std::uint64_t> told; // the length the reader told
+  bool announced = false;            // a block was announced
+  bool blockEnded = false;           // the latest event ended its block
 };
 
 // A refusal at open must be an error of the table with its exact text
 // (any detail follows in parentheses), naming a block whose ID byte stands
-// at the offset it gives.
-Verdict judgeTzxRefusal(const TzxException& error, const std::uint8_t* data, std::size_t size) {
+// at the offset it gives, after the dialect's name.
+Verdict judgeTzxRefusal(const TzxException& error, const std::uint8_t* data, std::size_t size,
+                        const Tape_ns::TzxDialect& dialect = Tape_ns::tzxDialect) {
   const auto code = static_cast<std::size_t>(error.code());
   if (code < firstError || code >= errorCount) {
     return fault("a refusal outside the TZX reader's table");
@@ -131,9 +156,11 @@ Verdict judgeTzxRefusal(const TzxException& error, const std::uint8_t* data, std
   unsigned id = 0;
   unsigned long long offset = 0;
   int consumed = 0;
-  if (std::sscanf(what.c_str(), "TZX block %zu (0x%2X) at offset 0x%llX %n", &number, &id, &offset,
-                  &consumed) != 3 ||
-      what.substr(static_cast<std::size_t>(consumed)) != text) {
+  const std::string name(dialect.name);
+  if (!what.starts_with(name + " ") ||
+      std::sscanf(what.c_str() + name.size(), " block %zu (0x%2X) at offset 0x%llX %n", &number,
+                  &id, &offset, &consumed) != 3 ||
+      what.substr(name.size() + static_cast<std::size_t>(consumed)) != text) {
     return fault("a refusal whose text is not its table's: " + what);
   }
   if (number == 0 || offset < headerSize || offset >= size || data[offset] != id) {
@@ -157,13 +184,56 @@ Verdict playChecked(const std::function<void(CheckingSink&)>& play, CheckingSink
   return {};
 }
 
-} // namespace
+// Plays tape again by again into a sink checked against the tape: it must
+// keep the promises and yield what first did, else the verdict is
+// difference.
+Verdict playsAgainAlike(const CheckingSink& first, const TzxTape& tape,
+                        const std::function<void(CheckingSink&)>& again,
+                        const std::string& difference) {
+  CheckingSink second(tape);
+  if (Verdict verdict = playChecked(again, second); !verdict.ok()) {
+    return verdict;
+  }
+  if (second.digest.value() != first.digest.value() || second.events != first.events) {
+    return fault(difference);
+  }
+  return {};
+}
 
-Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size) {
+// The bytes as a CDT file: refused as the TZX file was (refusal names its
+// code), or played, once by the tape and once by readCdt, alike.
+Verdict checkCdt(const std::uint8_t* data, std::size_t size,
+                 const std::optional<TzxError>& refusal) {
+  const Tape_ns::TzxDialect& dialect = Tape_ns::cdtDialect();
+  TzxTape tape(dialect);
+  try {
+    tape.open(std::vector<std::uint8_t>(data, data + size));
+  } catch (const TzxException& error) {
+    if (error.code() != refusal) {
+      return fault("the CDT reader refused what the TZX reader did not refuse so");
+    }
+    return judgeTzxRefusal(error, data, size, dialect);
+  }
+  if (refusal) {
+    return fault("the CDT reader took what the TZX reader refused");
+  }
+  CheckingSink first(tape);
+  if (Verdict verdict = playChecked([&](CheckingSink& sink) { tape.play(sink); }, first);
+      !verdict.ok()) {
+    return verdict;
+  }
+  return playsAgainAlike(
+      first, tape, [&](CheckingSink& sink) { Tape_ns::readCdt(std::span(data, size), sink); },
+      "readCdt yielded something else than the tape's play");
+}
+
+// The bytes as a TZX file, the checks of fuzzTzxReader but the CDT's.
+Verdict checkTzx(const std::uint8_t* data, std::size_t size, std::optional<TzxError>& refusal) {
   TzxTape tape;
   try {
     tape.open(std::vector<std::uint8_t>(data, data + size));
   } catch (const TzxException& error) {
+    refusal = error.code();
     if (!tape.blocks().empty()) {
       return fault("a refused tape kept its blocks");
     }
@@ -198,25 +268,26 @@ Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size) {
       !verdict.ok()) {
     return verdict;
   }
-  CheckingSink second(fromFile);
-  if (Verdict verdict = playChecked([&](CheckingSink& sink) { fromFile.play(sink); }, second);
+  if (Verdict verdict = playsAgainAlike(
+          first, tape, [&](CheckingSink& sink) { fromFile.play(sink); },
+          "a second play yielded something else");
       !verdict.ok()) {
     return verdict;
-  }
-  if (first.digest.value() != second.digest.value() || first.events != second.events) {
-    return fault("a second play yielded something else");
   }
   // The reader's one call, as a conversion makes it, yields the same.
-  CheckingSink once(tape);
-  if (Verdict verdict = playChecked(
-          [&](CheckingSink& sink) { Tape_ns::readTzx(std::span(data, size), sink); }, once);
-      !verdict.ok()) {
+  return playsAgainAlike(
+      first, tape, [&](CheckingSink& sink) { Tape_ns::readTzx(std::span(data, size), sink); },
+      "readTzx yielded something else than the tape's play");
+}
+
+} // namespace
+
+Verdict fuzzTzxReader(const std::uint8_t* data, std::size_t size) {
+  std::optional<TzxError> refusal;
+  if (Verdict verdict = checkTzx(data, size, refusal); !verdict.ok()) {
     return verdict;
   }
-  if (once.digest.value() != first.digest.value() || once.events != first.events) {
-    return fault("readTzx yielded something else than the tape's play");
-  }
-  return {};
+  return checkCdt(data, size, refusal);
 }
 
 } // namespace fuzz_harness

@@ -48,9 +48,8 @@ DeckTape deckTapeOf(const MainProgram_ns::TapeLoad& load, const std::vector<std:
   const auto sampleOf = [&](std::uint64_t ticks) {
     return std::min(Tape_ns::edgeSample(ticks, clock, tape.rate), tape.length);
   };
-  std::size_t stop = 0;
   for (std::size_t i = 0; i < load.blocks.size(); ++i) {
-    const Tape_ns::TimedBlock& timed = load.blocks[i];
+    const Tape_ns::TimedBlock& timed = load.blocks[i].timed;
     DeckBlock block;
     block.number = timed.block.number;
     block.kind = Tape_ns::printableAscii(timed.block.kind);
@@ -59,15 +58,31 @@ DeckTape deckTapeOf(const MainProgram_ns::TapeLoad& load, const std::vector<std:
     // The last block ends with the tape, its closing half-wave included.
     const std::uint64_t end =
         i + 1 == load.blocks.size() ? tape.length : sampleOf(timed.start + timed.duration);
-    block.length = end - block.start;
+    block.length = end - std::min(end, block.start);
     tape.blocks.push_back(block);
-    // The stops inside the block, in order: the deck goes on with the next.
-    for (std::size_t k = 0; k < timed.stops && stop < load.stops.size(); ++k, ++stop) {
+  }
+  // Each stop lies in one pass of a block (the passes of a loop are one
+  // entry, each pass as long as the others): the deck goes on where that
+  // pass ends.
+  for (const std::uint64_t stopTicks : load.stops) {
+    for (const MainProgram_ns::LoadedBlock& loaded : load.blocks) {
+      const Tape_ns::TimedBlock& timed = loaded.timed;
+      const std::uint64_t passTicks = timed.duration / loaded.passes;
+      const std::uint64_t pass =
+          loaded.period == 0 || stopTicks < timed.start
+              ? 0
+              : std::min<std::uint64_t>((stopTicks - timed.start) / loaded.period,
+                                        loaded.passes - 1);
+      const std::uint64_t passStart = timed.start + pass * loaded.period;
+      if (timed.stops == 0 || stopTicks < passStart || stopTicks > passStart + passTicks) {
+        continue;
+      }
       DeckStop deckStop;
-      deckStop.at = sampleOf(load.stops[stop] + Tape_ns::ticksInMs(Tape_ns::edgeFinishMs, clock));
-      deckStop.goesOnAt = end;
-      deckStop.afterBlock = block.number;
+      deckStop.at = sampleOf(stopTicks + Tape_ns::ticksInMs(Tape_ns::edgeFinishMs, clock));
+      deckStop.goesOnAt = sampleOf(passStart + passTicks);
+      deckStop.afterBlock = timed.block.number;
       tape.stops.push_back(deckStop);
+      break;
     }
   }
   if (tape.blocks.empty()) {
@@ -179,6 +194,11 @@ void TapeDeck::playFrom(std::size_t index) {
   stopped.reset();
   seekTo(deckTape.blocks[std::min(index, deckTape.blocks.size() - 1)].start);
   play();
+}
+
+void TapeDeck::moveTo(std::uint64_t sample) {
+  stopped.reset();
+  seekTo(std::min(sample, deckTape.length));
 }
 
 void TapeDeck::feed(std::uint64_t limit) {

@@ -92,6 +92,10 @@ public:
   void previousBlock();
   // To the start of block index (from 0) and playing.
   void playFrom(std::size_t index);
+  // To sample (the tape's end at most), playing on when the deck was
+  // playing; a stop of the tape it stood at is forgotten. A deck made anew
+  // for another drawing of the same tape goes on where the last one stood.
+  void moveTo(std::uint64_t sample);
 
   // Feeds the output what it has room for and notices a stop of the tape
   // and the end; never waits.

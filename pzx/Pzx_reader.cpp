@@ -173,6 +173,52 @@ std::string headerText(std::span<const std::uint8_t> data) {
   return text;
 }
 
+// Where the fields of a DATA block (checked) lie.
+struct DataLayout {
+  std::uint32_t bits;     // the bits it plays
+  std::size_t zeroCount;  // pulses of a 0 bit
+  std::size_t oneCount;   // pulses of a 1 bit
+  std::size_t zeroTable;  // offset of the 0 bit's pulses
+  std::size_t oneTable;   // offset of the 1 bit's pulses
+  std::size_t bytes;      // offset of the bits' bytes
+};
+
+DataLayout layoutOf(std::span<const std::uint8_t> data) {
+  DataLayout layout{};
+  layout.bits = le32(data, 0) & ~levelBit;
+  layout.zeroCount = data[dataZeroCountOffset];
+  layout.oneCount = data[dataOneCountOffset];
+  layout.zeroTable = dataFixedSize;
+  layout.oneTable = layout.zeroTable + wordSize * layout.zeroCount;
+  layout.bytes = layout.oneTable + wordSize * layout.oneCount;
+  return layout;
+}
+
+// The ROM's bytes of a DATA block that holds them in the ROM's encoding:
+// each bit two pulses of the ROM's zero or one, whole bytes, at least one.
+// Empty for any other DATA block.
+std::span<const std::uint8_t> romBytes(std::span<const std::uint8_t> data) {
+  namespace rom = Tape_ns::rom_encoding;
+  const DataLayout layout = layoutOf(data);
+  const auto isBitOf = [&](std::size_t table, std::size_t count, std::uint64_t pulse) {
+    if (count != rom::pulsesPerBit) {
+      return false;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      if (le16(data, table + wordSize * k) != pulse) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (layout.bits == 0 || layout.bits % bitsPerByte != 0 ||
+      !isBitOf(layout.zeroTable, layout.zeroCount, rom::zeroBitPulse) ||
+      !isBitOf(layout.oneTable, layout.oneCount, rom::oneBitPulse)) {
+    return {};
+  }
+  return data.subspan(layout.bytes, layout.bits / bitsPerByte);
+}
+
 void playPulses(Tape_ns::TapePlayer& player, std::span<const std::uint8_t> data) {
   player.setLevel(Level::low);
   PulseEntry entry{};
@@ -183,25 +229,19 @@ void playPulses(Tape_ns::TapePlayer& player, std::span<const std::uint8_t> data)
 
 void playData(Tape_ns::TapePlayer& player, std::span<const std::uint8_t> data) {
   constexpr unsigned topBit = 0x80;
-  const std::uint32_t head = le32(data, 0);
-  const std::uint32_t bits = head & ~levelBit;
-  const std::size_t zeroCount = data[dataZeroCountOffset];
-  const std::size_t oneCount = data[dataOneCountOffset];
-  const std::size_t zeroTable = dataFixedSize;
-  const std::size_t oneTable = zeroTable + wordSize * zeroCount;
-  const std::size_t bytes = oneTable + wordSize * oneCount;
-  player.setLevel((head & levelBit) != 0 ? Level::high : Level::low);
-  for (std::uint32_t bit = 0; bit < bits; ++bit) {
-    const std::uint8_t byte = data[bytes + bit / bitsPerByte];
+  const DataLayout layout = layoutOf(data);
+  player.setLevel((le32(data, 0) & levelBit) != 0 ? Level::high : Level::low);
+  for (std::uint32_t bit = 0; bit < layout.bits; ++bit) {
+    const std::uint8_t byte = data[layout.bytes + bit / bitsPerByte];
     const bool one = ((static_cast<unsigned>(byte) << (bit % bitsPerByte)) & topBit) != 0;
-    const std::size_t table = one ? oneTable : zeroTable;
-    const std::size_t count = one ? oneCount : zeroCount;
+    const std::size_t table = one ? layout.oneTable : layout.zeroTable;
+    const std::size_t count = one ? layout.oneCount : layout.zeroCount;
     for (std::size_t k = 0; k < count; ++k) {
       player.pulse(le16(data, table + wordSize * k));
     }
   }
   if (const std::uint16_t tail = le16(data, dataTailOffset); tail != 0) {
-    player.pulse(tail);
+    player.tail(tail);
   }
 }
 
@@ -214,6 +254,11 @@ void play(Tape_ns::TapePlayer& player, const Block& block) {
     tapeBlock.text = headerText(block.data);
   } else if (block.tag == browseTag) {
     tapeBlock.text.assign(block.data.begin(), block.data.end());
+  } else if (block.tag == dataTag) {
+    // The ROM's bytes are told as a ROM block's are.
+    if (const std::span<const std::uint8_t> rom = romBytes(block.data); !rom.empty()) {
+      tapeBlock.rom = Tape_ns::describeRomBlock(rom.data(), rom.size());
+    }
   }
   player.block(tapeBlock);
   if (block.tag == pulsesTag) {

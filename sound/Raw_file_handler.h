@@ -429,6 +429,15 @@ template <class InputHolder> void throwIfReadFailed(const InputHolder& input) {
   }
 }
 
+// The length in bytes of input's file, for a refusal that says where the
+// file ends: the flags are cleared and the read position is lost, so the
+// input is read no more. -1 when the length cannot be told.
+template <class InputHolder> std::int32_t lengthForRefusal(InputHolder& input) {
+  input.clearState();
+  input.seekToEnd();
+  return input.tell();
+}
+
 // A 16-bit number, low byte first; throws "File reading error" when the
 // read left the stream in error.
 template <class InputHolder> std::uint16_t readTestedUInt16(InputHolder& input) {

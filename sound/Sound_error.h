@@ -104,4 +104,26 @@ std::optional<std::variant<Codes...>> errorCodeOf(const std::exception& error) {
   return found;
 }
 
+// error with reason in place of the reason it gave, when it is an error of
+// one of the units whose tables Codes are; error itself otherwise.
+template <class... Codes>
+std::exception_ptr withReason(const std::exception_ptr& error, const std::string& reason) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& thrown) {
+    std::exception_ptr replaced = error;
+    const auto tryTable = [&]<class Code>(std::type_identity<Code>) {
+      if (const auto* coded = dynamic_cast<const CodedError<Code>*>(&thrown);
+          coded != nullptr && replaced == error) {
+        replaced =
+            std::make_exception_ptr(CodedError<Code>(coded->code(), coded->message(), reason));
+      }
+    };
+    (tryTable(std::type_identity<Codes>{}), ...);
+    return replaced;
+  } catch (...) {
+    return error;
+  }
+}
+
 #endif

@@ -50,6 +50,9 @@ struct TapeEvent {
   Level level = Level::toggle; // its level
   bool blockEnd = false;       // the block being played ends with this stretch
   bool stop = false;           // the tape stops after this stretch (see above for 0 T)
+  // No loader times this stretch: a pause, the 1 ms that finishes the edge
+  // before it, a block's tail. Its end may go unseen and lose nothing.
+  bool untimed = false;
 };
 
 // What a standard ROM block (flag, payload, checksum) holds, for the report.
@@ -95,6 +98,10 @@ public:
   // How many pulses the tape will give at most, when the reader knows it
   // before its events (a CSW header's total): room can be made, or refused.
   virtual void expectPulses(std::uint64_t count) { static_cast<void>(count); }
+  // How many ticks the tape lasts at least, when the reader knows it before
+  // its events (a TZX file's loops): a tape too long for its output can be
+  // refused before it plays.
+  virtual void expectTicks(std::uint64_t ticks) { static_cast<void>(ticks); }
   // A fact of the file's header, for the report, in the order found.
   virtual void field(const TapeField& tapeField) { static_cast<void>(tapeField); }
   // Something odd that does not stop the tape, for the user to hear of.

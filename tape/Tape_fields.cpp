@@ -1,5 +1,8 @@
 #include "tape/Tape_fields.h"
 
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <utility>
 
 namespace Tape_ns {
@@ -68,6 +71,13 @@ TapeField textField(std::string label, std::string text) {
 
 TapeField jsonField(std::string key, std::string json) {
   return TapeField{{}, {}, std::move(key), std::move(json)};
+}
+
+std::string fixedDecimals(double value, int count) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << std::fixed << std::setprecision(count) << value;
+  return text.str();
 }
 
 } // namespace Tape_ns

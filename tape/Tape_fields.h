@@ -29,6 +29,8 @@ std::string jsonBool(bool value);
 inline constexpr std::string_view jsonNull = "null";
 // A JSON array of the numbers.
 std::string jsonNumbers(const std::vector<std::uint64_t>& numbers);
+// value with count decimals, in the C locale: for people and JSON alike.
+std::string fixedDecimals(double value, int count);
 
 // A field for people and scripts alike.
 TapeField bothField(std::string label, std::string text, std::string key, std::string json);

@@ -20,9 +20,9 @@ void TapePlayer::block(const TapeBlock& tapeBlock) {
   out.blockStart(tapeBlock);
 }
 
-void TapePlayer::send(std::uint64_t duration, Level stretchLevel, bool stop) {
+void TapePlayer::send(std::uint64_t duration, Level stretchLevel, bool stop, bool untimed) {
   flush(false);
-  held = TapeEvent{duration, stretchLevel, false, stop};
+  held = TapeEvent{duration, stretchLevel, false, stop, untimed};
   played = true;
 }
 
@@ -34,9 +34,13 @@ void TapePlayer::flush(bool blockEnd) {
   }
 }
 
-void TapePlayer::pulse(std::uint64_t duration) {
+void TapePlayer::pulse(std::uint64_t duration) { playPulse(duration, false); }
+
+void TapePlayer::tail(std::uint64_t duration) { playPulse(duration, true); }
+
+void TapePlayer::playPulse(std::uint64_t duration, bool untimed) {
   if (duration != 0) {
-    send(duration, level);
+    send(duration, level, false, untimed);
     endedOnPause = false;
   }
   level = opposite(level);
@@ -66,10 +70,10 @@ void TapePlayer::pauseFor(std::uint64_t duration) {
   const std::uint64_t finish =
       level == Level::high ? std::min(duration, ticksIn(edgeFinishMs)) : 0;
   if (finish > 0) {
-    send(finish, Level::high);
+    send(finish, Level::high, false, true);
   }
   if (duration > finish) {
-    send(duration - finish, Level::low);
+    send(duration - finish, Level::low, false, true);
   }
   level = Level::low;
   endedOnPause = true;
@@ -83,14 +87,14 @@ void TapePlayer::pause(std::uint64_t milliseconds) {
 
 void TapePlayer::statedPause(std::uint64_t duration, Level pauseLevel) {
   if (duration != 0) {
-    send(duration, pauseLevel);
+    send(duration, pauseLevel, false, true);
     endedOnPause = true;
   }
   level = Level::low;
 }
 
 void TapePlayer::stop() {
-  send(0, level, true);
+  send(0, level, true, true);
   level = Level::low;
   endedOnPause = true;
 }

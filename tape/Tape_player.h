@@ -6,7 +6,8 @@
 // next pulse has: it starts low, inverts after every pulse and is low after
 // every pause. A pause is a stretch of low level that first finishes the
 // last edge: when the current pulse level is high it begins with 1 ms high,
-// inside the pause. A stop of the tape is the stop event of Tape_events.h,
+// inside the pause. Every stretch of a pause, and a block's tail, is sent
+// untimed: no loader times it. A stop of the tape is the stop event of Tape_events.h,
 // which the rule draws as 2000 ms of pause, and a tape that does not end on
 // a pause gets 1 ms of pause, so that its last pulse ends in an edge.
 //
@@ -46,6 +47,9 @@ public:
   // One pulse of duration ticks at a stated level; the current pulse
   // level is then the opposite.
   void stretch(std::uint64_t duration, Level level);
+  // One pulse like pulse, that no loader times: a block's tail after its
+  // data, which finishes the edge before it.
+  void tail(std::uint64_t duration);
   // Sets the current pulse level: the next pulse has this level.
   void setLevel(Level level);
   // A pause of milliseconds under the pause rule; 0 is no pause at all and
@@ -72,7 +76,9 @@ private:
   // Sends the stretch held back, blockEnd set when the block ends with it.
   void flush(bool blockEnd);
   // Holds a stretch back until the next one shows whether its block ends.
-  void send(std::uint64_t duration, Level stretchLevel, bool stop = false);
+  void send(std::uint64_t duration, Level stretchLevel, bool stop = false, bool untimed = false);
+  // pulse, the stretch sent untimed when untimed.
+  void playPulse(std::uint64_t duration, bool untimed);
   // The pause rule for duration ticks.
   void pauseFor(std::uint64_t duration);
 

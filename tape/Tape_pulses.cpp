@@ -7,48 +7,12 @@
 
 namespace Tape_ns {
 
-namespace {
 
-constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-
-// a + b, or the largest number when that does not fit.
-std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
-  return b > largest - a ? largest : a + b;
-}
-
-} // namespace
-
-std::uint64_t edgeSample(std::uint64_t time, std::uint64_t clockRate, std::uint64_t rate) {
-  // A tape drawn at its own clock's rate: a tick is a sample, for any clock.
-  if (rate == clockRate) {
-    return time;
-  }
-  // time = whole * clockRate + part, so the sample is whole * rate plus the
-  // rounded sample of part, whose products stay far inside 64 bits for any
-  // clock and rate below 2^31.
-  const std::uint64_t whole = time / clockRate;
-  const std::uint64_t part = time % clockRate;
-  if (rate != 0 && whole > (largest - rate) / rate) {
-    return largest;
-  }
-  return whole * rate + (2 * part * rate + clockRate) / (2 * clockRate);
-}
 
 PulseBuilder::PulseBuilder(std::uint64_t clockRate, std::uint32_t rate, std::uint64_t maxSamples,
                            std::size_t maxPulses)
     : clock(clockRate), sampleRate(rate), limit(maxSamples), room(maxPulses) {}
 
-void PulseBuilder::add(std::uint64_t duration, bool high) {
-  if (duration == 0) {
-    return;
-  }
-  if (runOpen && high != runHigh) {
-    closeRun();
-  }
-  runOpen = true;
-  runHigh = high;
-  total = saturatingSum(total, duration);
-}
 
 void PulseBuilder::finish() {
   if (runOpen) {
@@ -56,44 +20,6 @@ void PulseBuilder::finish() {
   }
 }
 
-void PulseBuilder::closeRun() {
-  runOpen = false;
-  if (overflowed) {
-    return;
-  }
-  const std::uint64_t edge = edgeSample(total, clock, sampleRate);
-  if (edge > limit || total == largest) {
-    overflowed = true;
-    return;
-  }
-  // Edges never go back, and every pulse fits in 32 bits because the
-  // whole tape does.
-  const auto samples = static_cast<std::uint32_t>(edge - lastEdge);
-  lastEdge = edge;
-  if (samples == 0) {
-    return;
-  }
-  if (pulseCount() == 0) {
-    firstHigh = runHigh;
-  } else if (runHigh == lastPulseHigh) {
-    // The pulse between them came to no samples: the neighbours join.
-    if (!counting) {
-      list.back() += samples;
-    }
-    return;
-  }
-  lastPulseHigh = runHigh;
-  if (counting) {
-    ++counted;
-    return;
-  }
-  if (list.size() == room) {
-    full = true;
-    overflowed = true;
-    return;
-  }
-  list.push_back(samples);
-}
 
 PulseRenderer::PulseRenderer(std::uint32_t rate, std::uint64_t maxSamples, std::size_t maxPulses)
     : chosenRate(rate), limit(maxSamples), room(maxPulses), ticksPerSecond(tStatesPerSecond),
@@ -123,35 +49,6 @@ void PulseRenderer::blockStart(const TapeBlock& block) {
   timedBlocks.push_back(TimedBlock{block, now, 0, 0});
 }
 
-void PulseRenderer::event(const TapeEvent& tapeEvent) {
-  switch (tapeEvent.level) {
-  case Level::toggle:
-    lineHigh = !lineHigh;
-    break;
-  case Level::low:
-    lineHigh = false;
-    break;
-  case Level::high:
-    lineHigh = true;
-    break;
-  }
-  builder.add(tapeEvent.duration, lineHigh);
-  if (tapeEvent.stop) {
-    // Where the tape stops: before the pause that stands for the stop.
-    stopTimes.push_back(builder.time());
-    if (!timedBlocks.empty()) {
-      ++timedBlocks.back().stops;
-    }
-  }
-  if (tapeEvent.stop && tapeEvent.duration == 0) {
-    // The stop's pause: it finishes the last edge when it begins high.
-    const std::uint64_t stopPause = ticksInMs(stopPauseMs, ticksPerSecond);
-    const std::uint64_t finish = lineHigh ? ticksInMs(edgeFinishMs, ticksPerSecond) : 0;
-    builder.add(finish, true);
-    builder.add(stopPause - finish, false);
-    lineHigh = false;
-  }
-}
 
 void PulseRenderer::finish() {
   builder.finish();

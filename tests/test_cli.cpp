@@ -27,6 +27,7 @@
 
 #include "cli/Command_line.h"
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_formats.h"
 #include "csw/Csw_errors.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
@@ -949,17 +950,18 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {"empty file", {}, noField, "File reading error"},
+      {"empty file", {}, noField, "File reading error (the file is empty)"},
       {"wrong signature",
        test_support::buildCsw(with([](CswHeader& h) { h.signature = "Compressed Square Wav!"; }),
                               {5}),
-       noField, "Doesn't appear to be a valid CSW file"},
+       noField,
+       "Doesn't appear to be a valid CSW file (" + driver::unrecognisedReason() + ")"},
       {"version 3", test_support::buildCsw(with([](CswHeader& h) { h.major = 3; }), {5}), toVersion,
        "Not a supported version of CSW file format"},
       {"ends inside the pulse total",
        test_support::truncated(test_support::buildCsw({}, {5}), 52 - 31),
        {"format version", "sample rate"},
-       "File reading error"},
+       "File reading error (the file ends at byte 32, inside the header's pulse total)"},
       {"sample rate 0", test_support::buildCsw(with([](CswHeader& h) { h.sampleRate = 0; }), {5}),
        toTotal, "Sampling rate is 0"},
       {"compression 7", test_support::buildCsw(with([](CswHeader& h) { h.compression = 7; }), {5}),
@@ -976,7 +978,7 @@ TEST_F(CommandLineTest, InfoShowsTheFieldsReadBeforeTheFailure) {
       // Two pulses, then a long pulse cut after two of its four length bytes.
       {"long pulse cut short",
        test_support::buildCswWithData({}, {0x05, 0x06, 0x00, 0x10, 0x27}, 3), toPulsesRead,
-       "File reading error"},
+       "File reading error (the file ends at byte 57, inside a long pulse)"},
       {"declares one pulse too many",
        test_support::buildCsw(with([](CswHeader& h) { h.totalPulses = 4; }), {5, 6, 7}), everything,
        "Incorrect number of pulses by 1 (converts with --ignore-pulse-total)"},
@@ -1196,7 +1198,15 @@ TEST_F(CommandLineTest, IgnoringThePulseTotalHidesNoOtherError) {
        "Doesn't appear to have a valid header extention"},
       {"RLE long pulse cut short",
        test_support::buildCswWithData(with([](CswHeader&) {}), {0x05, 0x00, 0x10, 0x27}),
-       "File reading error"},
+       "File reading error (the file ends at byte 56, inside a long pulse)"},
+      // A zlib stream cut in the middle, and one cut in its Adler-32 trailer:
+      // cut files, whatever their totals.
+      {"Z-RLE stream cut in the middle",
+       test_support::truncated(test_support::buildCsw(zrle, std::vector<std::uint32_t>(8, 5)), 8),
+       "Unexpected end of file (the file ends at byte 55, inside the zlib stream)"},
+      {"Z-RLE stream cut in its trailer",
+       test_support::truncated(test_support::buildCsw(zrle, std::vector<std::uint32_t>(8, 5)), 2),
+       "Unexpected end of file (the file ends at byte 61, inside the zlib stream)"},
       // Inflates to 05 00 01: a long pulse cut after its first length byte.
       {"Z-RLE long pulse cut short",
        test_support::buildCswWithData(zrle, test_support::zlibCompress({0x05, 0x00, 0x01})),

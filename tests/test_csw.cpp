@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "csw/Csw_file_handler.h"
+#include "csw/Csw_reader.h"
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Csw_decoder.h"
@@ -306,18 +307,33 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
   const Bytes threeRle = encodeRle(threePulses);
   Bytes badChecksum = zlibCompress(threeRle);
   badChecksum.back() ^= 1;
+  const auto fileEndsInside = [](const Bytes& file, const std::string& part) {
+    return " (the file ends at byte " + std::to_string(file.size()) + ", inside " + part + ")";
+  };
+  const Bytes rleCutAfter0010 = buildCswWithData(CswHeader{}, {0x00, 0x10}, 1);
+  const Bytes rleCutAfter3Bytes = buildCswWithData(CswHeader{}, {0x05, 0x00, 0x10, 0x27, 0x00}, 2);
 
+  // The reason of a file that ends after size bytes inside part of its header.
+  const auto endsInside = [](std::size_t size, const std::string& part) {
+    return " (the file ends at byte " + std::to_string(size) + ", inside the header" + part + ")";
+  };
   const std::vector<Case> cases{
       {"signature in another case", buildCsw(lowerCase, threePulses), notCsw},
-      {"file shorter than the signature", truncated(valid, valid.size() - 10), reading},
+      {"file shorter than the signature", truncated(valid, valid.size() - 10), reading,
+       endsInside(10, "'s signature")},
+      {"empty file", {}, reading, " (the file is empty)"},
       {"terminator 1B", buildCsw(badTerminator, threePulses), notCsw},
-      {"file ends after the signature", truncated(valid, valid.size() - 22), reading},
+      {"file ends after the signature", truncated(valid, valid.size() - 22), reading,
+       endsInside(22, "'s signature")},
       // Both version bytes read past the end of the file and become 255.
-      {"file ends after the terminator", truncated(valid, valid.size() - 23), version},
+      {"file ends after the terminator", truncated(valid, valid.size() - 23), version,
+       endsInside(23, "'s version")},
       {"version 1.01", buildCsw(CswHeader().withVersion(1, 1), threePulses), version},
       {"version 3.00", buildCsw(CswHeader().withVersion(3, 0), threePulses), version},
-      {"file ends inside the sample rate", truncated(valid, valid.size() - 27), reading},
-      {"file ends inside the pulse total", truncated(valid, valid.size() - 31), reading},
+      {"file ends inside the sample rate", truncated(valid, valid.size() - 27), reading,
+       endsInside(27, "'s sample rate")},
+      {"file ends inside the pulse total", truncated(valid, valid.size() - 31), reading,
+       endsInside(31, "'s pulse total")},
       // The sample rate is tested before the compression type.
       {"sample rate 0, compression 7",
        buildCsw(CswHeader().withRate(0).withCompression(7), threePulses), CswError::sampleRateZero},
@@ -325,7 +341,8 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
       {"compression type 3", buildCsw(CswHeader().withCompression(3), threePulses), compression},
       {"2.00 with flags 04", buildCsw(versionHeader(0, 0x04), threePulses), flags},
       {"2.00 with flags 80", buildCsw(versionHeader(0, 0x80), threePulses), flags},
-      {"file ends inside the application field", truncated(valid, valid.size() - 40), reading},
+      {"file ends inside the application field", truncated(valid, valid.size() - 40), reading,
+       endsInside(40, "'s encoding application")},
       {"HDR 1", buildCsw(CswHeader().withExtensionLength(1), threePulses), extension},
       {"HDR 2", buildCsw(CswHeader().withExtensionLength(2), threePulses), extension},
       // The counter reaches 0 after one entry; the count says two.
@@ -341,14 +358,17 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
       // HDR 5 with one entry of length 3: the counter wraps to 255 and the
       // walk reads entry headers past the end of the file.
       {"counter wraps past the end of the file",
-       buildCswWithData(versionHeader(0, 0, {1, 0, 3, 0, 0}), {}), reading},
+       buildCswWithData(versionHeader(0, 0, {1, 0, 3, 0, 0}), {}), reading,
+       endsInside(57, " extension")},
       // The skip of the last entry runs past the end of the file; the walk
       // ends normally and the seek to the pulse data fails, so that no read
       // starts from a lost position.
-      {"entry skip past the end of the file", buildCswWithData(skipPastEnd, {}), reading},
-      {"RLE long pulse cut after 00 10", buildCswWithData(CswHeader{}, {0x00, 0x10}, 1), reading},
-      {"RLE long pulse cut after 3 length bytes",
-       buildCswWithData(CswHeader{}, {0x05, 0x00, 0x10, 0x27, 0x00}, 2), reading},
+      {"entry skip past the end of the file", buildCswWithData(skipPastEnd, {}), reading,
+       endsInside(55, " extension")},
+      {"RLE long pulse cut after 00 10", rleCutAfter0010, reading,
+       fileEndsInside(rleCutAfter0010, "a long pulse")},
+      {"RLE long pulse cut after 3 length bytes", rleCutAfter3Bytes, reading,
+       fileEndsInside(rleCutAfter3Bytes, "a long pulse")},
       {"Z-RLE long pulse cut after 00 10",
        buildCswWithData(CswHeader().zrle().declaring(1), zlibCompress({0x05, 0x00, 0x10})),
        unexpectedEnd},
@@ -366,10 +386,13 @@ TEST_F(CswTest, RefusedFilesGiveTheirError) {
       {"Z-RLE one pulse fewer than declared",
        buildCsw(CswHeader().zrle().declaring(4), threePulses), total, "1"},
       {"RLE 3 pulses, 0 declared", buildCsw(CswHeader().declaring(0), threePulses), total, "-3"},
+      // The difference is the true one, whatever the totals: no 32-bit wrap.
       {"Z-RLE no pulses, FFFFFFFF declared", headerOnly(CswHeader().zrle(), 0xFFFFFFFFU), total,
-       "-1"},
+       "4294967295"},
       {"RLE no pulses, 80000000 declared", headerOnly(CswHeader{}, 0x80000000U), total,
-       "-2147483648"},
+       "2147483648"},
+      {"RLE 3 pulses, FFFFFFFF declared", buildCsw(CswHeader().declaring(0xFFFFFFFFU), threePulses),
+       total, "4294967292"},
       // A long pulse of length 0 that ends the Z-RLE data: its last consume
       // finds the end of the data, so the total check runs and counts it.
       {"Z-RLE ending in a pulse of length 0, 0 declared",
@@ -520,6 +543,45 @@ TEST_F(CswTest, CutZrleStreamGivesEveryByteZlibInflates) {
       expectPulses(buildCswWithData(header, data), Pulses(size, 1));
     }
   }
+}
+
+// The readers of CSW data, the CSW file on the readers' face among them,
+// refuse a zlib stream that began and did not end, whatever the total
+// says: the file is cut, and the refusal says where it ends. The device on
+// its own reads what inflates (above).
+TEST(CswReaderTest, ACutZlibStreamIsRefusedWhateverTheTotal) {
+  // Counts the pulses played.
+  struct Sink : Tape_ns::TapeEventSink {
+    void event(const Tape_ns::TapeEvent&) override { ++events; }
+    std::size_t events = 0;
+  };
+  const Pulses pulses = mixedPulses(20'000);
+  const Bytes stream = zlibCompress(encodeRle(pulses));
+  struct Case {
+    const char* name;
+    Bytes data;
+  };
+  const std::vector<Case> cases{
+      {"cut in the middle", truncated(stream, stream.size() / 2)},
+      {"a lone zlib header byte", Bytes{0x78}},
+      {"cut after the deflate data", truncated(stream, 4)},
+      {"cut in the Adler-32 trailer", truncated(stream, 1)},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint32_t declared : {static_cast<std::uint32_t>(pulses.size()), 0U}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(declared) + " declared");
+      const Bytes file = buildCswWithData(CswHeader().zrle(), c.data, declared);
+      Sink sink;
+      EXPECT_THROW_CODE(Csw_ns::readCsw(file, sink), CswError::zlibStreamCut,
+                        " (the file ends at byte " + std::to_string(file.size()) +
+                            ", inside the zlib stream)");
+    }
+  }
+  Sink whole;
+  Csw_ns::readCsw(buildCswWithData(CswHeader().zrle(), stream,
+                                   static_cast<std::uint32_t>(pulses.size())),
+                  whole);
+  EXPECT_EQ(whole.events, pulses.size());
 }
 
 TEST_F(CswTest, PulseOfLengthZeroEndsTheData) {
@@ -743,6 +805,7 @@ TEST_F(CswTest, VersionOneFilesAreRefusedForWhatVersionTwoIsRefusedFor) {
     const char* name;
     Bytes file;
     test_support::ErrorCode code;
+    std::string detail = {}; // what follows the code's text
   };
   const std::vector<Case> cases{
       {"minor version 2", buildCswVersionOne(with([](auto& h) { h.minor = 2; }), pulse),
@@ -760,16 +823,28 @@ TEST_F(CswTest, VersionOneFilesAreRefusedForWhatVersionTwoIsRefusedFor) {
        CswError::sampleRateZero},
       // A long pulse cut after two of its four length bytes.
       {"long pulse cut short", buildCswVersionOne({}, {0x05, 0x00, 0x10, 0x27}),
-       SoundFileError::fileReadingError},
+       SoundFileError::fileReadingError, " (the file ends at byte 36, inside a long pulse)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW_CODE(open(c.file), c.code);
+    EXPECT_THROW_CODE(open(c.file), c.code, c.detail);
     EXPECT_FALSE(csw.closeFiles());
   }
 
-  // A file cut at every byte of its header.
+  // A file cut at every byte of its header, which says where it ends.
   const Bytes file = buildCswVersionOne({}, pulse);
+  // The part of a version 1 header that the byte at an offset lies in.
+  const auto partAt = [](std::size_t offset) -> std::string {
+    constexpr std::size_t rateStart = 25;
+    constexpr std::size_t compressionStart = 27;
+    constexpr std::size_t flagsStart = 28;
+    constexpr std::size_t reservedStart = 29;
+    return offset < rateStart          ? "version"
+           : offset < compressionStart ? "sample rate"
+           : offset < flagsStart       ? "compression type"
+           : offset < reservedStart    ? "flags"
+                                       : "reserved bytes";
+  };
   for (std::size_t size = 23; size < test_support::cswVersionOneHeaderSize; ++size) {
     SCOPED_TRACE("cut after " + std::to_string(size) + " bytes");
     // The version bytes read at the end of the file are 255: no version 1.
@@ -777,7 +852,9 @@ TEST_F(CswTest, VersionOneFilesAreRefusedForWhatVersionTwoIsRefusedFor) {
         size <= 24 ? test_support::ErrorCode{CswError::unsupportedVersion}
                    : test_support::ErrorCode{SoundFileError::fileReadingError};
     EXPECT_THROW_CODE(open(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size))),
-                      code);
+                      code,
+                      " (the file ends at byte " + std::to_string(size) + ", inside the header's " +
+                          partAt(size) + ")");
     EXPECT_FALSE(csw.closeFiles());
   }
   ASSERT_NO_THROW(open(truncated(file, pulse.size())));

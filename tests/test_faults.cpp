@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_formats.h"
 #include "conversion/Tape_report.h"
 #include "csw/Csw_file_handler.h"
 #include "sound/Sound_error.h"
@@ -353,7 +354,8 @@ TEST(WavDeviceFaultTest, AFullDiskWhileTheHeaderOrTheSamplesAreWritten) {
 TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
   // A stored zlib stream inflates byte by byte as it is read: cut after its
   // 2-byte header, a 5-byte block header and 100 of its 300 pulse bytes, the
-  // file holds exactly 100 pulses.
+  // file holds exactly 100 pulses, and a zlib stream cut short: the file is
+  // refused as cut, not for its total.
   constexpr std::size_t zlibHeaderSize = 2;
   constexpr std::size_t storedBlockHeaderSize = 5;
   constexpr std::uint32_t pulsesWritten = 300;
@@ -391,7 +393,7 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        [](const TempDir& folder) { folder.write("tape.csw", {}); },
        {"loadPulses", readingError},
        false,
-       "",
+       "the file is empty",
        {"tape.csw"}},
       {"input is a WAV file under a CSW name",
        [](const TempDir& folder) {
@@ -399,11 +401,12 @@ TEST_F(DriverFaultTest, FailuresBeforeTheOutputLeaveNoOutput) {
        },
        {"loadPulses", "Doesn't appear to be a valid CSW file"},
        false,
-       "",
+       driver::unrecognisedReason(),
        {"tape.csw"}},
       {"input is a half-downloaded Z-RLE file",
        [&](const TempDir& folder) { folder.write("tape.csw", halfDownloaded); },
-       {"loadPulses", wrongTotal + std::to_string(pulsesWritten - pulsesKept)},
+       {"loadPulses", "Unexpected end of file (the file ends at byte " +
+                          std::to_string(halfDownloaded.size()) + ", inside the zlib stream)"},
        false,
        "",
        {"tape.csw"}},
@@ -470,27 +473,30 @@ TEST(DeviceFaultTest, UnusableInputsAreRefusedAndTheDeviceStaysUsable) {
     const char* name;
     std::string path;
     std::string message;
+    std::string cswReason = {}; // what the CSW device adds to the message
   };
   const std::array inputs{
       Input{"missing", missing, couldNotOpen + missing + " (No such file or directory)"},
       Input{"a folder", directory, couldNotOpen + directory + " (Is a directory)"},
-      Input{"empty", empty, readingError},
+      Input{"empty", empty, readingError, " (the file is empty)"},
       Input{"unreadable", unreadable, readingError},
   };
   struct Device {
     const char* name;
     std::function<std::unique_ptr<SoundBase>()> make;
     std::string goodFile;
+    bool csw;
   };
   const std::array devices{
-      Device{"CSW", [] { return std::make_unique<CSWSound>(); }, goodCsw},
-      Device{"WAV", [] { return std::make_unique<WAVSound>(); }, goodWav},
+      Device{"CSW", [] { return std::make_unique<CSWSound>(); }, goodCsw, true},
+      Device{"WAV", [] { return std::make_unique<WAVSound>(); }, goodWav, false},
   };
   for (const Device& d : devices) {
     const std::unique_ptr<SoundBase> device = d.make();
     for (const Input& input : inputs) {
       SCOPED_TRACE(std::string(d.name) + " device, input " + input.name);
-      EXPECT_THROW_MSG(device->openInputFile(input.path), SoundError, input.message);
+      EXPECT_THROW_MSG(device->openInputFile(input.path), SoundError,
+                       input.message + (d.csw ? input.cswReason : ""));
       EXPECT_FALSE(device->closeFiles());
       EXPECT_NO_THROW(device->openInputFile(d.goodFile));
       EXPECT_FALSE(device->closeFiles());
@@ -528,27 +534,33 @@ TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
     std::size_t last;  // the longest
     const char* what;  // the field the file ends in
     std::string message;
+    std::string part = {}; // the part of the header the refusal says the file ends in
   };
+  // A file shorter than the signature and its 1A is no CSW file, nor any
+  // tape image: the refusal says so, in the words of the table of formats
+  // (test_tape_images.cpp holds them word for word).
+  const std::string noTapeImage = " (" + driver::unrecognisedReason() + ")";
   const std::vector<Cut> cuts{
-      {0, 21, "the signature", readingError},
-      {22, 22, "the terminator", readingError},
+      {0, 0, "nothing", readingError + " (the file is empty)"},
+      {1, 21, "the signature", readingError + noTapeImage},
+      {22, 22, "the terminator", readingError + noTapeImage},
       // Both version bytes are read at the end of the file and become 255.
-      {23, 23, "the major version", version},
+      {23, 23, "the major version", version, "the header's version"},
       // The minor version is read as 255, unchecked; the sample rate fails.
-      {24, 24, "the minor version", readingError},
-      {25, 28, "the sample rate", readingError},
-      {29, 32, "the pulse total", readingError},
-      {33, 33, "the compression type", readingError},
-      {34, 34, "the flags", readingError},
+      {24, 24, "the minor version", readingError, "the header's version"},
+      {25, 28, "the sample rate", readingError, "the header's sample rate"},
+      {29, 32, "the pulse total", readingError, "the header's pulse total"},
+      {33, 33, "the compression type", readingError, "the header's compression type"},
+      {34, 34, "the flags", readingError, "the header's flags"},
       // The extension length is read as 255, unchecked; the application fails.
-      {35, 35, "the extension length", readingError},
-      {36, 51, "the encoding application", readingError},
-      {52, 52, "the extension's entry count", readingError},
-      {53, 54, "the first entry's type and length", readingError},
-      {55, 55, "the first entry's data", readingError},
-      {56, 57, "the second entry's type and length", readingError},
+      {35, 35, "the extension length", readingError, "the header's extension length"},
+      {36, 51, "the encoding application", readingError, "the header's encoding application"},
+      {52, 52, "the extension's entry count", readingError, "the header extension"},
+      {53, 54, "the first entry's type and length", readingError, "the header extension"},
+      {55, 55, "the first entry's data", readingError, "the header extension"},
+      {56, 57, "the second entry's type and length", readingError, "the header extension"},
       // The skip stops at the end of the file; the seek to the data fails.
-      {58, 59, "the second entry's skipped data", readingError},
+      {58, 59, "the second entry's skipped data", readingError, "the header extension"},
       {60, 60, "the pulse data", wrongTotal + "3"},
   };
   ASSERT_EQ(cuts.back().last, headerSize);
@@ -564,7 +576,11 @@ TEST_F(DriverFaultTest, ACswFileCutAtEveryByteOfItsHeader) {
         TempDir folder;
         const Bytes bytes = prefix(file, size);
         const std::string input = folder.write("tape.csw", bytes);
-        EXPECT_EQ(convert(input), (Outcome{"loadPulses", cut.message}));
+        const std::string reason =
+            cut.part.empty()
+                ? ""
+                : " (the file ends at byte " + std::to_string(size) + ", inside " + cut.part + ")";
+        EXPECT_EQ(convert(input), (Outcome{"loadPulses", cut.message + reason}));
         EXPECT_FALSE(driver::fileCloseFailed());
         EXPECT_EQ(folder.listing(), Listing{"tape.csw"});
         EXPECT_EQ(readBytes(input), bytes);
@@ -735,6 +751,14 @@ std::vector<TextCase> everyText(const TempDir& folder) {
        "Unexpected end of file",
        openCsw("cut.csw",
                test_support::buildCswWithData(zrle.declaring(0), test_support::zlibCompress({0})))},
+      // The readers refuse a cut file; the device on its own reads it.
+      {"CSW", "Z-RLE data of one byte of zlib stream, read as the readers read them",
+       CswError::zlibStreamCut, "Unexpected end of file",
+       [=] {
+         CSWSound csw;
+         csw.refuseCutFiles = true;
+         csw.openInputFile(file("cutstream.csw", test_support::buildCswWithData(zrle, {0x78})));
+       }},
       {"CSW", "a header declaring 1 pulse, no data", CswError::wrongPulseTotal, wrongTotal + "1",
        openCsw("total.csw", test_support::buildCswWithData(valid.declaring(1), {}))},
       {"CSW", "RLE pulse 5, the stream broken down, readPulse", CswError::cswReadingError,
@@ -923,7 +947,23 @@ TEST(ErrorTextTest, TheSystemsReasonFollowsTheText) {
     bool needsPermissions = false;
   };
   const std::string missing = folder.file("missing.csw");
+  // A tape file cut short, and files of no tape image: what was found.
+  const Bytes cswTape = tapeOf(3);
+  const std::string cutInTheRate = folder.write("rate.csw", prefix(cswTape, 27));
+  const std::string cutStream = folder.write(
+      "stream.csw", prefix(test_support::buildCsw(CswHeader().zrle(), Pulses(100, 5)), 56));
+  const std::string empty = folder.write("empty.csw", {});
+  const std::string text = folder.write("text.csw", bytesOf("hello\n"));
+  const std::string longText = folder.write("text.tzx", bytesOf("Not a tape at all, sorry"));
+  const std::string noTapeImage = driver::unrecognisedReason();
   std::vector<Case> cases{
+      {"input cut in its header's sample rate", converting(cutInTheRate), readingError,
+       "the file ends at byte 27, inside the header's sample rate"},
+      {"input cut in its zlib stream", converting(cutStream), "Unexpected end of file",
+       "the file ends at byte 56, inside the zlib stream"},
+      {"input empty", converting(empty), readingError, "the file is empty"},
+      {"input a 6-byte text", converting(text), readingError, noTapeImage},
+      {"input a text", converting(longText), "Doesn't appear to be a valid CSW file", noTapeImage},
       {"input missing", converting(missing), couldNotOpen + missing, "No such file or directory"},
       {"input a folder", converting(lockedFolder), couldNotOpen + lockedFolder, "Is a directory"},
       {"output folder missing", writingTo(folder.file("none/out.wav"), 0), outputNotOpened,
@@ -957,7 +997,8 @@ TEST(ErrorTextTest, TheSystemsReasonFollowsTheText) {
     EXPECT_TRUE(thrown) << "nothing was thrown";
   }
   fs::permissions(lockedFolder, fs::perms::owner_all);
-  EXPECT_EQ(folder.listing(), (Listing{"locked/", "locked/tape.csw", "tape.csw"}));
+  EXPECT_EQ(folder.listing(), (Listing{"empty.csw", "locked/", "locked/tape.csw", "rate.csw",
+                                      "stream.csw", "tape.csw", "text.csw", "text.tzx"}));
   ASSERT_NO_THROW(driver::closeOutput());
 }
 

@@ -3,6 +3,7 @@
 // agree on what the desktop is told of it, and the README's table is the
 // list's, row by row.
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/Tape_extensions.h"
+#include "conversion/Tape_formats.h"
 
 namespace {
 
@@ -70,6 +72,32 @@ TEST(FileTypes, TheReadmeTableIsTheList) {
   }
   EXPECT_EQ(table, expected) << "the README's table of file types, after \"" << tableHeader
                              << "\", must list every row of conversion/Tape_extensions.h";
+}
+
+} // namespace
+
+namespace {
+
+// Every format the readers' table reads is a file type the user and the
+// desktop are told of, under the same name, and every name it claims by
+// is among that type's extensions.
+TEST(FileTypes, EveryFormatReadIsAFileTypeOfTheList) {
+  for (const MainProgram_ns::TapeFormatRow& row : MainProgram_ns::tapeFormats()) {
+    SCOPED_TRACE(row.name);
+    const auto type = std::find_if(tapeFileTypes.begin(), tapeFileTypes.end(),
+                                   [&row](const TapeFileType& candidate) {
+                                     return candidate.format == std::string_view(row.name);
+                                   });
+    ASSERT_NE(type, tapeFileTypes.end());
+    std::vector<std::string> extensions = MainProgram_ns::wordsOf(type->extensions);
+    const std::vector<std::string> shared = MainProgram_ns::wordsOf(type->sharedExtensions);
+    extensions.insert(extensions.end(), shared.begin(), shared.end());
+    for (const std::string& ending : MainProgram_ns::wordsOf(row.nameEndings)) {
+      EXPECT_NE(std::find(extensions.begin(), extensions.end(), ending.substr(1)),
+                extensions.end())
+          << ending;
+    }
+  }
 }
 
 } // namespace

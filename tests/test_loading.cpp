@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_report.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Decoder_round_trip.h"
 #include "tests/support/Tape_builder.h"
@@ -45,7 +46,14 @@ struct Converted {
   const RomTape* tape; // the tape it was made of
   bool high;           // whether its signal starts high
   fs::path wav;        // the WAV file
+  fs::path csw;        // the CSW file it was made of (RLE)
 };
+
+// The edges the report on input counts as lost in the default rendering.
+std::uint32_t reportedLostEdges(const fs::path& input) {
+  const TapeReport report = describeTape(input.string(), false);
+  return report.data ? report.data->lostEdges : 0;
+}
 
 class LoadingTest : public ::testing::TestWithParam<std::uint32_t> {
 protected:
@@ -66,6 +74,7 @@ protected:
       for (const bool high : {true, false}) {
         const std::string name = "tape" + std::to_string(t) + (high ? "-high" : "-low");
         std::vector<Bytes> wavs;
+        fs::path rle;
         for (const std::uint8_t compression : {test_support::cswRle, test_support::cswZrle}) {
           test_support::CswHeader header;
           header.sampleRate = GetParam();
@@ -80,9 +89,12 @@ protected:
           driver::synthesiseSineWaves(false);
           driver::closeOutput();
           wavs.push_back(test_support::readBytes(driver::outputFileName(input)));
+          if (compression == test_support::cswRle) {
+            rle = input;
+          }
         }
         EXPECT_EQ(wavs[0], wavs[1]) << tapes[t].name << ": RLE and Z-RLE give other WAV files";
-        converted.push_back({&tapes[t], high, dir.write(name + ".wav", wavs[0])});
+        converted.push_back({&tapes[t], high, dir.write(name + ".wav", wavs[0]), rle});
       }
     }
     return converted;
@@ -122,8 +134,9 @@ TEST_P(LoadingTest, EveryBlockComesBackThroughANoisyBandLimitedChain) {
 
 // The default rendering turns the edge before each pause, and the last
 // edge of a tape, into a return to the rest level: the Schmitt trigger
-// never sees it, and loses the last bit of every block. What the zero-level
-// trigger reads depends on the polarity; it is recorded.
+// never sees it, and loses the last bit of every block; the report counts
+// one lost edge for each block it loses. What the zero-level trigger reads
+// depends on the polarity; it is recorded.
 TEST_P(LoadingTest, TheDefaultRenderingLosesTheLastEdgeOfEveryBlock) {
   for (const Converted& wav : convertAll(false)) {
     for (const Trigger trigger : {Trigger::schmitt, Trigger::simple}) {
@@ -133,6 +146,7 @@ TEST_P(LoadingTest, TheDefaultRenderingLosesTheLastEdgeOfEveryBlock) {
       RecordProperty(described(wav, trigger), blocksBack(trip));
       if (trigger == Trigger::schmitt) {
         EXPECT_EQ(trip.blocksBack(), 0U) << "blocks back: " << blocksBack(trip);
+        EXPECT_EQ(reportedLostEdges(wav.csw), trip.cameBack.size() - trip.blocksBack());
       }
     }
   }
@@ -144,43 +158,34 @@ INSTANTIATE_TEST_SUITE_P(Rates, LoadingTest, ::testing::Values(22050U, 44100U, 4
                          });
 
 // The blocks of the test tapes as TAP, TZX and PZX files, each block with
-// the ROM's timings and 1000 ms of pause, converted at the default rate.
+// the ROM's timings and 1000 ms of pause, converted at the rate of the test.
 struct TapeImage {
   std::string name; // its format and tape
   std::string file; // the file
   const RomTape* tape;
 };
 
-class TapeImageLoadingTest : public ::testing::Test {
+class TapeImageLoadingTest : public ::testing::TestWithParam<std::uint32_t> {
 protected:
   void SetUp() override {
     if (test_support::findProgram(test_support::decoderProgram).empty()) {
       GTEST_SKIP() << "audio2tape is not installed (Debian package fuse-emulator-utils): the "
                       "decoder round trip cannot run";
     }
-    tapes = test_support::romTestTapes(driver::defaultTapeRate);
+    driver::chooseRate(GetParam());
+    tapes = test_support::romTestTapes(GetParam());
     for (std::size_t t = 0; t < tapes.size(); ++t) {
-      constexpr std::uint16_t romTail = 945;
-      constexpr std::uint32_t pausePerBlock = 3500000;
-      Bytes tap;
-      test_support::TzxBuilder tzx;
-      Bytes pzx = test_support::pzxHeader();
-      for (const Bytes& block : tapes[t].blocks) {
-        tap = tap + test_support::tapBlock(block);
-        tzx.standard(block);
-        const std::uint16_t pilot = block.front() < 0x80 ? 8063 : 3223;
-        pzx = pzx + test_support::pzxPulses({{2168, pilot}, {667}, {735}}) +
-              test_support::pzxData(static_cast<std::uint32_t>(8 * block.size()), true, romTail,
-                                    {855, 855}, {1710, 1710}, block) +
-              test_support::pzxPause(pausePerBlock, false);
+      for (const test_support::RomTapeImage& image : test_support::romTestImages(tapes[t])) {
+        images.push_back({image.format + ", " + tapes[t].name,
+                          dir.write("tape" + std::to_string(t) + image.extension, image.file),
+                          &tapes[t]});
       }
-      const std::string stem = "tape" + std::to_string(t);
-      images.push_back({"TAP, " + tapes[t].name, dir.write(stem + ".tap", tap), &tapes[t]});
-      images.push_back({"TZX, " + tapes[t].name, dir.write(stem + ".tzx", tzx.bytes()), &tapes[t]});
-      images.push_back({"PZX, " + tapes[t].name, dir.write(stem + ".pzx", pzx), &tapes[t]});
     }
   }
-  void TearDown() override { driver::keepEdges(false); }
+  void TearDown() override {
+    driver::keepEdges(false);
+    driver::chooseRate(std::nullopt);
+  }
 
   // The WAV file of image in the rendering chosen, negated or not.
   fs::path convert(const TapeImage& image, bool keepEdges, bool negate) {
@@ -202,7 +207,7 @@ protected:
 
 // With every edge kept, every block of every format comes back under both
 // triggers, the signal as it is and negated.
-TEST_F(TapeImageLoadingTest, EveryBlockOfEveryFormatComesBackWhenTheEdgesAreKept) {
+TEST_P(TapeImageLoadingTest, EveryBlockOfEveryFormatComesBackWhenTheEdgesAreKept) {
   for (const TapeImage& image : images) {
     for (const bool negate : {false, true}) {
       const fs::path wav = convert(image, true, negate);
@@ -217,9 +222,12 @@ TEST_F(TapeImageLoadingTest, EveryBlockOfEveryFormatComesBackWhenTheEdgesAreKept
   }
 }
 
-// What the default rendering of the same files gives back is recorded.
-TEST_F(TapeImageLoadingTest, TheDefaultRenderingIsRecorded) {
+// The default rendering of the same files: the 1 ms before each pause is a
+// half-wave that keeps the edge of the last bit, so every block comes back,
+// and the report counts no edge lost. What comes back is recorded.
+TEST_P(TapeImageLoadingTest, TheDefaultRenderingIsRecorded) {
   for (const TapeImage& image : images) {
+    EXPECT_EQ(reportedLostEdges(image.file), 0U) << image.name;
     for (const bool negate : {false, true}) {
       const fs::path wav = convert(image, false, negate);
       for (const Trigger trigger : {Trigger::schmitt, Trigger::simple}) {
@@ -228,9 +236,16 @@ TEST_F(TapeImageLoadingTest, TheDefaultRenderingIsRecorded) {
         const auto trip = test_support::decodeRoundTrip(wav, image.tape->blocks, trigger);
         ASSERT_EQ(trip.error, "") << name;
         RecordProperty(name, blocksBack(trip));
+        EXPECT_TRUE(trip.allBack()) << name << ": blocks back: " << blocksBack(trip);
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, TapeImageLoadingTest,
+                         ::testing::Values(22050U, 44100U, 48000U, 96000U),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& rate) {
+                           return "Hz" + std::to_string(rate.param);
+                         });
 
 } // namespace

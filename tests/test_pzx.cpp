@@ -2,6 +2,7 @@
 // refusal with the smallest file that shows it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_plumbing.h"
 #include "tests/support/Test_support.h"
+#include "tests/support/Tzx_builder.h"
+#include "tests/support/Tape_signal.h"
 
 namespace {
 
@@ -128,6 +131,60 @@ TEST(PzxReader, TellsTheHeaderAndBrowseTexts) {
   ASSERT_EQ(recorder.blocks().size(), 2U);
   EXPECT_EQ(recorder.blocks()[0].text, "Game; Author: Someone; Year: ");
   EXPECT_EQ(recorder.blocks()[1].text, "Level 2");
+}
+
+// A DATA block that holds the ROM's bytes in the ROM's encoding (each bit
+// two pulses of 855 or 1710 T, whole bytes) is told as a ROM block is: its
+// flag, a header's details and whether the checksum holds. Other timings
+// and part bytes are the bytes of some other loader.
+TEST(PzxReader, TellsTheRomBytesOfADataBlockInTheRomsEncoding) {
+  const Bytes romHeader = test_support::romHeaderBytes(0, "pzxgame", 100, 10, 100);
+  Bytes badData = test_support::romBlockBytes(0xFF, {1, 2, 3});
+  badData.back() ^= 1;
+  const auto bitsOf = [](const Bytes& bytes) { return static_cast<std::uint32_t>(8 * bytes.size()); };
+  struct Row {
+    const char* name;
+    Bytes block;
+    std::optional<Tape_ns::RomBlockInfo> rom;
+  };
+  Tape_ns::RomBlockInfo headerInfo;
+  headerInfo.flag = 0;
+  headerInfo.headerType = 0;
+  headerInfo.name = "pzxgame   ";
+  headerInfo.dataLength = 100;
+  headerInfo.checksumOk = true;
+  Tape_ns::RomBlockInfo dataInfo;
+  dataInfo.flag = 0xFF;
+  const std::vector<Row> rows{
+      {"a ROM header", pzxData(bitsOf(romHeader), true, 945, {855, 855}, {1710, 1710}, romHeader),
+       headerInfo},
+      {"ROM data with a bad checksum, starting low",
+       pzxData(bitsOf(badData), false, 0, {855, 855}, {1710, 1710}, badData), dataInfo},
+      {"other timings", pzxData(bitsOf(romHeader), true, 945, {600, 600}, {1200, 1200}, romHeader),
+       std::nullopt},
+      {"one pulse a bit", pzxData(bitsOf(romHeader), true, 945, {855}, {1710}, romHeader),
+       std::nullopt},
+      {"part of a byte", pzxData(bitsOf(romHeader) - 1, true, 945, {855, 855}, {1710, 1710},
+                                 romHeader),
+       std::nullopt},
+      {"no bits", pzxData(0, true, 945, {855, 855}, {1710, 1710}, {}), std::nullopt},
+  };
+  const auto asText = [](const std::optional<Tape_ns::RomBlockInfo>& rom) {
+    if (!rom) {
+      return std::string("none");
+    }
+    return "flag " + std::to_string(rom->flag) + ", type " +
+           (rom->headerType ? std::to_string(*rom->headerType) : "none") + ", name \"" +
+           rom->name + "\", length " +
+           (rom->dataLength ? std::to_string(*rom->dataLength) : "none") + ", checksum " +
+           (rom->checksumOk ? "ok" : "bad");
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TapeRecorder recorder = readPzx(header + row.block);
+    ASSERT_EQ(recorder.blocks().size(), 2U);
+    EXPECT_EQ(asText(recorder.blocks()[1].rom), asText(row.rom));
+  }
 }
 
 TEST(PzxReader, RefusesEveryBrokenBlock) {

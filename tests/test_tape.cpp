@@ -240,6 +240,26 @@ TEST(TapeRule, EachTapeIsDrawnOnTheClockItsReaderNames) {
   EXPECT_EQ(atItsOwnRate.pulses(), own);
 }
 
+// The stretches no loader times (a pause's, its first millisecond's, a
+// block's tail, a stop's pause) make untimed pulses, and the renderer lists
+// them: the report counts no edge lost at their ends.
+TEST(TapeRenderer, ListsThePulsesNoLoaderTimes) {
+  PulseRenderer renderer(PulseRenderer::atTheTapesClock, noLimit);
+  TapePlayer player(renderer);
+  player.pulse(100); // 0: low
+  player.pause(1);   // 1: 1 ms high that finishes the edge
+  player.pulse(50);  // 2: low
+  player.tail(70);   // 3: high
+  player.pulse(80);  // 4: low
+  player.stop();     // 5: 1 ms high, 6: the rest of 2 s low
+  player.pulse(60);  // joins 6
+  player.pulse(40);  // 7: high
+  player.endTape();  // 8: 1 ms low
+  renderer.finish();
+  EXPECT_EQ(renderer.pulses(), (Pulses{100, 3500, 50, 70, 80, 3500, 6996500 + 60, 40, 3500}));
+  EXPECT_EQ(renderer.untimedPulses(), (std::vector<std::size_t>{1, 3, 5, 6, 8}));
+}
+
 TEST(TapeRenderer, KeepsWhereBlocksLieAndWhereTheTapeStops) {
   PulseRenderer renderer(cdRate, noLimit);
   Tape_ns::TapeBlock first;

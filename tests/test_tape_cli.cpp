@@ -3,6 +3,7 @@
 // standard input.
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Command_line.h"
+#include "conversion/Mainprogram.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Program_run.h"
@@ -110,7 +112,8 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
   // 8369 pulses of the header, its pause's 1 ms high, the rest of the
   // pause joined to the first of 3223 pilot pulses, then 2 syncs, 64 bit
   // pulses and the last pause: 11661 pulses. The longest is 999 ms and one
-  // pilot pulse: 3498668 T, 44083.2 samples.
+  // pilot pulse: 3498668 T, 44083.2 samples. The 1 ms before each pause
+  // keeps the edge of the last bit: no edge is lost.
   EXPECT_EQ(run({"--info", tap}), exitConverted);
   EXPECT_EQ(out.str(), tap + "\n"
                              "  format              TAP\n"
@@ -125,7 +128,7 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                              "  playing time        9.108 s\n"
                              "  longest pulse       44083 samples (999.6 ms)\n"
                              "  silent pulses       2\n"
-                             "  edges lost          2 (--keep-edges keeps them)\n"
+                             "  edges lost          0\n"
                              "  result              converts\n");
 
   const std::string pzx = dir.write(
@@ -143,8 +146,8 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                 "\"stops\": 0, \"text\": \"end\"}], \"stopsAtSeconds\": [0.000286], "
                 "\"tapeSeconds\": 2.000286, \"dataComplete\": true, \"pulses\": 3, \"samples\": "
                 "16002, \"seconds\": 2.000250, \"longestPulse\": 15992, \"silentPulses\": 1, "
-                "\"lostEdges\": 1, \"lostEdgesHint\": \"--keep-edges keeps them\", \"converts\": "
-                "true, \"error\": null, \"onlyThePulseTotalIsWrong\": false}\n]\n");
+                "\"lostEdges\": 0, \"converts\": true, \"error\": null, "
+                "\"onlyThePulseTotalIsWrong\": false}\n]\n");
 
   const std::string bad = dir.write("bad.tap", {0x05, 0x00, 0xFF});
   EXPECT_EQ(run({"--info", bad}), exitFailed);
@@ -154,6 +157,158 @@ TEST_F(TapeCommandLineTest, InfoReportsEveryBlockAndWritesNothing) {
                              "  error               TAP block 1 at offset 0x0 runs past the end "
                              "of the file\n");
   EXPECT_EQ(dir.listing(), (test_support::Listing{"bad.tap", "game.tap", "stop.pzx"}));
+}
+
+// Repeated passes of a loop are one line per block, with their count and
+// the time of all of them, in the report for people and for scripts.
+TEST_F(TapeCommandLineTest, InfoReportsTheBlocksOfALoopOnceWithTheirPasses) {
+  const std::string tzx = dir.write(
+      "loop.tzx",
+      test_support::TzxBuilder().loopStart(65535).pureTone(2168, 2).loopEnd().pause(0).bytes());
+  EXPECT_EQ(run({"--info", tzx}), exitConverted);
+  EXPECT_EQ(out.str(), tzx + "\n"
+                             "  format              TZX\n"
+                             "  output rate         44100 Hz\n"
+                             "  initial polarity    low\n"
+                             "  block 1             0xA Loop start, 0.000 s\n"
+                             "  block 2             0xD Pure tone, 81.189 s in 65535 passes\n"
+                             "  block 3             0x12 Loop end, 0.000 s in 65535 passes\n"
+                             "  block 4             0x13 Stop the tape, 2.000 s; the tape stops\n"
+                             "  stops               at 81.189 s\n"
+                             "  pulses in the data  131071\n"
+                             "  samples             3668613\n"
+                             "  playing time        83.189 s (1:23)\n"
+                             "  longest pulse       88200 samples (2000.0 ms)\n"
+                             "  silent pulses       1\n"
+                             "  edges lost          1 (--keep-edges keeps them)\n"
+                             "  result              converts\n");
+  EXPECT_EQ(run({"--info", "--json", tzx}), exitConverted);
+  EXPECT_NE(out.str().find("\"blocks\": [{\"number\": 1, \"offset\": 10, \"kind\": \"Loop "
+                           "start\", \"seconds\": 0.000000, \"stops\": 0}, {\"number\": 2, "
+                           "\"offset\": 13, \"kind\": \"Pure tone\", \"seconds\": 81.188503, "
+                           "\"passes\": 65535, \"stops\": 0}, {\"number\": 3, \"offset\": 18, "
+                           "\"kind\": \"Loop end\", \"seconds\": 0.000000, \"passes\": 65535, "
+                           "\"stops\": 0}, {\"number\": 4, \"offset\": 19, \"kind\": \"Stop the "
+                           "tape\", \"seconds\": 2.000000, \"stops\": 1}]"),
+            std::string::npos)
+      << out.str();
+}
+
+// The value of the first line of a text report that bears label; empty
+// when there is none.
+std::string reportValue(const std::string& report, const std::string& label) {
+  const std::string start = "  " + label + std::string(20 - label.size(), ' ');
+  const std::size_t at = report.find(start);
+  if (at == std::string::npos) {
+    return {};
+  }
+  const std::size_t from = at + start.size();
+  return report.substr(from, report.find('\n', from) - from);
+}
+
+// A ROM block whose checksum does not hold converts, and the user hears of
+// it on standard error and in the report, for every format that holds ROM
+// blocks.
+TEST_F(TapeCommandLineTest, ABadRomChecksumIsWarnedOfAndTheFileConverts) {
+  const Bytes header = test_support::romHeaderBytes(3, "checks", 2, 32768, 32768);
+  Bytes bad = test_support::romBlockBytes(0xFF, {0x12, 0x34});
+  bad.back() ^= 1;
+  const Bytes good = test_support::romBlockBytes(0xFF, {0x56});
+  struct Case {
+    const char* name;
+    Bytes file;
+    int block; // the number of the bad block in its file
+  };
+  const std::vector<Case> cases{
+      {"bad.tap",
+       test_support::tapBlock(header) + test_support::tapBlock(bad) + test_support::tapBlock(good),
+       2},
+      {"bad.tzx", test_support::TzxBuilder().standard(header).standard(bad).standard(good).bytes(),
+       2},
+      // PZXT, then PULS, DATA and PAUS for each ROM block.
+      {"bad.pzx",
+       test_support::pzxHeader() + test_support::pzxRomBlock(header) +
+           test_support::pzxRomBlock(bad) + test_support::pzxRomBlock(good), 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string warning = "block " + std::to_string(c.block) +
+                                ": checksum bad: the machine will report a loading error";
+    const std::string input = dir.write(c.name, c.file);
+    EXPECT_EQ(run({input}), exitConverted);
+    EXPECT_EQ(err.str(), "sinuvane-cli: " + input + ": warning: " + warning + "\n");
+    EXPECT_TRUE(std::filesystem::exists(MainProgram_ns::outputFileName(input)));
+    EXPECT_EQ(run({"--info", input}), exitConverted);
+    EXPECT_EQ(reportValue(out.str(), "warning"), warning);
+    EXPECT_EQ(reportValue(out.str(), "result"), "converts");
+    EXPECT_EQ(run({"--info", "--json", input}), exitConverted);
+    EXPECT_NE(out.str().find("\"warnings\": [\"" + warning + "\"]"), std::string::npos)
+        << out.str();
+  }
+  const std::string clean = dir.write("good.tap", test_support::tapBlock(header));
+  EXPECT_EQ(run({clean}), exitConverted);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(run({"--info", "--json", clean}), exitConverted);
+  EXPECT_EQ(out.str().find("warnings"), std::string::npos) << "no warnings, no member";
+}
+
+// A rate that draws the tape's shortest pulses with fewer than 2 samples
+// loses them, and a recording whose shortest pulses last more than a second
+// has a wrong rate: each converts, with a warning on standard error and in
+// the report that says what rate to use.
+TEST_F(TapeCommandLineTest, ARateThatDoesNotFitTheShortestPulsesIsWarnedOf) {
+  const std::string tap = dir.write(
+      "game.tap", test_support::tapBlock(test_support::romBlockBytes(0xFF, {1, 2, 3})));
+  const auto csw = [&](const std::string& name, std::uint32_t rate,
+                       const std::vector<std::uint32_t>& pulses) {
+    test_support::CswHeader header;
+    header.sampleRate = rate;
+    return dir.write(name, test_support::buildCsw(header, pulses));
+  };
+  const std::string slow = csw("slow.csw", 1, {8, 9, 10});
+  const std::string glitch = csw("glitch.csw", 44100, {20, 1, 20, 30});
+  const std::string fast = csw("fast.csw", 192000, {20, 1, 20});
+  const std::string unheld = csw("unheld.csw", 2147483648U, {10, 20, 10, 30});
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string warning; // empty: none
+  };
+  const std::vector<Case> cases{
+      // The sync pulses of 667 T-states come to 1.5 samples at 8000 Hz.
+      {"a TAP at 8000 Hz", {"--rate", "8000", tap},
+       "the shortest pulses (0.191 ms) come to fewer than 2 samples at 8000 Hz, too few to be "
+       "drawn: use --rate 11025 or more"},
+      {"a TAP at 10495 Hz", {"--rate", "10495", tap}, ""},
+      {"a TAP at 44100 Hz", {tap}, ""},
+      {"a CSW of 1 Hz", {slow},
+       "the shortest pulses last more than a second (8.000 s): the header's sample rate of 1 Hz "
+       "is likely wrong"},
+      {"a CSW with a pulse of 1 sample", {glitch},
+       "the shortest pulses (0.023 ms) come to fewer than 2 samples at 44100 Hz, too few to be "
+       "drawn: use --rate 96000 or more"},
+      {"the same at 96000 Hz", {"--rate", "96000", glitch}, ""},
+      {"a CSW of 192000 Hz with a pulse of 1 sample", {fast},
+       "the shortest pulses (0.005 ms) come to fewer than 2 samples at 192000 Hz, too few to be "
+       "drawn, at every rate up to 192000 Hz"},
+      {"a CSW of 2147483648 Hz", {unheld},
+       "a WAV file holds at most 2147483647 Hz: the header's sample rate of 2147483648 Hz is "
+       "likely wrong, and its pulses are drawn as silence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.arguments.back();
+    EXPECT_EQ(run(c.arguments), exitConverted);
+    EXPECT_EQ(err.str(),
+              c.warning.empty() ? "" : "sinuvane-cli: " + input + ": warning: " + c.warning + "\n");
+    std::vector<std::string> info{"--info"};
+    info.insert(info.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(run(info), exitConverted);
+    EXPECT_EQ(reportValue(out.str(), "warning"), c.warning);
+  }
+  // The rate as the header holds it, unsigned.
+  EXPECT_EQ(run({"--info", unheld}), exitConverted);
+  EXPECT_EQ(reportValue(out.str(), "sample rate"), "2147483648 Hz");
 }
 
 // A tape read through a pipe converts as the same file does: the file is

@@ -4,6 +4,7 @@
 // written.
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 
 #include "conversion/Mainprogram.h"
 #include "conversion/Tape_formats.h"
+#include "conversion/Tape_load.h"
+#include "conversion/Tape_report.h"
 #include "tape/Tape_pulses.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
@@ -94,6 +97,34 @@ TEST_F(TapeImageTest, TheFormatComesFromTheSignatureAndTapFromItsName) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(driver::tapeFormatOf(dir.write(row.name, row.bytes)), row.format);
   }
+}
+
+// A file that no row of the table recognises is refused saying what every
+// row looks for: the refusal is built from the table, so a new row is named
+// in it.
+TEST_F(TapeImageTest, AFileOfNoFormatIsRefusedSayingWhatItLacks) {
+  const std::string reason = driver::unrecognisedReason();
+  EXPECT_EQ(reason, "no CSW, TZX, PZX, Commodore TAP, UEF or MSX CAS signature, and not named "
+                    ".uef, .cas, .p, .81, .o, .80 or .tap");
+  for (const driver::TapeFormatRow& row : driver::tapeFormats()) {
+    SCOPED_TRACE(row.name);
+    if (row.signatureAndName) {
+      // A dialect: the file of its name is a file of the format it speaks.
+      continue;
+    }
+    if (row.signature != nullptr) {
+      EXPECT_NE(reason.find(row.name), std::string::npos);
+    }
+    std::istringstream endings{std::string(row.nameEndings)};
+    for (std::string ending; endings >> ending;) {
+      EXPECT_NE(reason.find(ending), std::string::npos) << ending;
+    }
+  }
+  const std::string input = dir.write("no-signature.tzx", {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0});
+  EXPECT_THROW_MSG(driver::loadPulses(input), SoundError, "File reading error (" + reason + ")");
+  const std::string text = dir.write("notes.txt", test_support::bytesOf("Side A: the game, side B"));
+  EXPECT_THROW_MSG(driver::loadPulses(text), SoundError,
+                   "Doesn't appear to be a valid CSW file (" + reason + ")");
 }
 
 // TAP and TZX hold the same blocks: the same pulses, at 44100 Hz unless
@@ -202,6 +233,72 @@ TEST_F(TapeImageTest, ATapeTooLongForAWavFileIsRefused) {
   driver::loadPulses(input);
   EXPECT_THROW_MSG(driver::createOutput(input), SoundError, "Too many samples for a WAV file");
   EXPECT_EQ(dir.listing(), test_support::Listing{"long.pzx"});
+}
+
+// A tape too long for a WAV file is not played on: a TZX file whose loop
+// makes it last 34 hours is refused from the length its reader tells,
+// before a single event; a tape whose reader tells no length stops where
+// the rule finds it too long. The report says no more than the refusal.
+TEST_F(TapeImageTest, ATapeTooLongForAWavFileIsNotPlayedOn) {
+  const std::string looped =
+      dir.write("loop.tzx",
+                test_support::TzxBuilder().loopStart(65535).pureTone(100, 65535).loopEnd().bytes());
+  const driver::TapeLoad load = driver::loadTape(looped, {});
+  EXPECT_TRUE(load.tooLong);
+  EXPECT_EQ(load.events, 0U);
+  EXPECT_TRUE(load.blocks.empty());
+  driver::loadPulses(looped);
+  EXPECT_THROW_MSG(driver::createOutput(looped), SoundError, "Too many samples for a WAV file");
+  const TapeReport report = describeTape(looped, false);
+  EXPECT_EQ(report.error, "Too many samples for a WAV file");
+  EXPECT_FALSE(report.data.has_value());
+
+  // Pulses of 0x7FFFFFFF T, 613.6 s each: a WAV file at 44100 Hz holds
+  // 97,391 s, 159 of them.
+  const std::string pzx = dir.write(
+      "long.pzx", test_support::pzxHeader() + test_support::pzxPulses({{0x7FFFFFFF, 0x7FFF}}));
+  const driver::TapeLoad stopped = driver::loadTape(pzx, {});
+  EXPECT_TRUE(stopped.tooLong);
+  EXPECT_EQ(stopped.events, 160U);
+}
+
+// The load keeps one entry per block for consecutive passes over the same
+// blocks (a loop, a call of one sequence twice), with the time and the
+// stops of all its passes and the time from one pass to the next; blocks
+// played again after others keep entries of their own, in playing order.
+TEST_F(TapeImageTest, PassesOverTheSameBlocksAreOneEntryPerBlock) {
+  const std::string input = dir.write("passes.tzx", test_support::TzxBuilder()
+                                                        .text("A")
+                                                        .loopStart(3)
+                                                        .pureTone(100, 2)
+                                                        .pause(0)
+                                                        .loopEnd()
+                                                        .call({3, 3})
+                                                        .call({2})
+                                                        .jump(3)
+                                                        .pureTone(10, 1)
+                                                        .returnFromCall()
+                                                        .pureTone(20, 1)
+                                                        .bytes());
+  const driver::TapeLoad load = driver::loadTape(input, {});
+  ASSERT_FALSE(load.error);
+  std::vector<std::string> seen;
+  for (const driver::LoadedBlock& block : load.blocks) {
+    seen.push_back(std::to_string(block.timed.block.number) + " x" + std::to_string(block.passes) +
+                   " every " + std::to_string(block.period) +
+                   " T: " + std::to_string(block.timed.duration) + " T, " +
+                   std::to_string(block.timed.stops) + " stops");
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "1 x1 every 0 T: 0 T, 0 stops", "2 x1 every 0 T: 0 T, 0 stops",
+                "3 x3 every 7000200 T: 600 T, 0 stops", "4 x3 every 7000200 T: 21000000 T, 3 stops",
+                "5 x3 every 7000200 T: 0 T, 0 stops", "6 x1 every 0 T: 0 T, 0 stops",
+                "9 x2 every 10 T: 20 T, 0 stops", "10 x2 every 10 T: 0 T, 0 stops",
+                "7 x1 every 0 T: 0 T, 0 stops", "9 x1 every 0 T: 10 T, 0 stops",
+                "10 x1 every 0 T: 0 T, 0 stops", "8 x1 every 0 T: 0 T, 0 stops",
+                "11 x1 every 0 T: 3520 T, 0 stops"}));
+  EXPECT_EQ(load.stops.size(), 3U);
 }
 
 // The pulse list of a tape image meets the memory check of a CSW file's: on

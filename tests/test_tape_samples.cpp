@@ -18,6 +18,7 @@
 #include "playback/Tape_deck.h"
 #include "playback/Tape_samples.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Scripted_output.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
 #include "tests/support/Test_support.h"
@@ -27,6 +28,7 @@ namespace {
 
 namespace driver = MainProgram_ns;
 using test_support::Bytes;
+using test_support::ScriptedOutput;
 
 constexpr std::size_t wavHeaderSize = 44;
 constexpr std::uint8_t silence = 0x80;
@@ -110,59 +112,6 @@ TEST(TapeSamplesTest, TheDeckDrawsTheSamplesOfTheWavInPiecesOfAnySizeAndFromAnyP
 } // namespace
 
 namespace {
-
-// A sound output that plays only when told: what it was given, what it
-// played, paused or not, as the deck's promises need to see.
-class ScriptedOutput : public Playback_ns::SoundOutput {
-public:
-  explicit ScriptedOutput(std::uint16_t channels = 1) : shape{44100, channels} {}
-
-  Playback_ns::OutputFormat format() const override { return shape; }
-  std::size_t bufferFrames() const override { return bufferSize; }
-  std::size_t queue(std::span<const std::int16_t> samples) override {
-    const std::size_t room = roomFrames - (queued.size() / shape.channels - playedCount);
-    const std::size_t frames = std::min(room, samples.size() / shape.channels);
-    queued.insert(queued.end(), samples.begin(),
-                  samples.begin() + static_cast<std::ptrdiff_t>(frames * shape.channels));
-    return frames;
-  }
-  bool waitForRoom(std::chrono::milliseconds) override { return true; }
-  std::uint64_t playedFrames() override { return playedCount; }
-  std::uint64_t queuedFrames() const override { return queued.size() / shape.channels; }
-  void pause() override { isPaused = true; }
-  void resume() override { isPaused = false; }
-  bool paused() const override { return isPaused; }
-  void discard() override { queued.resize(playedCount * shape.channels); }
-  bool waitUntilPlayed(std::chrono::milliseconds) override {
-    return playedCount == queuedFrames();
-  }
-  void close() noexcept override {}
-
-  // Plays up to frames of what is queued, unless paused.
-  void playFor(std::size_t frames) {
-    if (!isPaused) {
-      playedCount = std::min<std::uint64_t>(playedCount + frames, queuedFrames());
-    }
-  }
-  // The first channel of every frame played.
-  std::vector<std::int16_t> played() const {
-    std::vector<std::int16_t> first;
-    for (std::size_t frame = 0; frame < playedCount; ++frame) {
-      first.push_back(queued[frame * shape.channels]);
-    }
-    return first;
-  }
-  // The samples queued, every channel.
-  const std::vector<std::int16_t>& all() const { return queued; }
-
-private:
-  static constexpr std::size_t bufferSize = 441;
-  static constexpr std::size_t roomFrames = 4 * bufferSize;
-  Playback_ns::OutputFormat shape;
-  std::vector<std::int16_t> queued;
-  std::uint64_t playedCount = 0;
-  bool isPaused = false;
-};
 
 // The stream's samples of WAV samples.
 std::vector<std::int16_t> streamOf(const std::vector<std::int8_t>& samples) {
@@ -326,6 +275,88 @@ TEST_F(TapeDeckTest, TheDeckFindsTheBlocks) {
   deck.stop();
   EXPECT_FALSE(deck.isPlaying());
   EXPECT_EQ(deck.position(), tape.blocks[2].start);
+}
+
+// A stop inside a loop stops the tape at every pass, each time after its
+// first millisecond, and Play goes on where that pass ends.
+TEST_F(TapeDeckTest, AStopInsideALoopStopsTheTapeAtEveryPass) {
+  constexpr std::uint16_t passes = 3;
+  const std::string looped = dir.write("loop.tzx", test_support::TzxBuilder()
+                                                        .loopStart(passes)
+                                                        .pureTone(2168, 100)
+                                                        .pause(0)
+                                                        .loopEnd()
+                                                        .pureTone(2168, 10)
+                                                        .bytes());
+  const Conversion loop = convert(looped, false, false);
+  const Playback_ns::DeckTape loopTape =
+      Playback_ns::deckTapeOf(driver::lastLoad(), loop.pulses, loop.rendering);
+  ASSERT_EQ(loopTape.stops.size(), passes);
+  Playback_ns::TapeSamples samples(loop.pulses, loop.firstPositive, loop.rendering);
+  ScriptedOutput output;
+  Playback_ns::TapeDeck deck(loopTape, samples, output, true);
+  const std::vector<std::int16_t> wav = streamOf(loop.wav);
+  std::vector<std::int16_t> expected;
+  std::uint64_t from = 0;
+  deck.play();
+  for (const Playback_ns::DeckStop& stop : loopTape.stops) {
+    SCOPED_TRACE(stop.at);
+    ASSERT_EQ(run(deck, output), Playback_ns::DeckEvent::stopped);
+    EXPECT_EQ(deck.position(), stop.at);
+    // Each pass's stop pause is 2 s; the deck skips all but its first 1 ms.
+    EXPECT_EQ(stop.goesOnAt - stop.at, 2U * static_cast<std::uint64_t>(loop.rendering.sampleRate) - 44U);
+    expected.insert(expected.end(), wav.begin() + static_cast<std::ptrdiff_t>(from),
+                    wav.begin() + static_cast<std::ptrdiff_t>(stop.at));
+    from = stop.goesOnAt;
+    deck.play();
+  }
+  ASSERT_EQ(run(deck, output), Playback_ns::DeckEvent::ended);
+  expected.insert(expected.end(), wav.begin() + static_cast<std::ptrdiff_t>(from), wav.end());
+  EXPECT_EQ(output.played(), expected);
+}
+
+// A deck moved to any sample goes on from it, playing or paused, and goes
+// on past a stop it had stopped at: a deck made anew for another drawing
+// of the tape takes over where the last one stood.
+TEST_F(TapeDeckTest, AMoveGoesOnFromAnySample) {
+  Playback_ns::TapeSamples samples(conversion.pulses, conversion.firstPositive,
+                                   conversion.rendering);
+  ScriptedOutput output;
+  Playback_ns::TapeDeck deck(tape, samples, output, true);
+  const std::vector<std::int16_t> wav = streamOf(conversion.wav);
+  const auto part = [&](std::uint64_t from, std::uint64_t to) {
+    return std::vector<std::int16_t>(wav.begin() + static_cast<std::ptrdiff_t>(from),
+                                     wav.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  // Playing, into the middle of a pulse, forward.
+  deck.play();
+  for (int round = 0; round < 4; ++round) {
+    deck.pump();
+    output.playFor(250);
+  }
+  constexpr std::uint64_t ahead = 3001;
+  deck.moveTo(ahead);
+  EXPECT_TRUE(deck.isPlaying());
+  EXPECT_EQ(deck.position(), ahead);
+  ASSERT_EQ(run(deck, output), Playback_ns::DeckEvent::stopped);
+  std::vector<std::int16_t> expected = part(0, 1000);
+  const std::vector<std::int16_t> toStop = part(ahead, tape.stops[0].at);
+  expected.insert(expected.end(), toStop.begin(), toStop.end());
+  EXPECT_EQ(output.played(), expected);
+  // Stopped at the tape's word, moved back: the stop is forgotten, the deck
+  // stays paused where it was moved to and stops at the same place again.
+  deck.moveTo(tape.stops[0].at - 10);
+  EXPECT_FALSE(deck.stoppedAt());
+  EXPECT_FALSE(deck.isPlaying());
+  EXPECT_EQ(deck.position(), tape.stops[0].at - 10);
+  deck.play();
+  EXPECT_EQ(run(deck, output), Playback_ns::DeckEvent::stopped);
+  const std::vector<std::int16_t> again = part(tape.stops[0].at - 10, tape.stops[0].at);
+  expected.insert(expected.end(), again.begin(), again.end());
+  EXPECT_EQ(output.played(), expected);
+  // Past the end is the end.
+  deck.moveTo(conversion.wav.size() + 100);
+  EXPECT_EQ(deck.position(), conversion.wav.size());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tests of the part of the window layer that every backend shares, run on
 // each: exception routing, the boxes and the beep through the dialog seam,
-// the progress bar's range, and the open dialog's request.
+// the progress bar's and the spin edit's ranges, a form's key preview, and
+// the open dialog's request.
 
 #include <optional>
 #include <stdexcept>
@@ -146,6 +147,54 @@ TEST_F(SharedToolkitTest, OpenDialogPassesItsRequestAndKeepsTheNameOnCancel) {
   EXPECT_TRUE(request.readOnly);
   EXPECT_TRUE(scripted.boxes.empty());
   EXPECT_EQ(scripted.beeps, 0);
+}
+
+TEST_F(SharedToolkitTest, SpinEditKeepsItsValueInRangeAndSetValueRunsNoOnChange) {
+  auto form = makeForm();
+  auto* box = new TSpinEdit(form.get(), form.get());
+  int changes = 0;
+  box->OnChange = [&changes](TObject*) { ++changes; };
+  EXPECT_EQ(box->MinValue(), 0);
+  EXPECT_EQ(box->MaxValue(), 100);
+  EXPECT_EQ(box->Value(), 0);
+  box->setMinValue(1);
+  EXPECT_EQ(box->Value(), 1) << "the value follows the lowest";
+  box->setValue(150);
+  EXPECT_EQ(box->Value(), 100);
+  box->setValue(-5);
+  EXPECT_EQ(box->Value(), 1);
+  box->setValue(40);
+  box->setMaxValue(30);
+  EXPECT_EQ(box->Value(), 30) << "the value follows the highest";
+  box->setMinValue(50);
+  EXPECT_EQ(box->MaxValue(), 50);
+  EXPECT_EQ(box->Value(), 50);
+  EXPECT_EQ(changes, 0);
+}
+
+// The key preview: the form's handler sees a key only while it is set, and
+// takes it by setting it to none; an exception goes to the handler of the
+// application, and the key is not taken.
+TEST_F(SharedToolkitTest, AFormSeesItsKeysFirstWhenItAsks) {
+  auto form = makeForm();
+  std::vector<TKey> seen;
+  form->OnKeyDown = [&seen](TObject*, TKey& key) {
+    seen.push_back(key);
+    if (key == TKey::space) {
+      key = TKey::none;
+    } else if (key == TKey::enter) {
+      throw Exception("Could not play");
+    }
+  };
+  EXPECT_FALSE(form->KeyDown(TKey::space)) << "no preview asked for";
+  EXPECT_TRUE(seen.empty());
+  form->setKeyPreview(true);
+  EXPECT_TRUE(form->KeyDown(TKey::space));
+  EXPECT_FALSE(form->KeyDown(TKey::left));
+  EXPECT_FALSE(form->KeyDown(TKey::enter));
+  EXPECT_EQ(seen, (std::vector<TKey>{TKey::space, TKey::left, TKey::enter}));
+  ASSERT_EQ(scripted.boxes.size(), 1U);
+  EXPECT_EQ(scripted.boxes[0].text, "Could not play.");
 }
 
 } // namespace

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cdt/Cdt_reader.h"
 #include "tape/Tape_events.h"
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_to_pulses.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Tzx_builder.h"
@@ -37,6 +39,7 @@ using test_support::Bytes;
 using test_support::TempDir;
 using test_support::TzxBuilder;
 using test_support::TzxGeneralized;
+using test_support::TzxKansasCity;
 using test_support::TzxSymbol;
 using test_support::TzxTurbo;
 
@@ -47,31 +50,33 @@ constexpr std::uint8_t zrle = 2;
 constexpr std::uint32_t tenTRate = 350000;
 // T-states of 1 ms.
 constexpr std::uint64_t oneMs = 3500;
+// A block ID that no version of TZX defines.
+constexpr std::uint8_t unknownId = 0x4C;
 
 // Keeps what a reader yields.
 class Recorder : public Tape_ns::TapeEventSink {
 public:
-  void blockStart(const TapeBlock& block) override { blocks.push_back(block); }
+  void expectTicks(std::uint64_t ticks) override { expectedTicks = ticks; }
+  void warning(const std::string& text) override { warnings.push_back(text); }
+  void blockStart(const TapeBlock& block) override {
+    if (blocks.empty()) {
+      warningsBeforeBlocks = warnings.size();
+    }
+    blocks.push_back(block);
+  }
   void event(const TapeEvent& tapeEvent) override { events.push_back(tapeEvent); }
 
-  std::vector<TapeBlock> blocks; // the blocks announced, in order
-  std::vector<TapeEvent> events; // the events, in order
+  std::vector<TapeBlock> blocks;        // the blocks announced, in order
+  std::vector<TapeEvent> events;        // the events, in order
+  std::vector<std::string> warnings;    // the warnings, in order
+  std::size_t warningsBeforeBlocks = 0; // of them, those before the first block
+  std::uint64_t expectedTicks = 0;      // the ticks the reader said the tape lasts
 };
 
 // The events as text: L or H and the duration, then | when a block ends
 // there and ! when the tape stops, separated by spaces.
 std::string render(const std::vector<TapeEvent>& events) {
-  std::string text;
-  for (const TapeEvent& event : events) {
-    if (!text.empty()) {
-      text += ' ';
-    }
-    text += event.level == Level::high ? 'H' : event.level == Level::low ? 'L' : 'T';
-    text += std::to_string(event.duration);
-    text += event.blockEnd ? "|" : "";
-    text += event.stop ? "!" : "";
-  }
-  return text;
+  return test_support::eventsText(events);
 }
 
 // Opens the tape and plays it.
@@ -168,6 +173,24 @@ std::vector<PlayCase> playCases() {
   // An alphabet of one symbol without pulses that inverts: 3 symbols, no stream.
   single.dataAlphabet = {symbol(1, {})};
   single.dataSymbolCount = 3;
+  // 0x4B: a 0 bit one pulse of 5 T, a 1 bit two of 7; a leading 0 and a
+  // trailing 1 around each byte, least significant bit first.
+  TzxKansasCity kansasCity{.pilotPulse = 100,
+                           .pilotCount = 2,
+                           .zeroPulse = 5,
+                           .onePulse = 7,
+                           .bitConfig = 0x12,
+                           .byteConfig = 0x4C,
+                           .data = {0x01}};
+  // Three leading 1s and three trailing 0s, most significant bit first; a
+  // 0 bit sixteen pulses of 1 T (its nibble of 0), a 1 bit one of 2 T.
+  TzxKansasCity framed{.pauseMs = 2,
+                       .pilotCount = 0,
+                       .zeroPulse = 1,
+                       .onePulse = 2,
+                       .bitConfig = 0x01,
+                       .byteConfig = 0xF9,
+                       .data = {0x80}};
   return {
       {"a pure tone; the tape's final 1 ms finishes its last pulse high",
        TzxBuilder().pureTone(100, 3).bytes(), "L100 H100 L100 H3500|"},
@@ -235,10 +258,16 @@ std::vector<PlayCase> playCases() {
            .bytes(),
        "L5 H3500|"},
       {"an unknown ID is skipped by its length",
-       TzxBuilder().extension(0x4B, {0x12, 2, 0, 3, 0}).pureTone(5, 1).bytes(), "L5 H3500|",
+       TzxBuilder().extension(unknownId, {0x12, 2, 0, 3, 0}).pureTone(5, 1).bytes(), "L5 H3500|",
        refusesUnknown},
       {"a file of a higher minor version plays the same", TzxBuilder(1, 99).pureTone(5, 1).bytes(),
        "L5 H3500|"},
+      {"Kansas City Standard data: the pilot, then each byte in its framing bits",
+       TzxBuilder().kansasCity(kansasCity).bytes(),
+       "L100 H100 L5 H7 L7 H5 L5 H5 L5 H5 L5 H5 L7 H7 L3500|", refusesUnknown},
+      {"Kansas City Standard data most significant bit first, a nibble of 0 as 16 pulses",
+       TzxBuilder().kansasCity(framed).bytes(),
+       "L2 H2 L2 H2 " + alternating('L', 1, 7 * 16 + 3 * 16) + " L7000|", refusesUnknown},
       {"a tape of no blocks yields nothing", TzxBuilder().bytes(), ""},
   };
 }
@@ -297,7 +326,7 @@ TEST(TzxPlayTest, BlocksAreAnnouncedInPlayingOrderWithTheirReport) {
                                    .loopEnd()
                                    .standard(badChecksum, 0)
                                    .pause(0)
-                                   .extension(0x4B, {})
+                                   .extension(unknownId, {})
                                    .bytes());
   std::vector<std::string> seen;
   for (const TapeBlock& block : played.blocks) {
@@ -308,7 +337,7 @@ TEST(TzxPlayTest, BlocksAreAnnouncedInPlayingOrderWithTheirReport) {
                                             "3 57 Loop start", "4 60 Standard speed data",
                                             "5 84 Loop end", "4 60 Standard speed data",
                                             "5 84 Loop end", "6 85 Standard speed data",
-                                            "7 95 Stop the tape", "8 98 Unknown block 0x4B"}));
+                                            "7 95 Stop the tape", "8 98 Unknown block 0x4C"}));
   EXPECT_EQ(played.blocks[0].text, "Title: Game; Author: Me\xC3\xA9; Comment: Line\ntwo");
   EXPECT_EQ(played.blocks[1].text, "Choice 1: Side A (block 4); Choice 2: Side B (block 5)");
   ASSERT_TRUE(played.blocks[3].rom.has_value());
@@ -328,6 +357,107 @@ TEST(TzxPlayTest, BlocksAreAnnouncedInPlayingOrderWithTheirReport) {
     ends += event.blockEnd ? 1 : 0;
   }
   EXPECT_EQ(ends, 4U);
+}
+
+// A turbo block of ROM bytes is reported as a standard block is: when it
+// plays whole bytes at the ROM's bit timings (its checksum right or not),
+// or when its bytes end in their checksum; other turbo data are not.
+TEST(TzxPlayTest, TurboBlocksOfRomBytesAreReportedAsStandardBlocks) {
+  const Bytes header = exampleHeader();
+  Bytes badData = test_support::romBlockBytes(0xFF, {1, 2, 3});
+  badData.back() ^= 1;
+  TzxTurbo fast;
+  fast.zeroPulse = 500;
+  fast.onePulse = 1000;
+  TzxTurbo sevenBits;
+  sevenBits.usedBits = 7;
+  const Recorder played = play(TzxBuilder()
+                                   .turbo(header)
+                                   .turbo(badData)
+                                   .turbo(header, fast)
+                                   .turbo(badData, fast)
+                                   .turbo(header, sevenBits)
+                                   .bytes());
+  ASSERT_EQ(played.blocks.size(), 5U);
+  ASSERT_TRUE(played.blocks[0].rom.has_value());
+  EXPECT_EQ(played.blocks[0].rom->headerType, 3);
+  EXPECT_EQ(played.blocks[0].rom->name, "JPSP      ");
+  EXPECT_EQ(played.blocks[0].rom->dataLength, 6912);
+  EXPECT_TRUE(played.blocks[0].rom->checksumOk);
+  ASSERT_TRUE(played.blocks[1].rom.has_value());
+  EXPECT_EQ(played.blocks[1].rom->flag, 0xFF);
+  EXPECT_FALSE(played.blocks[1].rom->checksumOk);
+  ASSERT_TRUE(played.blocks[2].rom.has_value());
+  EXPECT_EQ(played.blocks[2].rom->name, "JPSP      ");
+  EXPECT_FALSE(played.blocks[3].rom.has_value());
+  EXPECT_FALSE(played.blocks[4].rom.has_value());
+}
+
+// The length a reader tells before it plays, worked out from the blocks'
+// fields along the flow, is the time the tape plays (a stop counted as
+// its 2000 ms) but for the 1 ms a tape gets when it does not end on a
+// pause; loops and calls count every pass, and nothing need be played to
+// know it.
+TEST(TzxPlayTest, TheLengthToldBeforePlayingIsThePlayingTime) {
+  std::vector<std::pair<std::string, Bytes>> tapes;
+  for (const PlayCase& row : playCases()) {
+    tapes.emplace_back(row.name, row.tape);
+  }
+  tapes.emplace_back("ROM blocks",
+                     TzxBuilder().standard(exampleHeader()).turbo({0xF0, 0x0F}).bytes());
+  tapes.emplace_back("the format's example of generalized data",
+                     TzxBuilder().generalized(generalizedRomBlock(exampleHeader())).bytes());
+  tapes.emplace_back("a loop of pure data, a stop and CSW data",
+                     TzxBuilder()
+                         .loopStart(3)
+                         .pureData({0xA5, 0xE0}, 300, 600, 3, 1)
+                         .pause(0)
+                         .cswRecording({1, 2, 3}, 44100, zrle, 2)
+                         .loopEnd()
+                         .bytes());
+  for (const auto& [name, tape] : tapes) {
+    SCOPED_TRACE(name);
+    const Recorder played = play(tape);
+    std::uint64_t ticks = 0;
+    for (const TapeEvent& event : played.events) {
+      ticks += event.stop ? 2000 * oneMs : event.duration;
+    }
+    EXPECT_TRUE(ticks == played.expectedTicks || ticks == played.expectedTicks + oneMs)
+        << ticks << " played, " << played.expectedTicks << " told";
+  }
+
+  // A sink that has heard enough once it knows the length.
+  class LengthOnly : public Tape_ns::TapeEventSink {
+  public:
+    void expectTicks(std::uint64_t ticks) override { throw ticks; }
+    void event(const TapeEvent&) override { ADD_FAILURE() << "played"; }
+  };
+  LengthOnly sink;
+  try {
+    Tape_ns::readTzx(TzxBuilder().loopStart(65535).pureTone(100, 65535).loopEnd().bytes(), sink);
+    ADD_FAILURE() << "no length told";
+  } catch (const std::uint64_t ticks) {
+    EXPECT_EQ(ticks, 65535ULL * 65535 * 100);
+  }
+}
+
+// A 0x4B block whose count of pulses for a bit is 0 plays 16 of them and
+// says so once, before the tape plays, however often its loop plays it.
+TEST(TzxPlayTest, ANibbleOfZeroPulsesIsWarnedOfOnce) {
+  TzxKansasCity zeroNibble{.pilotCount = 0, .bitConfig = 0x40, .data = {0x00}};
+  const Recorder played = play(TzxBuilder()
+                                   .loopStart(3)
+                                   .kansasCity(zeroNibble)
+                                   .loopEnd()
+                                   .kansasCity(TzxKansasCity{.bitConfig = 0x00, .data = {1}})
+                                   .kansasCity(TzxKansasCity{.data = {2}})
+                                   .bytes());
+  EXPECT_EQ(played.warnings,
+            (std::vector<std::string>{
+                "TZX block 2 (0x4B) at offset 0xD counts 0 pulses for a 1 bit, played as 16",
+                "TZX block 4 (0x4B) at offset 0x20 counts 0 pulses for a 0 bit and for a 1 bit, "
+                "each played as 16"}));
+  EXPECT_EQ(played.warningsBeforeBlocks, 2U);
 }
 
 // One refusal and the smallest tape that shows it.
@@ -370,8 +500,9 @@ std::vector<RefusalCase> refusalCases() {
       {"a turbo block cut inside its fixed part", TzxBuilder().raw({0x11, 0x00}).bytes(),
        TzxError::cutShort, "TZX block 1 (0x11)" + at + "is cut short"},
       {"an unknown block whose length runs past the end",
-       TzxBuilder().raw({0x4B, 5, 0, 0, 0, 1}).bytes(), TzxError::cutShort,
-       "TZX block 1 (0x4B)" + at + "is cut short"},
+       TzxBuilder().raw({unknownId, 5, 0, 0, 0, 1}).bytes(), TzxError::cutShort,
+       "TZX block 1 (0x4C)" + at +
+           "is cut short (an unknown block ID, with 1 of the 5 bytes its length states)"},
       {"the second block cut short", TzxBuilder().pureTone(5, 1).raw({0x12, 5}).bytes(),
        TzxError::cutShort, "TZX block 2 (0x12) at offset 0xF is cut short"},
       {"a select block whose entry runs past its length",
@@ -447,6 +578,16 @@ std::vector<RefusalCase> refusalCases() {
       {"a data stream naming symbol 3 of an alphabet of 3",
        TzxBuilder().generalized(dataSymbol).bytes(), TzxError::symbolOutsideAlphabet,
        "TZX block 1 (0x19)" + at + "uses a symbol outside its alphabet"},
+      {"a Kansas City block whose length leaves out a byte of its fixed fields",
+       TzxBuilder().extension(0x4B, Bytes(11, 0x24)).bytes(), TzxError::cutShort,
+       "TZX block 1 (0x4B)" + at + "is cut short"},
+      {"a Kansas City block whose data run past the end",
+       TzxBuilder().kansasCity(TzxKansasCity{.length = 14, .data = {1}}).bytes(),
+       TzxError::cutShort, "TZX block 1 (0x4B)" + at + "is cut short"},
+      {"a Kansas City block setting the reserved bit of its byte configuration",
+       TzxBuilder().kansasCity(TzxKansasCity{.byteConfig = 0x56, .data = {1}}).bytes(),
+       TzxError::reservedBitSet,
+       "TZX block 1 (0x4B)" + at + "sets the reserved bit of its byte configuration"},
       {"a jump before the first block", TzxBuilder().jump(-1).bytes(), TzxError::targetOutsideTape,
        "TZX block 1 (0x23)" + at + "points to a block outside the tape"},
       {"a jump after the last block", TzxBuilder().jump(2).pureTone(5, 1).bytes(),
@@ -508,6 +649,28 @@ TEST(TzxRefusalTest, EveryFaultIsRefusedAtOpenNamingItsBlock) {
   test_support::expectEveryErrorHasARow(Tape_ns::tzxErrors, refusalCases(), &RefusalCase::code);
 }
 
+// A CDT or TSX file is a TZX file: each is refused exactly as TZX is, its
+// own name in front of the block.
+TEST(TzxRefusalTest, TheDialectsRefuseAsTzxUnderTheirNames) {
+  for (const Tape_ns::TzxDialect* dialect : {&Tape_ns::cdtDialect(), &Tape_ns::tsxDialect}) {
+    for (const RefusalCase& row : refusalCases()) {
+      SCOPED_TRACE(std::string(dialect->name) + ": " + row.name);
+      std::string message = row.message;
+      if (message.starts_with("TZX block")) {
+        message.replace(0, 3, dialect->name);
+      }
+      TzxTape reader(*dialect);
+      try {
+        reader.open(row.tape);
+        ADD_FAILURE() << "no refusal";
+      } catch (const TzxException& error) {
+        EXPECT_EQ(error.code(), row.code);
+        EXPECT_EQ(std::string(error.what()), message);
+      }
+    }
+  }
+}
+
 // A block whose stated length disagrees with its contents is refused
 // itself, not the block framed from inside it or after it; a byte framed as
 // an unknown ID whose length the file cuts is said to be one.
@@ -530,8 +693,8 @@ TEST(TzxRefusalTest, AWrongLengthIsRefusedInItsOwnBlock) {
       {"a CSW recording stating a byte fewer than its pulses", shortCsw, TzxError::wrongPulseCount,
        first + "(0x18) at offset 0xA holds another number of pulses than it states"},
       {"an unknown ID whose length the file cuts",
-       TzxBuilder().pureTone(5, 1).raw({0x4B, 5, 0}).bytes(), TzxError::cutShort,
-       "TZX block 2 (0x4B) at offset 0xF is cut short (an unknown block ID, with 2 of the 4 "
+       TzxBuilder().pureTone(5, 1).raw({unknownId, 5, 0}).bytes(), TzxError::cutShort,
+       "TZX block 2 (0x4C) at offset 0xF is cut short (an unknown block ID, with 2 of the 4 "
        "bytes of its length)"},
   });
 }
@@ -546,11 +709,13 @@ TEST(TzxDialectTest, ItsRowsReplaceAndAddBlockIds) {
                            .kind = "Stop the tape if in 48K mode",
                            .length = Tape_ns::unknownBlockRow.length},
       // A new ID of a pure tone's body.
-      Tape_ns::TzxBlockRow{
-          .id = 0x4B, .kind = "Tone", .length = {fmt::tone::size}, .play = Tape_ns::playPureTone},
+      Tape_ns::TzxBlockRow{.id = unknownId,
+                           .kind = "Tone",
+                           .length = {fmt::tone::size},
+                           .play = Tape_ns::playPureTone},
   };
   const Tape_ns::TzxDialect dialect{"XYZ", rows};
-  const Bytes tape = TzxBuilder().stopIf48k().raw({0x4B, 10, 0, 2, 0}).bytes();
+  const Bytes tape = TzxBuilder().stopIf48k().raw({unknownId, 10, 0, 2, 0}).bytes();
   Recorder recorder;
   Tape_ns::readTzx(tape, recorder, dialect);
   EXPECT_EQ(render(recorder.events), "L10 H10 L3500|");
@@ -558,8 +723,8 @@ TEST(TzxDialectTest, ItsRowsReplaceAndAddBlockIds) {
   EXPECT_EQ(recorder.blocks[1].kind, "Tone");
   EXPECT_EQ(render(play(TzxBuilder().stopIf48k().bytes()).events), "L0|!");
   TzxTape reader(dialect);
-  EXPECT_THROW_MSG(reader.open(TzxBuilder().raw({0x4B, 10}).bytes()), TzxException,
-                   "XYZ block 1 (0x4B) at offset 0xA is cut short");
+  EXPECT_THROW_MSG(reader.open(TzxBuilder().raw({unknownId, 10}).bytes()), TzxException,
+                   "XYZ block 1 (0x4C) at offset 0xA is cut short");
 }
 
 TEST(TzxRefusalTest, FilesThatCannotBeOpenedOrRead) {

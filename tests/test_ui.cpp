@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_formats.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Scripted_dialogs.h"
 #include "tests/support/Test_support.h"
@@ -230,7 +231,8 @@ TEST_F(WindowTest, AnUnreadableCswGivesOneBoxAndTheIdleWindow) {
   ASSERT_EQ(dialogs.boxes.size(), 1U);
   EXPECT_EQ(dialogs.boxes[0].kind, MessageBoxKind::error);
   EXPECT_EQ(dialogs.boxes[0].caption, "Sinuvane");
-  EXPECT_EQ(dialogs.boxes[0].text, "Doesn't appear to be a valid CSW file.");
+  EXPECT_EQ(dialogs.boxes[0].text,
+            "Doesn't appear to be a valid CSW file.\n" + MainProgram_ns::unrecognisedReason() + ".");
   ASSERT_EQ(whileShown.size(), 1U);
   EXPECT_FALSE(whileShown[0].windowEnabled) << "the window waits behind the box";
   EXPECT_FALSE(whileShown[0].panelVisible) << "the panel goes before the box shows";

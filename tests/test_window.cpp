@@ -123,6 +123,12 @@ TEST_F(NeutralWindowTest, TheControlsShowWhereAndAsDesigned) {
       {userInterface->convertingFileLabel, {8, 9}, {185, 24}, "CONVERTING FILE", false},
       {userInterface->convertingProgressBar, {8, 49}, {561, 16}, "", false},
       {userInterface->statusLabel, {16, 216}, {577, 16}, "", true},
+      // In the free room right of the first controls: the deck and the level.
+      {userInterface->playTapeButton, {320, 18}, {225, 25}, "Play a tape into the machine...",
+       true},
+      {userInterface->levelLabel, {320, 66}, {100, 13}, "Level of the signal", true},
+      {userInterface->levelSpinEdit, {424, 62}, {50, 21}, "", true},
+      {userInterface->levelPercentLabel, {478, 66}, {18, 13}, "%", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.control->Name());
@@ -130,12 +136,14 @@ TEST_F(NeutralWindowTest, TheControlsShowWhereAndAsDesigned) {
     EXPECT_EQ(probe::size(row.control), row.size);
     EXPECT_EQ(probe::visible(row.control), row.shown);
     if (row.control != userInterface->convertingProgressBar &&
-        row.control != userInterface->progressPanel) {
+        row.control != userInterface->progressPanel &&
+        row.control != userInterface->levelSpinEdit) {
       EXPECT_EQ(probe::text(row.control), row.text);
     }
   }
   EXPECT_FALSE(probe::checked(userInterface->negateCheckBox));
   EXPECT_FALSE(probe::checked(userInterface->keepEdgesCheckBox));
+  EXPECT_EQ(probe::spinValue(userInterface->levelSpinEdit), 100) << "the full level at first";
 
   const toolkit::TFont formFont{"MS Sans Serif", -11, false, toolkit::clWindowText};
   const toolkit::TFont bigFont{"MS Sans Serif", -19, true, toolkit::clRed};

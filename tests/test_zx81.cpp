@@ -326,7 +326,9 @@ TEST_F(Zx81CommandLineTest, InfoReportsTheNameELineAndTheProgram) {
   EXPECT_EQ(run({"--info", "--json", "--rate", "8000", zx80}), exitConverted);
   EXPECT_EQ(out.str(),
             "[\n  {\"file\": " + Tape_ns::jsonString(zx80) +
-                ", \"eLine\": 16396, \"savedBytes\": 12, \"initialPolarity\": \"low\", "
+                ", \"eLine\": 16396, \"savedBytes\": 12, \"warnings\": [\"the shortest pulses "
+          "(0.150 ms) come to fewer than 2 samples at 8000 Hz, too few to be drawn: use --rate "
+          "22050 or more\"], \"initialPolarity\": \"low\", "
                 "\"format\": \"ZX80 O\", \"outputRate\": 8000, \"blocks\": [{\"number\": 1, "
                 "\"offset\": 0, \"kind\": \"Program\", \"seconds\": 5.244500, \"stops\": 0}], "
                 "\"stopsAtSeconds\": [], \"tapeSeconds\": 5.244500, \"dataComplete\": true, "

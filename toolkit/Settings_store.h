@@ -2,7 +2,7 @@
 #define SINUVANE_TOOLKIT_SETTINGS_STORE_H
 
 // What a window remembers for its user between runs: named bools and
-// strings, kept where each system's programs keep theirs. The Qt backend
+// strings and whole numbers, kept where each system's programs keep theirs. The Qt backend
 // uses QSettings (on Linux the file PROGRAM/PROGRAM.conf in the user's
 // configuration folder, $XDG_CONFIG_HOME or ~/.config), the Win32 backend
 // the registry (HKEY_CURRENT_USER\Software\PROGRAM\SECTION). Each value is
@@ -23,10 +23,14 @@ public:
   bool ReadBool(const std::string& name, bool fallback) const;
   // The string stored under name; fallback when none is.
   std::string ReadString(const std::string& name, const std::string& fallback) const;
+  // The whole number stored under name; fallback when none is.
+  int ReadInteger(const std::string& name, int fallback) const;
   // Stores value under name.
   void WriteBool(const std::string& name, bool value);
   // Stores value under name.
   void WriteString(const std::string& name, const std::string& value);
+  // Stores value under name.
+  void WriteInteger(const std::string& name, int value);
 
 private:
   std::string program; // the program whose settings these are

@@ -182,6 +182,44 @@ void TProgressBar::setSmooth(bool smooth) {
   apply();
 }
 
+// ---- TSpinEdit
+
+void TSpinEdit::setMinValue(int newMinimum) {
+  const int value = Value();
+  minimum = newMinimum;
+  maximum = std::max(maximum, minimum);
+  apply(std::clamp(value, minimum, maximum));
+}
+
+void TSpinEdit::setMaxValue(int newMaximum) {
+  const int value = Value();
+  maximum = newMaximum;
+  minimum = std::min(minimum, maximum);
+  apply(std::clamp(value, minimum, maximum));
+}
+
+void TSpinEdit::setValue(int value) { apply(std::clamp(value, minimum, maximum)); }
+
+// ---- TListView
+
+void TListView::DblClickRow(int row) {
+  if (OnDblClick && row >= 0 && row < RowCount()) {
+    runEventHandler([this, row](TObject* sender) { OnDblClick(sender, row); }, this);
+  }
+}
+
+// ---- TTimer
+
+void TTimer::setInterval(int ms) {
+  interval = std::max(ms, 1);
+  apply();
+}
+
+void TTimer::setEnabled(bool enabled) {
+  running = enabled;
+  apply();
+}
+
 // ---- TOpenDialog
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) {}
@@ -241,6 +279,16 @@ void TForm::DropFiles(const std::vector<std::string>& files) {
     runEventHandler([this, &files](TObject* sender) { OnDropFiles(sender, files); }, this);
   }
 }
+
+bool TForm::KeyDown(TKey key) {
+  if (!keyPreview || !OnKeyDown || key == TKey::none) {
+    return false;
+  }
+  runEventHandler([this, &key](TObject* sender) { OnKeyDown(sender, key); }, this);
+  return key == TKey::none;
+}
+
+void TForm::Closed() { runEventHandler(OnClose, this); }
 
 void runEventHandler(const std::function<void(TObject*)>& handler, TObject* sender) noexcept {
   try {

@@ -202,6 +202,17 @@ enum TPosition {
   poScreenCenter, // centred on the screen
 };
 
+// The keys a form's key preview tells of; every other key passes by.
+enum class TKey {
+  none,  // no key: a handler that took the key sets it so
+  space, // the space bar
+  enter, // Return
+  left,  // the arrow keys
+  right,
+  up,
+  down,
+};
+
 // A top-level window.
 class TForm : public TWinControl {
 public:
@@ -258,6 +269,26 @@ public:
   // application's exception handler. The backends' drops come here.
   void DropFiles(const std::vector<std::string>& files);
 
+  // With true, OnKeyDown sees every key of TKey pressed in the form before
+  // the control with the focus does.
+  void setKeyPreview(bool preview) { keyPreview = preview; }
+  // Whether OnKeyDown sees the keys first.
+  bool KeyPreview() const { return keyPreview; }
+  // Runs for a key pressed in the form while KeyPreview is set, with the
+  // form as sender; a handler that sets key to TKey::none takes it, and the
+  // control with the focus never sees it.
+  std::function<void(TObject*, TKey&)> OnKeyDown;
+  // Runs OnKeyDown for key as a key press does, when KeyPreview is set;
+  // returns whether the handler took the key. An exception goes to the
+  // application's exception handler. The backends' key presses come here.
+  bool KeyDown(TKey key);
+
+  // Runs once the form has been closed (its close button, Close), with the
+  // form as sender.
+  std::function<void(TObject*)> OnClose;
+  // Runs OnClose as a close does. The backends' closes come here.
+  void Closed();
+
 private:
   // Moves the window so that its frame is centred on its screen.
   void centreOnScreen();
@@ -269,6 +300,7 @@ private:
   TColor color = clBtnFace;                                       // background colour
   TWinControl* activeControl = nullptr;                           // the control to focus
   bool focusPending = false; // true when the active control could not take the focus yet
+  bool keyPreview = false;   // OnKeyDown sees the keys first
 };
 
 // A push button.
@@ -372,6 +404,107 @@ private:
   int stepSize = 10;      // amount of one StepIt
   int current = 0;        // position
   bool smoothBar = false; // continuous bar asked for
+};
+
+// A box that holds a whole number between two limits, typed or stepped
+// with its arrows.
+class TSpinEdit : public TWinControl {
+public:
+  // A box from 0 to 100 at 0, owned by owner inside parent.
+  TSpinEdit(TComponent* owner, TWinControl* parent);
+  // Sets the lowest value; the value is kept in range.
+  void setMinValue(int minimum);
+  // The lowest value.
+  int MinValue() const { return minimum; }
+  // Sets the highest value; the value is kept in range.
+  void setMaxValue(int maximum);
+  // The highest value.
+  int MaxValue() const { return maximum; }
+  // Shows value, kept between MinValue and MaxValue; OnChange does not run.
+  void setValue(int value);
+  // The value the box shows, kept between MinValue and MaxValue.
+  int Value() const;
+
+  // Runs when the user changes the value, with the box as sender; setValue
+  // does not run it.
+  std::function<void(TObject*)> OnChange;
+
+private:
+  // Passes the range and the value to the backend's box, without OnChange.
+  void apply(int value);
+  int minimum = 0;   // lowest value
+  int maximum = 100; // highest value
+};
+
+// One column of a list view: its heading and its width in pixels.
+struct TListColumn {
+  std::string caption; // the heading
+  int width = 0;       // the width
+};
+
+// A list of rows of text in columns under their headings, as a report; one
+// row at a time is selected, the whole row.
+class TListView : public TWinControl {
+public:
+  // An empty list without columns, owned by owner inside parent.
+  TListView(TComponent* owner, TWinControl* parent);
+  // Sets the columns, left to right; do it before the first rows.
+  void setColumns(const std::vector<TListColumn>& columns);
+  // Replaces every row: each row's texts, one a column. No row is selected.
+  void setRows(const std::vector<std::vector<std::string>>& rows);
+  // The number of rows.
+  int RowCount() const { return static_cast<int>(shownRows.size()); }
+  // Selects row (from 0; -1: none) and scrolls it into view.
+  void setItemIndex(int row);
+  // The row selected, or -1.
+  int ItemIndex() const;
+
+  // Runs when the user double-clicks a row, with the list as sender and the
+  // row (from 0).
+  std::function<void(TObject*, int)> OnDblClick;
+  // Runs OnDblClick for row as a double click does; an exception goes to
+  // the application's exception handler. The backends' double clicks come
+  // here.
+  void DblClickRow(int row);
+
+private:
+  std::vector<std::vector<std::string>> shownRows; // the rows as set
+};
+
+// The backend's side of a timer. Each backend defines it.
+struct NativeTimer;
+
+// A timer that runs OnTimer every Interval ms from the event loop while it
+// is enabled.
+class TTimer : public TComponent {
+public:
+  // A disabled timer of 1000 ms owned by owner.
+  explicit TTimer(TComponent* owner);
+  // Stops the timer.
+  ~TTimer() override;
+  // Sets the time between two runs of OnTimer, in ms (1 at least); a
+  // running timer starts its count again.
+  void setInterval(int ms);
+  // The time between two runs of OnTimer, in ms.
+  int Interval() const { return interval; }
+  // Starts (true) or stops (false) the timer.
+  void setEnabled(bool enabled);
+  // Whether the timer runs.
+  bool Enabled() const { return running; }
+  // The backend's timer (for the backend and its tests).
+  NativeTimer* native() const { return nativeTimer; }
+
+  // Runs each time the interval has passed, with the timer as sender.
+  std::function<void(TObject*)> OnTimer;
+
+private:
+  // The interval of a new timer, in ms.
+  static constexpr int defaultInterval = 1000;
+  // Starts or stops the backend's timer as running and interval say.
+  void apply();
+  NativeTimer* nativeTimer;       // the backend's timer
+  int interval = defaultInterval; // ms between two runs
+  bool running = false;           // enabled
 };
 
 // Options of an open dialog.

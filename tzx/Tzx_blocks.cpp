@@ -106,6 +106,18 @@ TzxException blockErrorAt(std::string_view format, TzxError error, std::size_t n
       error, blockPlace(format, number, hexByte(id), offset) + " " + errorText(error), reason);
 }
 
+// Why a block of row is cut short, when its ID is unknown: a byte framed as
+// an ID from inside another block most often is, so the refusal says so,
+// and how much of its length (have of the need bytes what) is there.
+std::string unknownCutReason(const TzxBlockRow& row, std::size_t have, std::uint64_t need,
+                             const char* what) {
+  if (&row != &unknownBlockRow) {
+    return {};
+  }
+  return "an unknown block ID, with " + std::to_string(have) + " of the " + std::to_string(need) +
+         " bytes " + what;
+}
+
 } // namespace
 
 TzxRowLookup::TzxRowLookup(std::span<const TzxBlockRow> base, std::span<const TzxBlockRow> over) {
@@ -167,20 +179,16 @@ std::size_t TzxBlockTable::frameBlock(std::size_t offset, const TzxRowLookup& ro
   const std::size_t number = table.size() + 1;
   const TzxBodyLength& length = row.length;
   if (length.fixed > available) {
-    // A byte framed as an ID from inside another block is most often an
-    // unknown ID: the refusal says so, and how much of its length is there.
-    std::string reason;
-    if (&row == &unknownBlockRow) {
-      reason = "an unknown block ID, with " + std::to_string(available) + " of the " +
-               std::to_string(length.fixed) + " bytes of its length";
-    }
-    throw blockErrorAt(format, TzxError::cutShort, number, id, offset, reason);
+    throw blockErrorAt(format, TzxError::cutShort, number, id, offset,
+                       unknownCutReason(row, available, length.fixed, "of its length"));
   }
   const std::uint64_t size =
       length.fixed +
       length.unit * numberAt(bytes.data() + start + length.fieldOffset, length.fieldSize);
   if (size > available) {
-    throw blockErrorAt(format, TzxError::cutShort, number, id, offset);
+    throw blockErrorAt(
+        format, TzxError::cutShort, number, id, offset,
+        unknownCutReason(row, available - length.fixed, size - length.fixed, "its length states"));
   }
   table.push_back(TzxBlock{id, offset, static_cast<std::size_t>(size), &row});
   if (row.check != nullptr) {
@@ -207,6 +215,10 @@ void TzxBlockTable::checkTargets() const {
 
 TzxException TzxBlockTable::error(TzxError code, std::size_t index) const {
   return blockErrorAt(format, code, index + 1, table[index].id, table[index].offset);
+}
+
+std::string TzxBlockTable::place(std::size_t index) const {
+  return blockPlace(format, index + 1, hexByte(table[index].id), table[index].offset);
 }
 
 // The checks.
@@ -310,6 +322,19 @@ std::optional<TzxError> checkGlue(TzxBody body) {
   return std::nullopt;
 }
 
+// The reserved bit is refused, as a player that knows its meaning, if it
+// ever gets one, would play the block otherwise.
+std::optional<TzxError> checkKansasCity(TzxBody body) {
+  namespace k = fmt::kansasCity;
+  if (body.size() < k::data) {
+    return TzxError::cutShort;
+  }
+  if ((body[k::byteConfig] & k::reservedBit) != 0) {
+    return TzxError::reservedBitSet;
+  }
+  return std::nullopt;
+}
+
 // The targets.
 
 std::vector<std::int16_t> jumpTargets(TzxBody body) {
@@ -389,6 +414,29 @@ std::size_t dataSymbolAt(const std::uint8_t* stream, unsigned bits, std::uint64_
     symbol = (symbol << 1) | value;
   }
   return symbol;
+}
+
+KansasCityLayout kansasCityLayout(TzxBody body) {
+  namespace k = fmt::kansasCity;
+  const std::uint8_t* p = body.data();
+  const auto pulsesOf = [](unsigned nibble) { return nibble == 0 ? k::fullNibble : nibble; };
+  const unsigned bits = p[k::bitConfig];
+  const unsigned framing = p[k::byteConfig];
+  KansasCityLayout layout;
+  layout.pilotPulse = u16At(p + k::pilotPulse);
+  layout.pilotCount = u16At(p + k::pilotCount);
+  layout.zeroPulse = u16At(p + k::zeroPulse);
+  layout.onePulse = u16At(p + k::onePulse);
+  layout.zeroPulses = pulsesOf(bits >> k::nibbleBits);
+  layout.onePulses = pulsesOf(bits & k::nibbleMask);
+  layout.leadingBits = (framing >> k::leadingShift) & k::framingCountMask;
+  layout.leadingOne = (framing & k::leadingValue) != 0;
+  layout.trailingBits = (framing >> k::trailingShift) & k::framingCountMask;
+  layout.trailingOne = (framing & k::trailingValue) != 0;
+  layout.mostSignificantFirst = (framing & k::mostSignificantFirst) != 0;
+  layout.pauseMs = u16At(p + k::pause);
+  layout.data = body.subspan(k::data);
+  return layout;
 }
 
 } // namespace Tape_ns

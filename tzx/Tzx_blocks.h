@@ -62,6 +62,12 @@ using TzxPlay = void (*)(TzxPlayer& player, TzxBody body);
 // Adds what a checked block's report shows to info, whose number, offset
 // and kind are set.
 using TzxText = void (*)(TapeBlock& info, TzxBody body);
+// The T-states one visit of a checked block lasts as it plays, a stop
+// counted as the pause that stands for it (tape/Tape_player.h).
+using TzxTicks = std::uint64_t (*)(TzxBody body);
+// What is odd in a checked block but does not stop it, for the user to
+// hear of; empty when nothing is.
+using TzxWarn = std::string (*)(TzxBody body);
 
 // What the reader knows of one block ID.
 struct TzxBlockRow {
@@ -73,6 +79,8 @@ struct TzxBlockRow {
   TzxText text = nullptr;       // more than its kind for the report, if any
   TzxFlow flow = TzxFlow::next; // what it does to the flow
   TzxTargets targets = nullptr; // the blocks it points to, if any
+  TzxTicks ticks = nullptr;     // how long it plays; none for a block of no time
+  TzxWarn warn = nullptr;       // its warning, if it can have one
 };
 
 // The row of every ID that has none: the extension rule, a u32 length of
@@ -137,6 +145,9 @@ public:
 
   // The refusal of error in the block of the given index.
   TzxException error(TzxError error, std::size_t index) const;
+  // The block of the given index as the refusals name it: "TZX block 7
+  // (0x13) at offset 0x1F4".
+  std::string place(std::size_t index) const;
 
 private:
   // Checks the file header and keeps its version.
@@ -154,7 +165,7 @@ private:
 };
 
 // Checks of the rows (see TzxCheck): the data blocks, 0x16/0x17, 0x18, 0x19,
-// the jump, the loop, the lists, 0x2B and the glue.
+// the jump, the loop, the lists, 0x2B, the glue and 0x4B.
 std::optional<TzxError> checkStandardSpeed(TzxBody body);
 std::optional<TzxError> checkTurboSpeed(TzxBody body);
 std::optional<TzxError> checkPureData(TzxBody body);
@@ -168,6 +179,7 @@ std::optional<TzxError> checkSelect(TzxBody body);
 std::optional<TzxError> checkArchiveInfo(TzxBody body);
 std::optional<TzxError> checkSetLevel(TzxBody body);
 std::optional<TzxError> checkGlue(TzxBody body);
+std::optional<TzxError> checkKansasCity(TzxBody body);
 
 // Targets of the rows (see TzxTargets): 0x23, 0x26 and 0x28.
 std::vector<std::int16_t> jumpTargets(TzxBody body);
@@ -213,6 +225,26 @@ GeneralizedLayout generalizedLayout(const std::uint8_t* body);
 
 // The symbol number at position index of a 0x19 data stream.
 std::size_t dataSymbolAt(const std::uint8_t* stream, unsigned bits, std::uint64_t index);
+
+// The fields of a 0x4B block, its pulse counts and framing bits unpacked.
+struct KansasCityLayout {
+  std::uint32_t pilotPulse = 0;      // T
+  std::uint32_t pilotCount = 0;      // pulses
+  std::uint32_t zeroPulse = 0;       // T of each pulse of a 0 bit
+  std::uint32_t onePulse = 0;        // T of each pulse of a 1 bit
+  unsigned zeroPulses = 0;           // pulses of a 0 bit, 1 to 16
+  unsigned onePulses = 0;            // pulses of a 1 bit, 1 to 16
+  unsigned leadingBits = 0;          // bits before each byte, 0 to 3
+  bool leadingOne = false;           // their value
+  unsigned trailingBits = 0;         // bits after each byte, 0 to 3
+  bool trailingOne = false;          // their value
+  bool mostSignificantFirst = false; // the order of a byte's eight bits
+  std::uint32_t pauseMs = 0;         // the pause after the block
+  TzxBody data;                      // the bytes
+};
+
+// The layout of a checked 0x4B body; a pulse count nibble of 0 stands for 16.
+KansasCityLayout kansasCityLayout(TzxBody body);
 
 } // namespace Tape_ns
 

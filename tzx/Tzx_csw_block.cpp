@@ -64,8 +64,12 @@ void decodeCswBlock(const std::uint8_t* body, std::size_t size,
   };
   decoded([&] { decoder.restart(compression); });
   std::uint64_t found = 0;
-  for (std::uint32_t samples = decoded([&] { return decoder.readPulse(); }); !ended;
-       samples = decoded([&] { return decoder.readPulse(); })) {
+  // The decoder sets ended, through its state, when the data end.
+  while (true) {
+    const std::uint32_t samples = decoded([&] { return decoder.readPulse(); });
+    if (ended) {
+      break;
+    }
     // More pulses than stated cannot hold the count: the decoding stops
     // there, however much more the data would inflate to.
     if (++found > stated) {

@@ -30,6 +30,7 @@ enum class TzxError : std::uint8_t {
   wrongPulseCount,       // 0x18 data holding another number of pulses than stated
   partsDoNotFit,         // 0x19 whose length differs from what its parts need
   symbolOutsideAlphabet, // 0x19 stream naming a symbol its alphabet lacks
+  reservedBitSet,        // 0x4B whose byte configuration sets its reserved bit
   targetOutsideTape,     // a jump, call or selection before block 1 or after the last
   jumpToItself,          // a jump of 0
   loopCountZero,         // a loop of 0 repetitions
@@ -66,6 +67,8 @@ inline constexpr std::array tzxErrors{
     ErrorEntry<TzxError>{TzxError::partsDoNotFit,
                          "has a length that differs from what its tables and streams need"},
     ErrorEntry<TzxError>{TzxError::symbolOutsideAlphabet, "uses a symbol outside its alphabet"},
+    ErrorEntry<TzxError>{TzxError::reservedBitSet,
+                         "sets the reserved bit of its byte configuration"},
     ErrorEntry<TzxError>{TzxError::targetOutsideTape, "points to a block outside the tape"},
     ErrorEntry<TzxError>{TzxError::jumpToItself, "jumps to itself"},
     ErrorEntry<TzxError>{TzxError::loopCountZero, "repeats its loop 0 times"},

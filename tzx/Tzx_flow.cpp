@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "tape/Byte_order.h"
 #include "tzx/Tzx_format.h"
@@ -132,6 +134,23 @@ void walkTzxFlow(const TzxBlockTable& table, const std::function<void(std::size_
   if (state.loopBlock != none) {
     throw table.error(TzxError::loopNeverEnds, state.loopBlock);
   }
+}
+
+std::uint64_t tzxTapeTicks(const TzxBlockTable& table) {
+  constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+  // Each block's length is worked out once, the first time the flow
+  // reaches it.
+  std::vector<std::optional<std::uint64_t>> blockTicks(table.size());
+  std::uint64_t total = 0;
+  walkTzxFlow(table, [&](std::size_t index) {
+    std::optional<std::uint64_t>& ticks = blockTicks[index];
+    if (!ticks) {
+      const TzxTicks rowTicks = table[index].row->ticks;
+      ticks = rowTicks != nullptr ? rowTicks(table.body(index)) : 0;
+    }
+    total = *ticks > largest - total ? largest : total + *ticks;
+  });
+  return total;
 }
 
 } // namespace Tape_ns

@@ -13,6 +13,7 @@
 // loop or a call.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "tzx/Tzx_blocks.h"
@@ -27,6 +28,12 @@ inline constexpr std::size_t tzxMaxBlockVisits = 1000000;
 // flow reaches it; throws the table's refusal at the first fault of the
 // flow, after the visits before it.
 void walkTzxFlow(const TzxBlockTable& table, const std::function<void(std::size_t)>& visit);
+
+// The T-states the tape of a checked table lasts: every block the flow
+// reaches, each time it does, for as long as its row says it plays (stops
+// as the pause that stands for them), summed up to the largest number. The
+// 1 ms a tape gets when it does not end on a pause is not counted.
+std::uint64_t tzxTapeTicks(const TzxBlockTable& table);
 
 } // namespace Tape_ns
 

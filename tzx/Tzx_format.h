@@ -33,6 +33,9 @@ inline constexpr std::size_t minorVersionOffset = 9;
 inline constexpr std::size_t headerSize = 10;
 // The only major version read.
 inline constexpr std::uint8_t supportedMajorVersion = 1;
+// The extension of a TSX file, an MSX tape: a TZX file, compared without
+// regard to case.
+inline constexpr std::string_view tsxExtension = ".tsx";
 
 // Block IDs.
 namespace id {
@@ -64,6 +67,7 @@ inline constexpr std::uint8_t hardwareType = 0x33;    // machines the tape runs 
 inline constexpr std::uint8_t emulationInfo = 0x34;   // deprecated, fixed 8 bytes
 inline constexpr std::uint8_t customInfo = 0x35;      // 16-byte name, u32 L, L bytes
 inline constexpr std::uint8_t snapshot = 0x40;        // deprecated, u8 type, u24 L, L bytes
+inline constexpr std::uint8_t kansasCity = 0x4B;      // TZX 1.21: bytes in framing bits (MSX)
 inline constexpr std::uint8_t glue = 0x5A;            // the rest of a second file header
 } // namespace id
 
@@ -191,6 +195,32 @@ inline constexpr std::size_t entries = 0x03;      // N of: s16 offset, u8 L, L c
 inline constexpr std::size_t entryHeaderSize = 3; // bytes of an entry before its text
 } // namespace select
 
+// 0x4B Kansas City Standard data (TZX 1.21, the block of TSX files).
+namespace kansasCity {
+inline constexpr std::size_t length = 0x00;     // u32 L, bytes of the block after this field
+inline constexpr std::size_t pause = 0x04;      // u16 pause after the block, ms
+inline constexpr std::size_t pilotPulse = 0x06; // u16 pilot pulse, T
+inline constexpr std::size_t pilotCount = 0x08; // u16 pilot pulses, may be 0
+inline constexpr std::size_t zeroPulse = 0x0A;  // u16 each pulse of a 0 bit, T
+inline constexpr std::size_t onePulse = 0x0C;   // u16 each pulse of a 1 bit, T
+inline constexpr std::size_t bitConfig = 0x0E;  // u8 pulses in a 0 bit (high nibble), a 1 bit (low)
+inline constexpr std::size_t byteConfig = 0x0F; // u8 the bits around each byte, the bit order
+inline constexpr std::size_t data = 0x10;       // L - 12 bytes
+inline constexpr unsigned nibbleBits = 4;       // a pulse count is a nibble of bitConfig
+inline constexpr unsigned nibbleMask = 0x0F;    // the low nibble
+inline constexpr unsigned fullNibble = 16;      // the pulses a nibble of 0 stands for
+// byteConfig: bits 7-6 the leading bits (0-3), bit 5 their value; bits 4-3
+// the trailing bits (0-3), bit 2 their value; bit 1 reserved, 0; bit 0 the
+// order, 0 least significant bit first.
+inline constexpr unsigned leadingShift = 6;
+inline constexpr unsigned leadingValue = 0x20;
+inline constexpr unsigned trailingShift = 3;
+inline constexpr unsigned trailingValue = 0x04;
+inline constexpr unsigned framingCountMask = 0x03;
+inline constexpr unsigned reservedBit = 0x02;
+inline constexpr unsigned mostSignificantFirst = 0x01;
+} // namespace kansasCity
+
 // 0x2A, 0x2B and unknown IDs: u32 length of the rest, then the rest.
 namespace extension {
 inline constexpr std::size_t length = 0x00; // u32 bytes of the block after this field
@@ -215,9 +245,13 @@ inline constexpr std::uint8_t comment = 0xFF;     // type of a comment entry
 
 // 0x33 Hardware type.
 namespace hardware {
-inline constexpr std::size_t count = 0x00;   // u8 N
-inline constexpr std::size_t entries = 0x01; // N of: type, ID, value, a byte each
-inline constexpr std::size_t entrySize = 3;  // bytes of one entry
+inline constexpr std::size_t count = 0x00;      // u8 N
+inline constexpr std::size_t entries = 0x01;    // N of: type, ID, value, a byte each
+inline constexpr std::size_t entrySize = 3;     // bytes of one entry
+inline constexpr std::size_t type = 0;          // an entry's hardware type: 0x00 computers, ...
+inline constexpr std::size_t id = 1;            // the machine or device of that type
+inline constexpr std::size_t value = 2;         // how the tape runs on it, 0x00 to 0x03
+inline constexpr std::uint8_t computers = 0x00; // the type of computers
 } // namespace hardware
 
 // 0x34 Emulation info: a fixed body.

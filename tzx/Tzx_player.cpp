@@ -1,5 +1,7 @@
 #include "tzx/Tzx_player.h"
 
+#include <bit>
+#include <limits>
 #include <span>
 
 #include "tape/Byte_order.h"
@@ -19,6 +21,8 @@ namespace fmt = tzx_format;
 constexpr unsigned bitsPerByte = 8;
 // The most significant bit of a byte.
 constexpr unsigned topBit = 0x80;
+// Every bit of a byte.
+constexpr unsigned byteMask = 0xFF;
 // Events of one block visit that are kept for later visits, at most.
 constexpr std::size_t memoLimit = 4096;
 // Steps per event above which a block visit is kept for later visits.
@@ -26,6 +30,52 @@ constexpr std::uint64_t memoWorkPerEvent = 64;
 
 // The level of a sample bit.
 Level levelOf(bool high) { return high ? Level::high : Level::low; }
+
+// Durations are summed and multiplied up to the largest number, which a
+// tape of that length never reaches.
+constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+
+// a + b, or the largest number.
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return b > largest - a ? largest : a + b; }
+
+// a * b, or the largest number.
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > largest / a ? largest : a * b;
+}
+
+// The T-states of bits of data as playBits plays them, two pulses a bit:
+// the first bitsInLastByte bits of the last byte, all of the others.
+std::uint64_t bitsTicks(std::span<const std::uint8_t> data, unsigned bitsInLastByte,
+                        std::uint64_t zeroPulse, std::uint64_t onePulse) {
+  if (data.empty()) {
+    return 0;
+  }
+  std::uint64_t ones = 0;
+  for (std::size_t index = 0; index + 1 < data.size(); ++index) {
+    ones += static_cast<unsigned>(std::popcount(data[index]));
+  }
+  // The bits played of the last byte are its top bitsInLastByte.
+  const unsigned lastMask = (byteMask << (bitsPerByte - bitsInLastByte)) & byteMask;
+  ones += static_cast<unsigned>(std::popcount(static_cast<unsigned>(data.back() & lastMask)));
+  const std::uint64_t bits = (data.size() - 1) * std::uint64_t{bitsPerByte} + bitsInLastByte;
+  return rom_encoding::pulsesPerBit * (ones * onePulse + (bits - ones) * zeroPulse);
+}
+
+// The T-states of one 0x19 symbol: its pulses up to the first of 0 T.
+std::uint64_t symbolTicks(const std::uint8_t* definition, std::size_t slots) {
+  const std::uint8_t* lengths = definition + fmt::generalized::symbolFlagsSize;
+  std::uint64_t ticks = 0;
+  for (std::size_t slot = 0; slot < slots && u16At(lengths + fmt::u16Size * slot) != 0; ++slot) {
+    ticks += u16At(lengths + fmt::u16Size * slot);
+  }
+  return ticks;
+}
+
+// Plays one bit of a 0x4B block.
+void playKansasCityBit(TzxPlayer& player, const KansasCityLayout& layout, bool one) {
+  player.pulses(one ? layout.onePulse : layout.zeroPulse,
+                one ? layout.onePulses : layout.zeroPulses);
+}
 
 // Plays one 0x19 symbol count times.
 void playSymbol(TzxPlayer& player, const std::uint8_t* definition, std::size_t slots,
@@ -71,6 +121,14 @@ void playSymbol(TzxPlayer& player, const std::uint8_t* definition, std::size_t s
 
 void playTzx(const TzxBlockTable& table, TapeEventSink& sink) {
   TzxPlayer player(table, sink);
+  for (std::size_t index = 0; index < table.size(); ++index) {
+    if (const TzxWarn warn = table[index].row->warn) {
+      if (const std::string text = warn(table.body(index)); !text.empty()) {
+        sink.warning(table.place(index) + " " + text);
+      }
+    }
+  }
+  sink.expectTicks(tzxTapeTicks(table));
   walkTzxFlow(table, [&player](std::size_t index) { player.playBlock(index); });
   player.finish();
 }
@@ -284,6 +342,139 @@ void playStop(TzxPlayer& player, TzxBody) { player.stop(); }
 
 void playSetLevel(TzxPlayer& player, TzxBody body) {
   player.setLevel(body[fmt::extension::rest] != 0 ? Level::high : Level::low);
+}
+
+void playKansasCity(TzxPlayer& player, TzxBody body) {
+  const KansasCityLayout layout = kansasCityLayout(body);
+  player.pulses(layout.pilotPulse, layout.pilotCount);
+  for (const std::uint8_t byte : layout.data) {
+    for (unsigned bit = 0; bit < layout.leadingBits; ++bit) {
+      playKansasCityBit(player, layout, layout.leadingOne);
+    }
+    for (unsigned bit = 0; bit < bitsPerByte; ++bit) {
+      const unsigned shift = layout.mostSignificantFirst ? bitsPerByte - 1 - bit : bit;
+      playKansasCityBit(player, layout, ((byte >> shift) & 1U) != 0);
+    }
+    for (unsigned bit = 0; bit < layout.trailingBits; ++bit) {
+      playKansasCityBit(player, layout, layout.trailingOne);
+    }
+  }
+  player.pause(layout.pauseMs);
+}
+
+// How long the blocks play.
+
+std::uint64_t pauseTicksOf(std::uint64_t ms) { return ms * tStatesPerMs; }
+
+std::uint64_t standardSpeedTicks(TzxBody body) {
+  namespace s = fmt::standard;
+  namespace rom = rom_encoding;
+  const std::uint8_t* p = body.data();
+  const std::span data(p + s::data, u16At(p + s::length));
+  return rom::pilotPulse * romPilotPulses(data.front()) + rom::firstSyncPulse +
+         rom::secondSyncPulse +
+         bitsTicks(data, rom::bitsPerByte, rom::zeroBitPulse, rom::oneBitPulse) +
+         pauseTicksOf(u16At(p + s::pause));
+}
+
+std::uint64_t turboSpeedTicks(TzxBody body) {
+  namespace t = fmt::turbo;
+  const std::uint8_t* p = body.data();
+  return std::uint64_t{u16At(p + t::pilotPulse)} * u16At(p + t::pilotCount) +
+         u16At(p + t::firstSync) + u16At(p + t::secondSync) +
+         bitsTicks(std::span(p + t::data, u24At(p + t::length)), p[t::usedBits],
+                   u16At(p + t::zeroPulse), u16At(p + t::onePulse)) +
+         pauseTicksOf(u16At(p + t::pause));
+}
+
+std::uint64_t pureToneTicks(TzxBody body) {
+  return std::uint64_t{u16At(body.data() + fmt::tone::pulse)} *
+         u16At(body.data() + fmt::tone::count);
+}
+
+std::uint64_t pulseSequenceTicks(TzxBody body) {
+  namespace s = fmt::sequence;
+  std::uint64_t ticks = 0;
+  for (std::size_t index = 0; index < body[s::count]; ++index) {
+    ticks += u16At(body.data() + s::pulses + fmt::u16Size * index);
+  }
+  return ticks;
+}
+
+std::uint64_t pureDataTicks(TzxBody body) {
+  namespace d = fmt::pureData;
+  const std::uint8_t* p = body.data();
+  return bitsTicks(std::span(p + d::data, u24At(p + d::length)), p[d::usedBits],
+                   u16At(p + d::zeroPulse), u16At(p + d::onePulse)) +
+         pauseTicksOf(u16At(p + d::pause));
+}
+
+std::uint64_t directRecordingTicks(TzxBody body) {
+  namespace d = fmt::direct;
+  const std::uint8_t* p = body.data();
+  const std::uint64_t size = u24At(p + d::length);
+  const std::uint64_t samples = size == 0 ? 0 : (size - 1) * bitsPerByte + p[d::usedBits];
+  return samples * u16At(p + d::samplePeriod) + pauseTicksOf(u16At(p + d::pause));
+}
+
+std::uint64_t cswRecordingTicks(TzxBody body) {
+  CswPulseTiming timing(cswBlockSampleRate(body.data()), tStatesPerSecond);
+  std::uint64_t ticks = 0;
+  decodeCswBlock(body.data(), body.size(),
+                 [&](std::uint32_t samples) { ticks = plus(ticks, timing.next(samples)); });
+  return plus(ticks, pauseTicksOf(u16At(body.data() + fmt::csw::pause)));
+}
+
+std::uint64_t generalizedDataTicks(TzxBody body) {
+  namespace g = fmt::generalized;
+  const std::uint8_t* p = body.data();
+  const GeneralizedLayout layout = generalizedLayout(p);
+  const std::size_t pilotSymbolSize = g::symbolFlagsSize + fmt::u16Size * layout.pilotSlots;
+  const std::size_t dataSymbolSize = g::symbolFlagsSize + fmt::u16Size * layout.dataSlots;
+  std::uint64_t ticks = pauseTicksOf(u16At(p + g::pause));
+  for (std::uint64_t entry = 0; entry < layout.pilotEntries; ++entry) {
+    const std::uint8_t* prle = p + layout.pilotStream + g::prleSize * entry;
+    ticks = plus(ticks, times(u16At(prle + g::prleRepetitions),
+                              symbolTicks(p + layout.pilotTable + pilotSymbolSize * prle[0],
+                                          layout.pilotSlots)));
+  }
+  if (layout.dataSymbols == 0) {
+    return ticks;
+  }
+  if (layout.bitsPerSymbol == 0) {
+    return plus(ticks,
+                times(layout.dataSymbols, symbolTicks(p + layout.dataTable, layout.dataSlots)));
+  }
+  std::vector<std::uint64_t> symbols(layout.dataAlphabet);
+  for (std::size_t symbol = 0; symbol < symbols.size(); ++symbol) {
+    symbols[symbol] = symbolTicks(p + layout.dataTable + dataSymbolSize * symbol, layout.dataSlots);
+  }
+  for (std::uint64_t index = 0; index < layout.dataSymbols; ++index) {
+    ticks = plus(ticks, symbols[dataSymbolAt(p + layout.dataStream, layout.bitsPerSymbol, index)]);
+  }
+  return ticks;
+}
+
+std::uint64_t pauseTicks(TzxBody body) {
+  const std::uint64_t ms = u16At(body.data() + fmt::pause::duration);
+  return ms == 0 ? stopTicks(body) : pauseTicksOf(ms);
+}
+
+std::uint64_t stopTicks(TzxBody) { return pauseTicksOf(stopPauseMs); }
+
+std::uint64_t kansasCityTicks(TzxBody body) {
+  const KansasCityLayout layout = kansasCityLayout(body);
+  const std::uint64_t zeroBit = std::uint64_t{layout.zeroPulse} * layout.zeroPulses;
+  const std::uint64_t oneBit = std::uint64_t{layout.onePulse} * layout.onePulses;
+  const std::uint64_t bytes = layout.data.size();
+  std::uint64_t ones = 0;
+  for (const std::uint8_t byte : layout.data) {
+    ones += static_cast<unsigned>(std::popcount(byte));
+  }
+  const std::uint64_t framing = (layout.leadingOne ? oneBit : zeroBit) * layout.leadingBits +
+                                (layout.trailingOne ? oneBit : zeroBit) * layout.trailingBits;
+  return std::uint64_t{layout.pilotPulse} * layout.pilotCount + bytes * framing + ones * oneBit +
+         (bytes * bitsPerByte - ones) * zeroBit + pauseTicksOf(layout.pauseMs);
 }
 
 } // namespace Tape_ns

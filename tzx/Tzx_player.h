@@ -38,7 +38,9 @@
 
 namespace Tape_ns {
 
-// Plays the tape of a checked table into sink, in the order of its flow.
+// Plays the tape of a checked table into sink, in the order of its flow:
+// first the warnings of its blocks, in file order, and the ticks the whole
+// tape lasts at least (TapeEventSink::expectTicks), then its events.
 void playTzx(const TzxBlockTable& table, TapeEventSink& sink);
 
 // What the playing functions of the rows play through.
@@ -108,6 +110,24 @@ void playGeneralizedData(TzxPlayer& player, TzxBody body);
 void playPause(TzxPlayer& player, TzxBody body); // 0 ms stops the tape
 void playStop(TzxPlayer& player, TzxBody body);
 void playSetLevel(TzxPlayer& player, TzxBody body);
+void playKansasCity(TzxPlayer& player, TzxBody body);
+
+// How long the rows' blocks play (see TzxTicks), computed from their fields
+// as the playing functions above play them.
+std::uint64_t standardSpeedTicks(TzxBody body);
+std::uint64_t turboSpeedTicks(TzxBody body);
+std::uint64_t pureToneTicks(TzxBody body);
+std::uint64_t pulseSequenceTicks(TzxBody body);
+std::uint64_t pureDataTicks(TzxBody body);
+std::uint64_t directRecordingTicks(TzxBody body);
+std::uint64_t cswRecordingTicks(TzxBody body);
+std::uint64_t generalizedDataTicks(TzxBody body);
+std::uint64_t pauseTicks(TzxBody body); // 0 ms: a stop
+std::uint64_t stopTicks(TzxBody body);
+std::uint64_t kansasCityTicks(TzxBody body);
+
+// The T-states of a pause of ms milliseconds.
+std::uint64_t pauseTicksOf(std::uint64_t ms);
 
 } // namespace Tape_ns
 

@@ -35,6 +35,10 @@ void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink, const TzxD
   playTzx(table, sink);
 }
 
+void readTsx(std::span<const std::uint8_t> file, TapeEventSink& sink) {
+  readTzx(file, sink, tsxDialect);
+}
+
 void TzxTape::openInputFile(const std::string& name) { open(readTapeFile(name)); }
 
 void TzxTape::open(std::vector<std::uint8_t> bytes) {

@@ -29,6 +29,8 @@ void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink);
 // The same under dialect (no default argument above: a table of readers
 // takes readTzx as a function of the file and the sink).
 void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink, const TzxDialect& dialect);
+// Plays the bytes of a TSX file (tsxDialect).
+void readTsx(std::span<const std::uint8_t> file, TapeEventSink& sink);
 
 // A TZX tape, open for as long as it is wanted: its blocks, their reports,
 // and its playing, as many times as asked.

@@ -1,5 +1,6 @@
 #include "tzx/Tzx_rows.h"
 
+#include <algorithm>
 #include <array>
 
 #include "tzx/Tzx_format.h"
@@ -26,38 +27,45 @@ constexpr TzxBodyLength countedBody(std::size_t fixed, std::size_t fieldOffset,
 // A body under the extension rule: a u32 length of the rest, then the rest.
 constexpr TzxBodyLength extensionBody() { return unknownBlockRow.length; }
 
-// The block IDs of TZX 1.20.
+// The block IDs of TZX 1.20, and 0x4B of 1.21.
 constexpr std::array rows{
     TzxBlockRow{.id = ids::standardSpeed,
                 .kind = "Standard speed data",
                 .length = countedBody(fmt::standard::data, fmt::standard::length, fmt::u16Size),
                 .check = checkStandardSpeed,
                 .play = playStandardSpeed,
-                .text = standardSpeedText},
+                .text = standardSpeedText,
+                .ticks = standardSpeedTicks},
     TzxBlockRow{.id = ids::turboSpeed,
                 .kind = "Turbo speed data",
                 .length = countedBody(fmt::turbo::data, fmt::turbo::length, fmt::u24Size),
                 .check = checkTurboSpeed,
-                .play = playTurboSpeed},
+                .play = playTurboSpeed,
+                .text = turboSpeedText,
+                .ticks = turboSpeedTicks},
     TzxBlockRow{.id = ids::pureTone,
                 .kind = "Pure tone",
                 .length = fixedBody(fmt::tone::size),
-                .play = playPureTone},
+                .play = playPureTone,
+                .ticks = pureToneTicks},
     TzxBlockRow{.id = ids::pulseSequence,
                 .kind = "Pulse sequence",
                 .length = countedBody(fmt::sequence::pulses, fmt::sequence::count, fmt::u8Size,
                                       fmt::u16Size),
-                .play = playPulseSequence},
+                .play = playPulseSequence,
+                .ticks = pulseSequenceTicks},
     TzxBlockRow{.id = ids::pureData,
                 .kind = "Pure data",
                 .length = countedBody(fmt::pureData::data, fmt::pureData::length, fmt::u24Size),
                 .check = checkPureData,
-                .play = playPureData},
+                .play = playPureData,
+                .ticks = pureDataTicks},
     TzxBlockRow{.id = ids::directRecording,
                 .kind = "Direct recording",
                 .length = countedBody(fmt::direct::data, fmt::direct::length, fmt::u24Size),
                 .check = checkDirectRecording,
-                .play = playDirectRecording},
+                .play = playDirectRecording,
+                .ticks = directRecordingTicks},
     // Commodore 64 audio is refused before its length is read.
     TzxBlockRow{.id = ids::c64RomData,
                 .kind = "C64 ROM type data",
@@ -71,17 +79,20 @@ constexpr std::array rows{
                 .kind = "CSW recording",
                 .length = extensionBody(),
                 .check = checkCswRecording,
-                .play = playCswRecording},
+                .play = playCswRecording,
+                .ticks = cswRecordingTicks},
     TzxBlockRow{.id = ids::generalizedData,
                 .kind = "Generalized data",
                 .length = extensionBody(),
                 .check = checkGeneralizedData,
-                .play = playGeneralizedData},
+                .play = playGeneralizedData,
+                .ticks = generalizedDataTicks},
     TzxBlockRow{.id = ids::pause,
                 .kind = "Pause",
                 .length = fixedBody(fmt::pause::size),
                 .play = playPause,
-                .text = pauseText},
+                .text = pauseText,
+                .ticks = pauseTicks},
     TzxBlockRow{
         .id = ids::groupStart,
         .kind = "Group start",
@@ -120,7 +131,8 @@ constexpr std::array rows{
     TzxBlockRow{.id = ids::stopIf48k,
                 .kind = "Stop the tape if in 48K mode",
                 .length = extensionBody(),
-                .play = playStop},
+                .play = playStop,
+                .ticks = stopTicks},
     TzxBlockRow{.id = ids::setLevel,
                 .kind = "Set signal level",
                 .length = extensionBody(),
@@ -154,6 +166,15 @@ constexpr std::array rows{
     TzxBlockRow{.id = ids::snapshot,
                 .kind = "Snapshot",
                 .length = countedBody(fmt::snapshot::data, fmt::snapshot::length, fmt::u24Size)},
+    // TZX 1.21's block, played in a file of any minor version.
+    TzxBlockRow{.id = ids::kansasCity,
+                .kind = "Kansas City Standard data",
+                .length = extensionBody(),
+                .check = checkKansasCity,
+                .play = playKansasCity,
+                .text = kansasCityText,
+                .ticks = kansasCityTicks,
+                .warn = kansasCityWarning},
     // Glue blocks count in the table like every other block.
     TzxBlockRow{
         .id = ids::glue, .kind = "Glue", .length = fixedBody(fmt::glue::size), .check = checkGlue},
@@ -164,5 +185,11 @@ constexpr std::array rows{
 std::span<const TzxBlockRow> tzxRows() { return rows; }
 
 TzxRowLookup tzxRowLookup(const TzxDialect& dialect) { return TzxRowLookup(rows, dialect.rows); }
+
+const TzxBlockRow& tzxRow(std::uint8_t id) {
+  const auto found =
+      std::find_if(rows.begin(), rows.end(), [id](const TzxBlockRow& row) { return row.id == id; });
+  return found != rows.end() ? *found : unknownBlockRow;
+}
 
 } // namespace Tape_ns

@@ -8,17 +8,27 @@
 // tzx/Tzx_player.h. A dialect of TZX is a name and the rows in which it
 // differs (TzxDialect).
 
+#include <cstdint>
 #include <span>
 
 #include "tzx/Tzx_blocks.h"
 
 namespace Tape_ns {
 
-// The rows of TZX 1.20, one per block ID it defines.
+// The rows of TZX 1.20, one per block ID it defines, and of 0x4B, the
+// block TZX 1.21 adds for MSX tapes, which is played in any 1.x file.
 std::span<const TzxBlockRow> tzxRows();
+
+// The TZX row of id, or the unknown row: for a dialect that changes a few
+// of its fields.
+const TzxBlockRow& tzxRow(std::uint8_t id);
 
 // TZX itself: no rows of its own.
 inline constexpr TzxDialect tzxDialect{};
+
+// TSX, the MSX's name for a TZX file of version 1.21, made for its block
+// 0x4B: TZX's rows, 0x4B among them, under its own name.
+inline constexpr TzxDialect tsxDialect{"TSX", {}};
 
 // The row of every ID under dialect: its own rows over the rows of TZX.
 TzxRowLookup tzxRowLookup(const TzxDialect& dialect);

@@ -1,5 +1,6 @@
 #include "tzx/Tzx_texts.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "tape/Byte_order.h"
@@ -41,6 +42,24 @@ std::string archiveTypeName(std::uint8_t type) {
 // The text of a list entry.
 std::string textOf(const TzxListEntry& entry) { return tzxText(entry.text, entry.size); }
 
+// The fewest bytes of a ROM block that has a checksum: its flag and it.
+constexpr std::size_t minimumRomBlock = 2;
+
+// An MSX file descriptor: its type byte ten times, then its name.
+constexpr std::size_t msxDescriptorSize = 16;
+constexpr std::size_t msxTypeSize = 10;
+
+// The type bytes of an MSX file descriptor.
+struct MsxFileType {
+  std::uint8_t byte; // repeated ten times
+  const char* name;  // what the file holds
+};
+constexpr MsxFileType msxFileTypes[] = {
+    {0xD3, "BASIC"},
+    {0xD0, "binary"},
+    {0xEA, "ASCII"},
+};
+
 } // namespace
 
 std::string tzxText(const std::uint8_t* p, std::size_t size) {
@@ -75,6 +94,44 @@ TapeBlock tzxBlockInfo(const TzxBlockTable& table, std::size_t index) {
 void standardSpeedText(TapeBlock& info, TzxBody body) {
   info.rom = describeRomBlock(body.data() + fmt::standard::data,
                               u16At(body.data() + fmt::standard::length));
+}
+
+// A turbo block holds the ROM's bytes (flag, payload, checksum) when it
+// plays whole bytes at the ROM's bit timings, or when they end in the
+// ROM's checksum.
+void turboSpeedText(TapeBlock& info, TzxBody body) {
+  namespace t = fmt::turbo;
+  namespace rom = rom_encoding;
+  const std::uint8_t* p = body.data();
+  const std::size_t size = u24At(p + t::length);
+  if (size == 0 || p[t::usedBits] != fmt::maxUsedBits) {
+    return;
+  }
+  const RomBlockInfo block = describeRomBlock(p + t::data, size);
+  const bool romBits =
+      u16At(p + t::zeroPulse) == rom::zeroBitPulse && u16At(p + t::onePulse) == rom::oneBitPulse;
+  if (romBits || (size >= minimumRomBlock && block.checksumOk)) {
+    info.rom = block;
+  }
+}
+
+// The MSX BIOS writes a file as a descriptor block, ten bytes of its type
+// and six of its name, then the file's data blocks.
+void kansasCityText(TapeBlock& info, TzxBody body) {
+  const TzxBody data = kansasCityLayout(body).data;
+  if (data.size() != msxDescriptorSize ||
+      !std::all_of(data.begin(), data.begin() + msxTypeSize,
+                   [&](std::uint8_t byte) { return byte == data[0]; })) {
+    return;
+  }
+  const auto type = std::find_if(std::begin(msxFileTypes), std::end(msxFileTypes),
+                                 [&](const MsxFileType& known) { return known.byte == data[0]; });
+  if (type == std::end(msxFileTypes)) {
+    return;
+  }
+  std::string name = tzxText(data.data() + msxTypeSize, msxDescriptorSize - msxTypeSize);
+  name.erase(name.find_last_not_of(' ') + 1);
+  info.text = std::string("MSX ") + type->name + " file " + name;
 }
 
 void pauseText(TapeBlock& info, TzxBody body) {
@@ -116,6 +173,21 @@ void archiveInfoText(TapeBlock& info, TzxBody body) {
     info.text += (entry > 0 ? listSeparator : "") + archiveTypeName(entries[entry].header[0]) +
                  ": " + textOf(entries[entry]);
   }
+}
+
+std::string kansasCityWarning(TzxBody body) {
+  namespace k = fmt::kansasCity;
+  const unsigned bits = body[k::bitConfig];
+  const bool zero = (bits >> k::nibbleBits) == 0;
+  const bool one = (bits & k::nibbleMask) == 0;
+  if (!zero && !one) {
+    return {};
+  }
+  const std::string sixteen = std::to_string(k::fullNibble);
+  if (zero && one) {
+    return "counts 0 pulses for a 0 bit and for a 1 bit, each played as " + sixteen;
+  }
+  return std::string("counts 0 pulses for a ") + (zero ? "0" : "1") + " bit, played as " + sixteen;
 }
 
 } // namespace Tape_ns

@@ -23,12 +23,18 @@ std::string tzxText(const std::uint8_t* p, std::size_t size);
 
 // The texts of the rows (see TzxText).
 void standardSpeedText(TapeBlock& info, TzxBody body); // the ROM block's header
+void turboSpeedText(TapeBlock& info, TzxBody body);    // the same, for ROM bytes in 0x11
+void kansasCityText(TapeBlock& info, TzxBody body);    // an MSX file descriptor in 0x4B
 void pauseText(TapeBlock& info, TzxBody body);         // "Stop the tape" for 0 ms
 void namedText(TapeBlock& info, TzxBody body);         // 0x21, 0x30: u8 L, L characters
 void selectText(TapeBlock& info, TzxBody body);        // the choices
 void messageText(TapeBlock& info, TzxBody body);       // the message
 void archiveInfoText(TapeBlock& info, TzxBody body);   // every entry, named
 void customInfoText(TapeBlock& info, TzxBody body);    // the name
+
+// The warning of a 0x4B block (see TzxWarn): a count of 0 pulses for a
+// bit, which is played as 16.
+std::string kansasCityWarning(TzxBody body);
 
 } // namespace Tape_ns
 

@@ -13,6 +13,7 @@
 #include "csw/Csw_errors.h"
 #include "sound/File_name.h"
 #include "sound/Sound_error.h"
+#include "ui/Window_layout.h"
 
 using namespace toolkit;
 
@@ -24,15 +25,17 @@ constexpr const char* applicationTitle = "Sinuvane";
 constexpr const char* closeFailedNotice = "A file has not closed.";
 
 // Where the window's settings are kept, and their names.
-constexpr const char* settingsProgram = "Sinuvane";
 constexpr const char* settingsSection = "Converter";
 constexpr const char* negateSetting = "NegateSignal";
 constexpr const char* keepEdgesSetting = "KeepEdges";
+constexpr const char* levelSetting = "Level";
 constexpr const char* folderSetting = "LastFolder";
 constexpr const char* filterSetting = "Filter";
 
-// The box that offers a way past a refusal.
+// The boxes that offer a way past a refusal, for a conversion and for the
+// deck.
 constexpr const char* convertAnywayCaption = "Convert anyway";
+constexpr const char* playAnywayCaption = "Play anyway";
 constexpr const char* pulseTotalWayPast =
     "The header's pulse total is the file's only fault: common tape tools write a wrong one. "
     "Converted anyway, the pulses are counted from the data, as with --ignore-pulse-total.";
@@ -41,12 +44,6 @@ constexpr const char* versionOneWayPast =
     "and its pulses are those of its data, as with --accept-v1.";
 
 // The window's layout, in pixels at the design resolution.
-struct Bounds {
-  int left;
-  int top;
-  int width;
-  int height;
-};
 constexpr Bounds formBounds{0, 0, 610, 250};
 constexpr Bounds label1Bounds{568, 8, 16, 13};
 constexpr Bounds buttonBounds{40, 18, 225, 25};
@@ -57,10 +54,11 @@ constexpr Bounds convertingLabelBounds{8, 9, 185, 24};
 constexpr Bounds progressBarBounds{8, 49, 561, 16};
 constexpr Bounds convertingFileNameBounds{201, 14, 368, 16};
 constexpr Bounds statusBounds{16, 216, 577, 16};
+// The deck's button and the level, in the room right of the first ones.
+constexpr Bounds playTapeBounds{320, 18, 225, 25};
+constexpr LevelPlaces levelPlaces{{320, 66, 100, 13}, {424, 62, 50, 21}, {478, 66, 18, 13}};
 
-constexpr int formFontHeight = -11;
 constexpr int convertingFontHeight = -19;
-constexpr const char* formFontName = "MS Sans Serif";
 
 constexpr int progressMin = 0;
 constexpr int progressMax = 100;
@@ -70,8 +68,6 @@ constexpr int progressStepSize = 1;
 // status line.
 constexpr std::uint64_t tenthsPerSecond = 10;
 constexpr std::uint64_t secondsPerMinute = 60;
-// The first number of two digits.
-constexpr std::uint64_t firstTwoDigitNumber = 10;
 
 // The program's name in its messages.
 constexpr std::string_view programName = "sinuvane";
@@ -109,10 +105,8 @@ std::string playingTime(std::uint64_t samples, std::int32_t sampleRate) {
   const std::uint64_t tenths = (samples * tenthsPerSecond + rate / 2) / rate;
   std::string text = std::to_string(tenths / tenthsPerSecond) + "." +
                      std::to_string(tenths % tenthsPerSecond) + " s";
-  if (const std::uint64_t seconds = samples / rate; seconds >= secondsPerMinute) {
-    const std::uint64_t rest = seconds % secondsPerMinute;
-    text += " (" + std::to_string(seconds / secondsPerMinute) + ":" +
-            (rest < firstTwoDigitNumber ? "0" : "") + std::to_string(rest) + ")";
+  if (samples / rate >= secondsPerMinute) {
+    text += " (" + minutesAndSeconds(samples, static_cast<std::uint32_t>(sampleRate)) + ")";
   }
   return text;
 }
@@ -172,9 +166,22 @@ std::string writtenText(const std::string& fileName) {
   return "Wrote " + fileNameOfPath(written) + ": " + playingTime(samples, sampleRate);
 }
 
-template <class Control> void place(Control* control, const char* name, Bounds bounds) {
-  control->setName(name);
-  control->setBounds(bounds.left, bounds.top, bounds.width, bounds.height);
+// Runs step for fileName, throwing the UI's exception naming the file for
+// the errors step throws, except for a refusal of the CSW reader, which it
+// lets through.
+template <class Step> void runNamingFile(const std::string& fileName, Step&& step) {
+  try {
+    step();
+  } catch (const CodedError<CswError>&) {
+    throw;
+  } catch (const SoundError& error) {
+    // The window stays disabled until the application's exception handler
+    // has shown the error, with the system's reason under the system's
+    // text.
+    throw Exception(error.message(), error.reason(), fileName);
+  } catch (const ErrorFamily& error) {
+    throw Exception(error.what(), {}, fileName);
+  }
 }
 
 } // namespace
@@ -204,28 +211,44 @@ TuserInterface::TuserInterface(TComponent* owner)
   openCSWFileButton->setTabOrder(0);
   openCSWFileButton->OnClick = [this](TObject* sender) { openCSWFileButtonClick(sender); };
 
+  // Both boxes are remembered, and the deck draws its tape as they say.
+  const auto rememberedBox = [this](TCheckBox* box, const char* setting) {
+    box->setChecked(settings.ReadBool(setting, false));
+    box->OnClick = [this, box, setting](TObject*) {
+      settings.WriteBool(setting, box->Checked());
+      if (deckWindow != nullptr) {
+        deckWindow->setDrawing(deckDrawing());
+      }
+    };
+  };
   negateCheckBox = new TCheckBox(this, this);
   place(negateCheckBox, "negateCheckBox", checkBoxBounds);
   negateCheckBox->setCaption("Negate the signal");
   negateCheckBox->setTabOrder(1);
-  negateCheckBox->setChecked(settings.ReadBool(negateSetting, false));
-  negateCheckBox->OnClick = [this](TObject*) {
-    settings.WriteBool(negateSetting, negateCheckBox->Checked());
-  };
+  rememberedBox(negateCheckBox, negateSetting);
 
   keepEdgesCheckBox = new TCheckBox(this, this);
   place(keepEdgesCheckBox, "keepEdgesCheckBox", keepEdgesBounds);
   keepEdgesCheckBox->setCaption("Keep the edge before each pause");
   keepEdgesCheckBox->setTabOrder(2);
-  keepEdgesCheckBox->setChecked(settings.ReadBool(keepEdgesSetting, false));
-  keepEdgesCheckBox->OnClick = [this](TObject*) {
-    settings.WriteBool(keepEdgesSetting, keepEdgesCheckBox->Checked());
-  };
+  rememberedBox(keepEdgesCheckBox, keepEdgesSetting);
+
+  playTapeButton = new TButton(this, this);
+  place(playTapeButton, "playTapeButton", playTapeBounds);
+  playTapeButton->setCaption("Play a tape into the machine...");
+  playTapeButton->setTabOrder(3);
+  playTapeButton->OnClick = [this](TObject* sender) { playTapeButtonClick(sender); };
+
+  const LevelControls level = makeLevelControls(this, settings, levelSetting, levelPlaces);
+  levelLabel = level.caption;
+  levelSpinEdit = level.box;
+  levelPercentLabel = level.percent;
+  levelSpinEdit->setTabOrder(4);
 
   progressPanel = new TPanel(this, this);
   place(progressPanel, "progressPanel", panelBounds);
   progressPanel->setCaption("");
-  progressPanel->setTabOrder(3);
+  progressPanel->setTabOrder(5);
   progressPanel->setVisible(false);
 
   convertingFileLabel = new TLabel(this, progressPanel);
@@ -260,7 +283,7 @@ TuserInterface::TuserInterface(TComponent* owner)
   MainProgram_ns::registerProgressCallback([this] { progressStep(); });
 }
 
-void TuserInterface::openCSWFileButtonClick(TObject*) {
+std::vector<std::string> TuserInterface::chooseFiles(bool several) {
   cSWFileOpenDialog->setInitialDir(settings.ReadString(folderSetting, ""));
   const std::vector<FileFilter> filters = parseFilter(cSWFileOpenDialog->Filter());
   const std::string chosenFilter = settings.ReadString(filterSetting, "");
@@ -270,14 +293,49 @@ void TuserInterface::openCSWFileButtonClick(TObject*) {
       cSWFileOpenDialog->setFilterIndex(static_cast<int>(index) + 1);
     }
   }
+  TOpenOptions options = cSWFileOpenDialog->Options();
+  if (several) {
+    options.insert(ofAllowMultiSelect);
+  } else {
+    options.erase(ofAllowMultiSelect);
+  }
+  cSWFileOpenDialog->setOptions(options);
   if (!cSWFileOpenDialog->Execute()) {
-    return;
+    return {};
   }
   const auto chosen = static_cast<std::size_t>(cSWFileOpenDialog->FilterIndex() - 1);
   if (chosen < filters.size()) {
     settings.WriteString(filterSetting, filters[chosen].description);
   }
-  convertFiles(cSWFileOpenDialog->Files());
+  return cSWFileOpenDialog->Files();
+}
+
+void TuserInterface::openCSWFileButtonClick(TObject*) { convertFiles(chooseFiles(true)); }
+
+void TuserInterface::playTapeButtonClick(TObject*) {
+  const std::vector<std::string> chosen = chooseFiles(false);
+  if (!chosen.empty()) {
+    playTape(chosen.front());
+  }
+}
+
+DeckDrawing TuserInterface::deckDrawing() const {
+  return DeckDrawing{negateCheckBox->Checked(), keepEdgesCheckBox->Checked()};
+}
+
+void TuserInterface::playTape(const std::string& fileName) {
+  rememberFolderOf(fileName);
+  const DeckDrawing drawing = deckDrawing();
+  const auto load = [&] {
+    runNamingFile(fileName, [&] { MainProgram_ns::loadPulses(fileName); });
+  };
+  if (!attemptOfferingWayPast(fileName, drawing.keepEdges, playAnywayCaption, load, {})) {
+    return;
+  }
+  if (deckWindow == nullptr) {
+    deckWindow = new TdeckWindow(this);
+  }
+  deckWindow->putTape(fileName, drawing);
 }
 
 void TuserInterface::convertFiles(const std::vector<std::string>& files) {
@@ -294,21 +352,45 @@ void TuserInterface::convertFiles(const std::vector<std::string>& files) {
 }
 
 void TuserInterface::runConversion(const std::string& fileName, bool keepsEdges) {
-  try {
+  runNamingFile(fileName, [&] {
     MainProgram_ns::keepEdges(keepsEdges);
+    MainProgram_ns::chooseLevel(static_cast<std::uint32_t>(levelSpinEdit->Value()));
     MainProgram_ns::loadPulses(fileName);
     MainProgram_ns::createOutput(fileName);
     MainProgram_ns::synthesiseSineWaves(negateCheckBox->Checked());
     MainProgram_ns::closeOutput();
-  } catch (const CodedError<CswError>&) {
-    throw;
-  } catch (const SoundError& error) {
-    // The window stays disabled until the application's exception handler
-    // has shown the error, with the system's reason under the system's
-    // text.
-    throw Exception(error.message(), error.reason(), fileName);
-  } catch (const ErrorFamily& error) {
-    throw Exception(error.what(), {}, fileName);
+  });
+}
+
+bool TuserInterface::attemptOfferingWayPast(const std::string& fileName, bool keepsEdges,
+                                            const char* proceedCaption,
+                                            const std::function<void()>& attempt,
+                                            const std::function<void()>& beforeAsking) {
+  try {
+    attempt();
+    return true;
+  } catch (const CodedError<CswError>& refusal) {
+    const bool mayHaveAWayPast = refusal.code() == CswError::wrongPulseTotal ||
+                                 refusal.code() == CswError::unsupportedVersion;
+    const WayPast way = mayHaveAWayPast ? refusalWayPast(fileName, keepsEdges) : WayPast::none;
+    if (way == WayPast::none) {
+      throw Exception(refusal.message(), refusal.reason(), fileName);
+    }
+    if (beforeAsking) {
+      beforeAsking();
+    }
+    const std::string why =
+        way == WayPast::ignorePulseTotal ? pulseTotalWayPast : versionOneWayPast;
+    if (!AskToProceed(fileName, withFullStop(refusal.message()) + "\n" + why, proceedCaption)) {
+      return false;
+    }
+    const AllowedWayPast allowed(way);
+    try {
+      attempt();
+    } catch (const CodedError<CswError>& error) {
+      throw Exception(error.message(), error.reason(), fileName);
+    }
+    return true;
   }
 }
 
@@ -317,31 +399,14 @@ void TuserInterface::convertCSWFile(const std::string& fileName) {
   convertingFileNameLabel->setCaption(fileName);
   rememberFolderOf(fileName);
   const bool keepsEdges = keepEdgesCheckBox->Checked();
-  beginConversionDisplay();
-  try {
-    runConversion(fileName, keepsEdges);
-  } catch (const CodedError<CswError>& refusal) {
-    const bool mayHaveAWayPast = refusal.code() == CswError::wrongPulseTotal ||
-                                 refusal.code() == CswError::unsupportedVersion;
-    const WayPast way = mayHaveAWayPast ? refusalWayPast(fileName, keepsEdges) : WayPast::none;
-    if (way == WayPast::none) {
-      throw Exception(refusal.message(), refusal.reason(), fileName);
-    }
-    resetProgressDisplay();
-    const std::string why =
-        way == WayPast::ignorePulseTotal ? pulseTotalWayPast : versionOneWayPast;
-    if (!AskToProceed(fileName, withFullStop(refusal.message()) + "\n" + why,
-                      convertAnywayCaption)) {
-      restoreIdleWindow();
-      return;
-    }
+  const auto conversion = [&] {
     beginConversionDisplay();
-    const AllowedWayPast allowed(way);
-    try {
-      runConversion(fileName, keepsEdges);
-    } catch (const CodedError<CswError>& error) {
-      throw Exception(error.message(), error.reason(), fileName);
-    }
+    runConversion(fileName, keepsEdges);
+  };
+  if (!attemptOfferingWayPast(fileName, keepsEdges, convertAnywayCaption, conversion,
+                              [this] { resetProgressDisplay(); })) {
+    restoreIdleWindow();
+    return;
   }
   statusLabel->setCaption(writtenText(fileName));
   endConversionDisplay();
@@ -413,6 +478,10 @@ int runUserInterface(const std::vector<std::string>& arguments, std::ostream& ou
       Application->Queue([file = command.files.front()] { userInterface->convertCSWFile(file); });
     }
     Application->Run();
+    // No sound plays on while the program ends.
+    if (userInterface->deckWindow != nullptr) {
+      userInterface->deckWindow->eject();
+    }
   } catch (Exception& error) {
     Application->ShowException(error);
   }

@@ -1,5 +1,5 @@
 // Renders the main window to PNG files, idle after a conversion and while
-// converting:
+// converting, and the deck window stopped where its tape says stop:
 //   sinuvane-render-window OUTPUT_FOLDER
 // Run it with QT_QPA_PLATFORM=offscreen to render without a display.
 
@@ -7,9 +7,12 @@
 #include <string>
 
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include "toolkit/Settings_store.h"
 #include "toolkit/qt/Qt_toolkit.h"
+#include "ui/Render_deck.h"
 #include "ui/User_Interface.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +25,9 @@ int main(int argc, char** argv) {
   const std::string tape = "/home/me/tapes/game.csw";
 
   toolkit::Application->Initialize();
+  // The windows as a new user sees them, whatever this user chose.
+  const QTemporaryDir settingsFolder;
+  toolkit::setSettingsRoot(settingsFolder.path().toStdString());
   toolkit::Application->setTitle("Sinuvane");
   toolkit::Application->CreateForm(userInterface);
   userInterface->Show();
@@ -37,5 +43,12 @@ int main(int argc, char** argv) {
   const bool convertingSaved = qtWidget(userInterface)
                                    ->grab()
                                    .save(QString::fromStdString(folder + "/window-converting.png"));
-  return idleSaved && convertingSaved ? 0 : 1;
+
+  userInterface->resetProgressDisplay();
+  userInterface->setEnabled(true);
+  TdeckWindow* deck = showDeckAtItsStop("/home/me/tapes/skylark.tzx");
+  const bool deckSaved =
+      deck != nullptr &&
+      qtWidget(deck)->grab().save(QString::fromStdString(folder + "/deck-window.png"));
+  return idleSaved && convertingSaved && deckSaved ? 0 : 1;
 }

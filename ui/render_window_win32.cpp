@@ -1,5 +1,6 @@
-// Renders the main window to PNG files, idle and while converting, as
-// Windows (or Wine) draws it:
+// Renders the main window to PNG files, idle and while converting, and the
+// deck window stopped where its tape says stop, as Windows (or Wine) draws
+// them:
 //   sinuvane-render-window OUTPUT_FOLDER
 // It copies the window from the screen, so the window must be in front:
 // scripts/render-window-windows.sh runs it under Wine on a virtual display.
@@ -15,6 +16,7 @@
 #include <zlib.h>
 
 #include "toolkit/win32/Win32_toolkit.h"
+#include "ui/Render_deck.h"
 #include "ui/User_Interface.h"
 
 namespace {
@@ -119,6 +121,12 @@ bool saveWindow(HWND window, const std::string& path) {
   return file.good();
 }
 
+// Puts window in front and active, as a window the user just opened.
+void inFront(HWND window) {
+  SetActiveWindow(window);
+  SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -132,9 +140,7 @@ int main(int argc, char** argv) {
   toolkit::Application->CreateForm(userInterface);
   userInterface->Show();
   const HWND window = toolkit::win32Window(userInterface);
-  // In front and active, as a window the user just opened.
-  SetActiveWindow(window);
-  SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
+  inFront(window);
   // Idle after a conversion: the status line says what was written.
   userInterface->statusLabel->setCaption("Wrote C:\\tapes\\game.wav: 10.6 s");
   const bool idleSaved = saveWindow(window, folder + "/window-windows-idle.png");
@@ -145,5 +151,15 @@ int main(int argc, char** argv) {
   userInterface->convertingProgressBar->setPosition(convertingPosition);
   userInterface->Repaint();
   const bool convertingSaved = saveWindow(window, folder + "/window-windows-converting.png");
-  return idleSaved && convertingSaved ? 0 : 1;
+
+  userInterface->resetProgressDisplay();
+  userInterface->setEnabled(true);
+  TdeckWindow* deck = showDeckAtItsStop("C:\\tapes\\skylark.tzx");
+  bool deckSaved = false;
+  if (deck != nullptr) {
+    const HWND deckWindow = toolkit::win32Window(deck);
+    inFront(deckWindow);
+    deckSaved = saveWindow(deckWindow, folder + "/deck-window-windows.png");
+  }
+  return idleSaved && convertingSaved && deckSaved ? 0 : 1;
 }

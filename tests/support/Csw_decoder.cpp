@@ -53,9 +53,10 @@ Bytes rleBytes(const std::uint8_t* data, std::size_t size, std::size_t limit,
   }
   inflateEnd(&stream);
   decoded.tooLarge = inflated.size() > limit;
-  // Z_BUF_ERROR: the input ended without the stream's end, which the reader
-  // takes as the end of the data.
+  // Z_BUF_ERROR, or Z_OK with the input taken: the input ended without the
+  // stream's end, a cut stream.
   decoded.damaged = result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR;
+  decoded.streamCut = !decoded.damaged && !decoded.tooLarge && result != Z_STREAM_END;
   return inflated;
 }
 

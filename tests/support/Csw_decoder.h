@@ -21,6 +21,9 @@ struct DecodedPulses {
   bool damaged = false;
   // The data end inside the four length bytes of a long pulse.
   bool cut = false;
+  // Z-RLE data whose zlib stream began and ends with the file, before its
+  // own end: a cut file.
+  bool streamCut = false;
   // A long pulse of length 0 ended the pulses.
   bool endedByZero = false;
   // That pulse's last byte is the last inflated byte of Z-RLE data: the

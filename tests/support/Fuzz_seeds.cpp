@@ -5,6 +5,7 @@
 
 #include "tests/support/Cas_builder.h"
 #include "tests/support/C64_tap_builder.h"
+#include "tests/support/Cdt_tsx_builder.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
 #include "tests/support/Tape_signal.h"
@@ -264,8 +265,34 @@ std::vector<FuzzSeed> tzxFuzzSeeds() {
                                 .message(5, "Start the tape")
                                 .groupEnd()
                                 .glue()
-                                .extension(0x4B, {1, 2, 3})
+                                .extension(0x4C, {1, 2, 3})
                                 .pureTone(5, 1));
+  {
+    // MSX blocks, and the framings and pulse counts 0x4B allows.
+    add("kansas-city-msx", TzxBuilder(1, 21)
+                               .kansasCity(msxBlock(msxDescriptor(0xD3, "SEED"), shortPilot, 1))
+                               .kansasCity(msxBlock({0x41, 0x00, 0xFF}, shortPilot, 0)));
+    TzxKansasCity framed;
+    framed.pilotPulse = 300;
+    framed.pilotCount = 3;
+    framed.zeroPulse = 100;
+    framed.onePulse = 0;
+    framed.bitConfig = 0x03;
+    framed.byteConfig = 0xF9;
+    framed.data = {0x80, 0x01};
+    add("kansas-city-framed",
+        TzxBuilder().kansasCity(framed).loopStart(2).kansasCity(framed).loopEnd());
+  }
+  // The CPC's blocks: a firmware header and data in turbo blocks, its
+  // machines, a pause of 0 ms and a 48K stop (a CDT file's rules).
+  add("cpc-firmware-blocks",
+      TzxBuilder()
+          .hardwareType({{0x00, 0x15, 0x01}, {0x00, 0x19, 0x03}})
+          .turbo(cpcFirmwareData(cpcHeaderSync, cpcHeader("SEED", 1, true, 2, 4, 0x4000, 0x4000)),
+                 cpcTurbo(cpc2000Baud, 0))
+          .pause(0)
+          .stopIf48k()
+          .turbo(cpcFirmwareData(cpcDataSync, {1, 2, 3, 4}), cpcTurbo(cpc2000Baud, 1)));
   return seeds;
 }
 

@@ -107,6 +107,19 @@ Bytes pzxPause(std::uint32_t duration, bool high) {
 
 Bytes pzxStop(std::uint16_t flags) { return pzxBlock("STOP", le16(flags)); }
 
+Bytes pzxRomBlock(const Bytes& block) {
+  constexpr std::uint16_t romTail = 945;
+  constexpr std::uint32_t secondOfPause = 3500000;
+  constexpr std::uint8_t firstDataFlag = 0x80;
+  constexpr std::uint16_t headerPilot = 8063;
+  constexpr std::uint16_t dataPilot = 3223;
+  const std::uint16_t pilot = block.front() < firstDataFlag ? headerPilot : dataPilot;
+  return pzxPulses({{2168, pilot}, {667}, {735}}) +
+         pzxData(static_cast<std::uint32_t>(bitsPerByte * block.size()), true, romTail,
+                 {855, 855}, {1710, 1710}, block) +
+         pzxPause(secondOfPause, false);
+}
+
 std::vector<std::string> operator+(std::vector<std::string> first,
                                    const std::vector<std::string>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -192,6 +205,22 @@ std::vector<std::string> romBlockLines(const Bytes& block, std::uint32_t pauseMs
   lines.push_back(std::to_string(tPerMs) + " H");
   lines.push_back(std::to_string((pauseMs - 1) * tPerMs) + " L end");
   return lines;
+}
+
+std::string eventsText(const std::vector<Tape_ns::TapeEvent>& events) {
+  std::string text;
+  for (const Tape_ns::TapeEvent& event : events) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    text += event.level == Tape_ns::Level::high  ? 'H'
+            : event.level == Tape_ns::Level::low ? 'L'
+                                                 : 'T';
+    text += std::to_string(event.duration);
+    text += event.blockEnd ? "|" : "";
+    text += event.stop ? "!" : "";
+  }
+  return text;
 }
 
 } // namespace test_support

@@ -61,6 +61,11 @@ Bytes pzxPause(std::uint32_t duration, bool high);
 // A STOP block with its flags.
 Bytes pzxStop(std::uint16_t flags = 0);
 
+// A ROM block (flag, payload, checksum) as PZX holds it: its pilot and
+// syncs, its bytes in the ROM's encoding from a high start with the ROM's
+// tail, then 1000 ms of low pause.
+Bytes pzxRomBlock(const Bytes& block);
+
 // ---------------------------------------------------------------- recording
 
 // What a reader played, written compactly. An event is "DURATION LEVEL"
@@ -98,6 +103,11 @@ private:
   std::vector<Item> items;
   mutable std::vector<std::string> text; // lines(), made when asked
 };
+
+// Events as the format sheets write pulse lists: L or H (T for a toggle)
+// and the duration, then | when a block ends there and ! when the tape
+// stops, separated by spaces: "L5 H3| L9".
+std::string eventsText(const std::vector<Tape_ns::TapeEvent>& events);
 
 // The lines of first followed by those of second.
 std::vector<std::string> operator+(std::vector<std::string> first,

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "tests/support/Csw_builder.h"
+#include "tests/support/Tape_builder.h"
+#include "tests/support/Test_plumbing.h"
 
 namespace test_support {
 
@@ -299,6 +301,30 @@ TzxBuilder::archiveInfo(const std::vector<std::pair<std::uint8_t, std::string>>&
   return block(0x32, body);
 }
 
+TzxBuilder& TzxBuilder::hardwareType(const std::vector<std::array<std::uint8_t, 3>>& entries) {
+  Bytes body{static_cast<std::uint8_t>(entries.size())};
+  for (const auto& entry : entries) {
+    body.insert(body.end(), entry.begin(), entry.end());
+  }
+  return block(0x33, body);
+}
+
+TzxBuilder& TzxBuilder::kansasCity(const TzxKansasCity& kansasCity) {
+  constexpr std::uint32_t fixed = 12;
+  Bytes body;
+  put32(body,
+        kansasCity.length.value_or(fixed + static_cast<std::uint32_t>(kansasCity.data.size())));
+  put16(body, kansasCity.pauseMs);
+  put16(body, kansasCity.pilotPulse);
+  put16(body, kansasCity.pilotCount);
+  put16(body, kansasCity.zeroPulse);
+  put16(body, kansasCity.onePulse);
+  body.push_back(kansasCity.bitConfig);
+  body.push_back(kansasCity.byteConfig);
+  body.insert(body.end(), kansasCity.data.begin(), kansasCity.data.end());
+  return block(0x4B, body);
+}
+
 TzxBuilder& TzxBuilder::glue(std::uint8_t major) {
   Bytes body;
   putText(body, "XTape!\x1A");
@@ -312,6 +338,18 @@ TzxBuilder& TzxBuilder::extension(std::uint8_t id, const Bytes& rest) {
   put32(body, static_cast<std::uint32_t>(rest.size()));
   body.insert(body.end(), rest.begin(), rest.end());
   return block(id, body);
+}
+
+std::vector<RomTapeImage> romTestImages(const RomTape& tape) {
+  Bytes tap;
+  TzxBuilder tzx;
+  Bytes pzx = pzxHeader();
+  for (const Bytes& block : tape.blocks) {
+    tap = tap + tapBlock(block);
+    tzx.standard(block);
+    pzx = pzx + pzxRomBlock(block);
+  }
+  return {{"TAP", ".tap", tap}, {"TZX", ".tzx", tzx.bytes()}, {"PZX", ".pzx", pzx}};
 }
 
 } // namespace test_support

@@ -7,6 +7,7 @@
 // builder, so a tape reads as a chain; raw() appends any bytes at all, for
 // broken and unknown blocks.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,21 @@ struct TzxGeneralized {
   std::vector<std::uint16_t> dataStream;        // symbol numbers, packed MSB first
   std::optional<std::uint32_t> dataSymbolCount; // TOTD; unset means dataStream.size()
   std::optional<std::uint32_t> length;          // the block's u32; unset means the right one
+};
+
+// A Kansas City Standard data block (0x4B); the MSX BIOS's values at 1200
+// baud by default: one start bit 0, eight data bits least significant
+// first, two stop bits 1; a 0 bit two pulses of 1458 T, a 1 bit four of 729.
+struct TzxKansasCity {
+  std::optional<std::uint32_t> length{}; // the block's u32; unset means 12 + the data
+  std::uint16_t pauseMs = 0;             // pause after the block
+  std::uint16_t pilotPulse = 729;        // one pilot pulse, T
+  std::uint16_t pilotCount = 0;          // pilot pulses
+  std::uint16_t zeroPulse = 1458;        // each pulse of a 0 bit, T
+  std::uint16_t onePulse = 729;          // each pulse of a 1 bit, T
+  std::uint8_t bitConfig = 0x24;         // pulses of a 0 bit (high nibble) and a 1 bit (low)
+  std::uint8_t byteConfig = 0x54;        // leading and trailing bits, their values, the order
+  Bytes data{};                          // the bytes
 };
 
 // Appends TZX blocks to a file header.
@@ -108,6 +124,10 @@ public:
   TzxBuilder& message(std::uint8_t seconds, const std::string& text);
   // 0x32: entries of a type and a text.
   TzxBuilder& archiveInfo(const std::vector<std::pair<std::uint8_t, std::string>>& entries);
+  // 0x33: entries of a hardware type, an ID and a value.
+  TzxBuilder& hardwareType(const std::vector<std::array<std::uint8_t, 3>>& entries);
+  // 0x4B.
+  TzxBuilder& kansasCity(const TzxKansasCity& block);
   // 0x5A: glue of the given major version.
   TzxBuilder& glue(std::uint8_t major = 1);
   // A block of this ID with a u32 length and the body after it, as
@@ -125,6 +145,17 @@ private:
 
   Bytes file; // the file so far
 };
+
+// One tape of the loading checks as a tape image.
+struct RomTapeImage {
+  std::string format;    // "TAP", "TZX" or "PZX"
+  std::string extension; // the file name's ending: ".tap", ...
+  Bytes file;            // the file's bytes
+};
+
+// The blocks of tape, each with the ROM's timings and 1000 ms of pause
+// after it, as a TAP, a TZX and a PZX file.
+std::vector<RomTapeImage> romTestImages(const RomTape& tape);
 
 } // namespace test_support
 

@@ -6,6 +6,7 @@
 // or messages to the Win32 windows (Window_probe_win32.cpp). The same tests
 // run on both.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,39 @@ void waitUntilShown(const toolkit::TControl* window);
 
 // What the window's frame offers.
 Frame frame(const toolkit::TControl* window);
+// Closes the window as its close button does, and handles the events the
+// close brings.
+void closeWindow(const toolkit::TControl* window);
+
+// The headings of a list view's columns, left to right.
+std::vector<std::string> columns(const toolkit::TControl* list);
+// The texts a list view shows, a row at a time, one a column.
+std::vector<std::vector<std::string>> rows(const toolkit::TControl* list);
+// The row a list view shows selected, or -1.
+int selectedRow(const toolkit::TControl* list);
+// Double-clicks row (from 0) of a list view as a user does with the mouse.
+void doubleClickRow(const toolkit::TControl* list, int row);
+
+// The number a spin edit shows.
+int spinValue(const toolkit::TControl* box);
+// Puts value into a spin edit's box as the user's typing does, once it is
+// complete, and handles the events that brings.
+void enterValue(const toolkit::TControl* box, int value);
+
+// Presses and releases key in the window as a user does: it goes to the
+// control with the focus (the window when none of its controls has it),
+// and the events it brings are handled.
+void pressKey(const toolkit::TControl* window, toolkit::TKey key);
+// Puts the focus on the control as a click on it does.
+void focus(const toolkit::TControl* control);
+
+// Whether the timer runs.
+bool running(const toolkit::TTimer* timer);
+// Runs the timer once, as the end of its interval does, when it runs.
+void tick(const toolkit::TTimer* timer);
+// Handles the events as they come, as the event loop does, until condition
+// holds, at most a minute; returns whether it held.
+bool waitUntil(const std::function<bool()>& condition);
 
 // Drops files on the window as a file manager does, and handles the events
 // the drop brings.

@@ -1,12 +1,15 @@
 #include "tests/support/Window_probe.h"
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include "toolkit/Settings_store.h"
@@ -93,8 +96,7 @@ void queueSpaceBar(const toolkit::TControl* control) {
 void processEvents() {
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    toolkit::win32HandleMessage(message);
   }
 }
 
@@ -111,6 +113,166 @@ Frame frame(const toolkit::TControl* window) {
 
 std::string faceFor(const toolkit::TFont& font) {
   return toolkit::utf8Text(toolkit::win32FaceName(font));
+}
+
+namespace {
+
+// The most UTF-16 units of a list view's cell or heading read.
+constexpr int longestCell = 256;
+// How long a wait for what a test waits for lasts at most, and how long
+// one wait for a message lasts before the condition is asked again.
+constexpr auto patience = std::chrono::seconds(60);
+constexpr DWORD messageWaitMs = 10;
+// The lParam of a key's press and of its release: one press, and the
+// release's bits of a key that was down and goes up.
+constexpr LPARAM keyPressBits = 1;
+constexpr LPARAM keyReleaseBits = static_cast<LPARAM>(0xC0000001);
+
+// The virtual key of a key.
+WPARAM virtualKeyOf(toolkit::TKey key) {
+  switch (key) {
+  case toolkit::TKey::space:
+    return VK_SPACE;
+  case toolkit::TKey::enter:
+    return VK_RETURN;
+  case toolkit::TKey::left:
+    return VK_LEFT;
+  case toolkit::TKey::right:
+    return VK_RIGHT;
+  case toolkit::TKey::up:
+    return VK_UP;
+  case toolkit::TKey::down:
+    return VK_DOWN;
+  case toolkit::TKey::none:
+    break;
+  }
+  return 0;
+}
+
+// The number of a list view's columns.
+int columnCount(HWND list) {
+  const auto header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  return static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+}
+
+// The text of a spin edit's box: its frame's first child.
+HWND spinBoxOf(const toolkit::TControl* box) {
+  return FindWindowExW(win32Window(box), nullptr, L"EDIT", nullptr);
+}
+
+} // namespace
+
+void closeWindow(const toolkit::TControl* window) {
+  SendMessageW(win32Window(window), WM_CLOSE, 0, 0);
+  processEvents();
+}
+
+std::vector<std::string> columns(const toolkit::TControl* list) {
+  const HWND window = win32Window(list);
+  std::vector<std::string> headings;
+  for (int column = 0; column < columnCount(window); ++column) {
+    std::array<wchar_t, longestCell> text{};
+    LVCOLUMNW asked{};
+    asked.mask = LVCF_TEXT;
+    asked.pszText = text.data();
+    asked.cchTextMax = longestCell;
+    SendMessageW(window, LVM_GETCOLUMNW, static_cast<WPARAM>(column),
+                 reinterpret_cast<LPARAM>(&asked));
+    headings.push_back(toolkit::utf8Text(text.data()));
+  }
+  return headings;
+}
+
+std::vector<std::vector<std::string>> rows(const toolkit::TControl* list) {
+  const HWND window = win32Window(list);
+  std::vector<std::vector<std::string>> shown;
+  const auto count = static_cast<int>(SendMessageW(window, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < columnCount(window); ++column) {
+      std::array<wchar_t, longestCell> text{};
+      LVITEMW asked{};
+      asked.iSubItem = column;
+      asked.pszText = text.data();
+      asked.cchTextMax = longestCell;
+      SendMessageW(window, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&asked));
+      cells.push_back(toolkit::utf8Text(text.data()));
+    }
+    shown.push_back(cells);
+  }
+  return shown;
+}
+
+int selectedRow(const toolkit::TControl* list) {
+  return static_cast<int>(SendMessageW(win32Window(list), LVM_GETNEXTITEM,
+                                       static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void doubleClickRow(const toolkit::TControl* list, int row) {
+  const HWND window = win32Window(list);
+  SendMessageW(window, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  RECT bounds{};
+  bounds.left = LVIR_LABEL;
+  SendMessageW(window, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds));
+  const LPARAM centre = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+  SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, centre);
+  SendMessageW(window, WM_LBUTTONUP, 0, centre);
+  processEvents();
+}
+
+int spinValue(const toolkit::TControl* box) {
+  const HWND edit = spinBoxOf(box);
+  std::array<wchar_t, longestCell> text{};
+  GetWindowTextW(edit, text.data(), longestCell);
+  return std::atoi(toolkit::utf8Text(text.data()).c_str());
+}
+
+void enterValue(const toolkit::TControl* box, int value) {
+  SetWindowTextW(spinBoxOf(box), toolkit::wideText(std::to_string(value)).c_str());
+  processEvents();
+}
+
+void pressKey(const toolkit::TControl* window, toolkit::TKey key) {
+  const HWND form = win32Window(window);
+  HWND target = GetFocus();
+  if (target == nullptr || GetAncestor(target, GA_ROOT) != form) {
+    target = form;
+  }
+  const WPARAM virtualKey = virtualKeyOf(key);
+  PostMessageW(target, WM_KEYDOWN, virtualKey, keyPressBits);
+  PostMessageW(target, WM_KEYUP, virtualKey, keyReleaseBits);
+  processEvents();
+}
+
+void focus(const toolkit::TControl* control) {
+  HWND window = win32Window(control);
+  if (const HWND edit = FindWindowExW(window, nullptr, L"EDIT", nullptr); edit != nullptr) {
+    window = edit;
+  }
+  SetForegroundWindow(GetAncestor(window, GA_ROOT));
+  SetFocus(window);
+  processEvents();
+}
+
+bool running(const toolkit::TTimer* timer) { return toolkit::win32TimerId(timer) != 0; }
+
+void tick(const toolkit::TTimer* timer) {
+  if (running(timer)) {
+    SendMessageW(toolkit::win32TimerWindow(), WM_TIMER, toolkit::win32TimerId(timer), 0);
+  }
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, messageWaitMs, QS_ALLINPUT);
+    processEvents();
+  }
+  return true;
 }
 
 void dropFiles(const toolkit::TControl* window, const std::vector<std::string>& files) {

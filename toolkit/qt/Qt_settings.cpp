@@ -46,6 +46,13 @@ std::string TSettingsStore::ReadString(const std::string& name,
   return value.isValid() ? value.toString().toStdString() : fallback;
 }
 
+int TSettingsStore::ReadInteger(const std::string& name, int fallback) const {
+  const QVariant value = settingsOf(program).value(keyOf(section, name));
+  bool isNumber = false;
+  const int number = value.toInt(&isNumber);
+  return isNumber ? number : fallback;
+}
+
 void TSettingsStore::WriteBool(const std::string& name, bool value) {
   QSettings settings = settingsOf(program);
   settings.setValue(keyOf(section, name), value);
@@ -55,6 +62,12 @@ void TSettingsStore::WriteBool(const std::string& name, bool value) {
 void TSettingsStore::WriteString(const std::string& name, const std::string& value) {
   QSettings settings = settingsOf(program);
   settings.setValue(keyOf(section, name), toQString(value));
+  settings.sync();
+}
+
+void TSettingsStore::WriteInteger(const std::string& name, int value) {
+  QSettings settings = settingsOf(program);
+  settings.setValue(keyOf(section, name), value);
   settings.sync();
 }
 

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -35,8 +38,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -139,16 +144,40 @@ std::vector<std::string> droppedFiles(const QMimeData* data) {
   return files;
 }
 
-// The top-level widget of a form; it tells the form when it is closed and
-// when files are dropped on it.
+// The key of TKey that a Qt key is; TKey::none for any other.
+TKey keyOf(int qtKey) {
+  switch (qtKey) {
+  case Qt::Key_Space:
+    return TKey::space;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    return TKey::enter;
+  case Qt::Key_Left:
+    return TKey::left;
+  case Qt::Key_Right:
+    return TKey::right;
+  case Qt::Key_Up:
+    return TKey::up;
+  case Qt::Key_Down:
+    return TKey::down;
+  default:
+    return TKey::none;
+  }
+}
+
+// The top-level widget of a form; it tells the form when it is closed, when
+// files are dropped on it and, before the widget with the focus sees them,
+// the keys pressed in it.
 class FormWidget : public QWidget {
 public:
-  FormWidget() = default;
+  FormWidget() { qApp->installEventFilter(this); }
 
   // Runs when the window has been closed.
   std::function<void()> onClosed;
   // Runs with the files dropped on the window.
   std::function<void(const std::vector<std::string>&)> onDrop;
+  // Runs with a key pressed in the window; returns whether it took the key.
+  std::function<bool(TKey)> onKey;
 
 protected:
   // Lets the window close, then tells the form.
@@ -180,6 +209,44 @@ protected:
       }
     });
   }
+
+  // Shows the form a key pressed in its window first, once: where Qt
+  // delivers it, to the widget with the focus (the window itself when none
+  // of its widgets has it). The release of a key taken is taken too, so that a button
+  // with the focus is not clicked by it.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType()) {
+      return QWidget::eventFilter(watched, event);
+    }
+    const auto* receiver = static_cast<QWidget*>(watched);
+    const QWidget* focused = QApplication::focusWidget();
+    const bool focusedHere = focused != nullptr && focused->window() == this;
+    const bool inThisWindow = receiver->window() == this &&
+                              (receiver == focused || (receiver == this && !focusedHere));
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const TKey key = keyOf(keyEvent->key());
+    if (!inThisWindow || key == TKey::none || !onKey) {
+      return QWidget::eventFilter(watched, event);
+    }
+    if (press) {
+      if (onKey(key)) {
+        taken.insert(key);
+        return true;
+      }
+      return false;
+    }
+    if (taken.count(key) != 0) {
+      if (!keyEvent->isAutoRepeat()) {
+        taken.erase(key);
+      }
+      return true;
+    }
+    return false;
+  }
+
+private:
+  std::set<TKey> taken; // the keys taken while they are down
 };
 
 // A raised panel with its caption drawn in the centre.
@@ -328,13 +395,15 @@ void TWinControl::applyTabChain() {
 // ---- TForm
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr, nativeFor(new FormWidget)) {
-  static_cast<FormWidget*>(qtWidget(this))->onClosed = [this] {
+  auto* window = static_cast<FormWidget*>(qtWidget(this));
+  window->onClosed = [this] {
+    Closed();
     if (Application->MainForm() == this) {
       Application->Terminate();
     }
   };
-  static_cast<FormWidget*>(qtWidget(this))->onDrop =
-      [this](const std::vector<std::string>& files) { DropFiles(files); };
+  window->onDrop = [this](const std::vector<std::string>& files) { DropFiles(files); };
+  window->onKey = [this](TKey key) { return KeyDown(key); };
   setBorderIcons(borderIcons);
   qtWidget(this)->setAutoFillBackground(true);
   setColor(color);
@@ -346,6 +415,7 @@ TForm::~TForm() {
   if (qtWidget(this) != nullptr) {
     static_cast<FormWidget*>(qtWidget(this))->onClosed = nullptr;
     static_cast<FormWidget*>(qtWidget(this))->onDrop = nullptr;
+    static_cast<FormWidget*>(qtWidget(this))->onKey = nullptr;
   }
 }
 
@@ -580,6 +650,126 @@ void TProgressBar::apply() {
   bar->setRange(minimum, maximum);
   bar->setValue(current);
 }
+
+// ---- TSpinEdit
+
+TSpinEdit::TSpinEdit(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, nativeFor(new QSpinBox(parentWidget(parent)))) {
+  auto* box = static_cast<QSpinBox*>(qtWidget(this));
+  // A value typed counts once it is complete: on Return or when the focus
+  // leaves, as the arrows' steps do at once.
+  box->setKeyboardTracking(false);
+  apply(minimum);
+  QObject::connect(box, &QSpinBox::valueChanged, [this] { runEventHandler(OnChange, this); });
+}
+
+void TSpinEdit::apply(int value) {
+  auto* box = static_cast<QSpinBox*>(qtWidget(this));
+  const QSignalBlocker quiet(box);
+  box->setRange(minimum, maximum);
+  box->setValue(value);
+}
+
+int TSpinEdit::Value() const { return static_cast<QSpinBox*>(qtWidget(this))->value(); }
+
+// ---- TListView
+
+namespace {
+
+// The tree widget that shows a list view as a list of rows.
+QTreeWidget* treeOf(const TListView* list) { return static_cast<QTreeWidget*>(qtWidget(list)); }
+
+} // namespace
+
+TListView::TListView(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, nativeFor(new QTreeWidget(parentWidget(parent)))) {
+  QTreeWidget* tree = treeOf(this);
+  tree->setRootIsDecorated(false);
+  tree->setItemsExpandable(false);
+  tree->setUniformRowHeights(true);
+  tree->setAllColumnsShowFocus(true);
+  tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree->header()->setSectionsMovable(false);
+  tree->header()->setStretchLastSection(false);
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked,
+                   [this](QTreeWidgetItem* item, int) {
+                     DblClickRow(treeOf(this)->indexOfTopLevelItem(item));
+                   });
+}
+
+void TListView::setColumns(const std::vector<TListColumn>& columns) {
+  QTreeWidget* tree = treeOf(this);
+  QStringList headings;
+  for (const TListColumn& column : columns) {
+    headings.append(toQString(column.caption));
+  }
+  tree->setColumnCount(static_cast<int>(columns.size()));
+  tree->setHeaderLabels(headings);
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    tree->setColumnWidth(static_cast<int>(index), columns[index].width);
+  }
+}
+
+void TListView::setRows(const std::vector<std::vector<std::string>>& rows) {
+  shownRows = rows;
+  QTreeWidget* tree = treeOf(this);
+  tree->clear();
+  QList<QTreeWidgetItem*> items;
+  for (const auto& row : rows) {
+    QStringList cells;
+    for (const std::string& cell : row) {
+      cells.append(toQString(cell));
+    }
+    items.append(new QTreeWidgetItem(cells));
+  }
+  tree->addTopLevelItems(items);
+}
+
+void TListView::setItemIndex(int row) {
+  QTreeWidget* tree = treeOf(this);
+  QTreeWidgetItem* item = tree->topLevelItem(row);
+  if (item == nullptr) {
+    tree->clearSelection();
+    return;
+  }
+  tree->setCurrentItem(item);
+  tree->scrollToItem(item);
+}
+
+int TListView::ItemIndex() const {
+  const QList<QTreeWidgetItem*> selected = treeOf(this)->selectedItems();
+  return selected.isEmpty() ? -1 : treeOf(this)->indexOfTopLevelItem(selected.front());
+}
+
+// ---- TTimer
+
+struct NativeTimer {
+  QTimer timer; // Qt's timer
+};
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), nativeTimer(new NativeTimer) {
+  // The deck's owner feeds the sound output every few ms: a coarse timer's
+  // 5 % would not matter, but its grouping of timers would.
+  nativeTimer->timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&nativeTimer->timer, &QTimer::timeout,
+                   [this] { runEventHandler(OnTimer, this); });
+  apply();
+}
+
+TTimer::~TTimer() { delete nativeTimer; }
+
+void TTimer::apply() {
+  nativeTimer->timer.setInterval(interval);
+  if (running) {
+    nativeTimer->timer.start();
+  } else {
+    nativeTimer->timer.stop();
+  }
+}
+
+QTimer* qtTimer(const TTimer* timer) { return &timer->native()->timer; }
 
 // ---- filters
 

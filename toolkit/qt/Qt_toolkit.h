@@ -13,12 +13,16 @@
 
 class QFileDialog;
 class QFont;
+class QTimer;
 class QWidget;
 
 namespace toolkit {
 
 // The widget of a control.
 QWidget* qtWidget(const TControl* control);
+
+// Qt's timer of a timer.
+QTimer* qtTimer(const TTimer* timer);
 
 // The installed face used for name: the substitute when name is a face that
 // Linux desktops lack ("MS Sans Serif"), else name itself.

@@ -1,6 +1,6 @@
 // The Win32 backend's settings store, over the registry of the user:
 // HKEY_CURRENT_USER\Software\PROGRAM\SECTION, bools as DWORD values 0 and 1,
-// strings as REG_SZ values.
+// whole numbers as DWORD values, strings as REG_SZ values.
 
 #include "toolkit/Settings_store.h"
 
@@ -79,6 +79,11 @@ std::string TSettingsStore::ReadString(const std::string& name,
   return value ? utf8Text(*value) : fallback;
 }
 
+int TSettingsStore::ReadInteger(const std::string& name, int fallback) const {
+  const auto value = readNumber(keyOf(program, section), name);
+  return value ? static_cast<int>(*value) : fallback;
+}
+
 void TSettingsStore::WriteBool(const std::string& name, bool value) {
   const DWORD data = value ? 1 : 0;
   writeValue(keyOf(program, section), name, REG_DWORD, &data, sizeof(data));
@@ -88,6 +93,11 @@ void TSettingsStore::WriteString(const std::string& name, const std::string& val
   const std::wstring data = wideText(value);
   writeValue(keyOf(program, section), name, REG_SZ, data.c_str(),
              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+void TSettingsStore::WriteInteger(const std::string& name, int value) {
+  const auto data = static_cast<DWORD>(value);
+  writeValue(keyOf(program, section), name, REG_DWORD, &data, sizeof(data));
 }
 
 void setSettingsRoot(const std::string& root) { settingsRoot = root.empty() ? defaultRoot : root; }

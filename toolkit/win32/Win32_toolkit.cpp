@@ -5,9 +5,16 @@
 #include "toolkit/win32/Win32_toolkit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
+
+#include <array>
+#include <optional>
+#include <string>
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -26,13 +33,24 @@ struct NativeControl {
   std::string caption;         // a panel's centred text
   bool isButton = false;       // a push button: its clicks run OnClick
   bool isCheckBox = false;     // a check box: its clicks run OnClick
+  bool isListView = false;     // a list view: its double clicks run OnDblClick
+  HWND edit = nullptr;         // a spin edit's box of text, inside window
+  HWND arrows = nullptr;       // a spin edit's up-down arrows, inside window
+  int shownValue = 0;          // a spin edit's value, as last typed or set
+  bool quiet = false;          // a spin edit's text is being set: no OnChange
 };
 
 namespace {
 
-// The window classes of the form and of the panel.
+// The window classes of the form, of the panel, of the spin edit's frame
+// around its box and arrows, and of the window whose messages run the
+// timers.
 constexpr const wchar_t* formClass = L"SinuvaneForm";
 constexpr const wchar_t* panelClass = L"SinuvanePanel";
+constexpr const wchar_t* spinClass = L"SinuvaneSpin";
+constexpr const wchar_t* timerClass = L"SinuvaneTimers";
+// The longest window class name compared, with its NUL.
+constexpr int classNameRoom = 32;
 // The property of a form's or a panel's window that holds its font.
 constexpr const wchar_t* fontProperty = L"SinuvaneFont";
 // Posted to the main form: run the queued calls.
@@ -190,6 +208,17 @@ bool handleChildMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     }
     return false;
   }
+  case WM_NOTIFY: {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    NativeControl* child = nativeOf(header->hwndFrom);
+    if (child != nullptr && child->isListView && header->code == NM_DBLCLK) {
+      const int row = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem;
+      static_cast<TListView*>(child->control)->DblClickRow(row);
+      result = 0;
+      return true;
+    }
+    return false;
+  }
   case WM_CTLCOLORSTATIC:
   case WM_CTLCOLORBTN: {
     NativeControl* child = nativeOf(reinterpret_cast<HWND>(lParam));
@@ -219,8 +248,11 @@ LRESULT CALLBACK formProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     // The window goes when the form does; closing hides it, and closing the
     // main form ends the application.
     ShowWindow(window, SW_HIDE);
-    if (form != nullptr && Application->MainForm() == form) {
-      Application->Terminate();
+    if (form != nullptr) {
+      form->Closed();
+      if (Application->MainForm() == form) {
+        Application->Terminate();
+      }
     }
     return 0;
   case WM_GETMINMAXINFO:
@@ -312,6 +344,87 @@ LRESULT CALLBACK panelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// The number a spin edit's text says, when it is one between its limits.
+std::optional<int> typedValue(const NativeControl& native, const TSpinEdit& box) {
+  const std::string text = utf8Text([&] {
+    const int length = GetWindowTextLengthW(native.edit);
+    std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
+    typed.resize(static_cast<std::size_t>(
+        std::max(GetWindowTextW(native.edit, typed.data(), length + 1), 0)));
+    return typed;
+  }());
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty() ||
+      value < box.MinValue() || value > box.MaxValue()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The frame of a spin edit: it holds the box of text and the arrows beside
+// it, gives the box the focus and the font, and tells the spin edit when
+// the user has changed its number.
+LRESULT CALLBACK spinProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (message != WM_COMMAND && handleChildMessage(window, message, wParam, lParam, result)) {
+    if (message == WM_SETFONT) {
+      if (const NativeControl* native = nativeOf(window); native != nullptr) {
+        SendMessageW(native->edit, WM_SETFONT, wParam, lParam);
+      }
+    }
+    return result;
+  }
+  NativeControl* native = nativeOf(window);
+  switch (message) {
+  case WM_SIZE:
+    if (native != nullptr) {
+      const int width = LOWORD(lParam);
+      const int height = HIWORD(lParam);
+      const int arrowsWidth = std::min(GetSystemMetrics(SM_CXVSCROLL), width);
+      MoveWindow(native->edit, 0, 0, width - arrowsWidth, height, TRUE);
+      MoveWindow(native->arrows, width - arrowsWidth, 0, arrowsWidth, height, TRUE);
+    }
+    return 0;
+  case WM_SETFOCUS:
+    if (native != nullptr) {
+      SetFocus(native->edit);
+    }
+    return 0;
+  case WM_COMMAND:
+    if (native != nullptr && reinterpret_cast<HWND>(lParam) == native->edit &&
+        HIWORD(wParam) == EN_CHANGE && !native->quiet) {
+      auto* box = static_cast<TSpinEdit*>(native->control);
+      if (const std::optional<int> value = typedValue(*native, *box);
+          value && *value != native->shownValue) {
+        native->shownValue = *value;
+        runEventHandler(box->OnChange, box);
+      }
+    }
+    return 0;
+  default:
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// The timers that run, by the id of their WM_TIMER messages. A message of
+// a timer stopped since it was posted finds none.
+std::map<UINT_PTR, TTimer*> runningTimers;
+// The id of the next timer started.
+UINT_PTR nextTimerId = 1;
+// The window whose WM_TIMER messages run the timers.
+HWND timerWindow = nullptr;
+
+LRESULT CALLBACK timerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER) {
+    if (const auto found = runningTimers.find(wParam); found != runningTimers.end()) {
+      runEventHandler(found->second->OnTimer, found->second);
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
 // Registers the form's and the panel's window classes, once.
 void registerClasses() {
   WNDCLASSEXW form{};
@@ -328,6 +441,70 @@ void registerClasses() {
   panel.hIcon = nullptr;
   panel.lpszClassName = panelClass;
   RegisterClassExW(&panel);
+  WNDCLASSEXW spin = panel;
+  spin.lpfnWndProc = spinProcedure;
+  spin.lpszClassName = spinClass;
+  RegisterClassExW(&spin);
+  WNDCLASSEXW timers{};
+  timers.cbSize = sizeof(timers);
+  timers.lpfnWndProc = timerProcedure;
+  timers.hInstance = GetModuleHandleW(nullptr);
+  timers.lpszClassName = timerClass;
+  RegisterClassExW(&timers);
+  timerWindow = CreateWindowExW(0, timerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+}
+
+// The form whose window is window, or nullptr for any other window.
+TForm* formOfWindow(HWND window) {
+  std::array<wchar_t, classNameRoom> name{};
+  if (window == nullptr || GetClassNameW(window, name.data(), classNameRoom) == 0 ||
+      std::wstring(name.data()) != formClass) {
+    return nullptr;
+  }
+  const NativeControl* native = nativeOf(window);
+  return native != nullptr ? static_cast<TForm*>(native->control) : nullptr;
+}
+
+// The key of TKey that a virtual key is; TKey::none for any other.
+TKey keyOf(WPARAM virtualKey) {
+  switch (virtualKey) {
+  case VK_SPACE:
+    return TKey::space;
+  case VK_RETURN:
+    return TKey::enter;
+  case VK_LEFT:
+    return TKey::left;
+  case VK_RIGHT:
+    return TKey::right;
+  case VK_UP:
+    return TKey::up;
+  case VK_DOWN:
+    return TKey::down;
+  default:
+    return TKey::none;
+  }
+}
+
+// The keys a form's key preview took, while they are down: their release
+// is taken too, so that a button with the focus is not clicked by it.
+std::set<WPARAM> keysTaken;
+
+// Shows form a key message of its window first; returns whether the form
+// took it.
+bool previewKey(TForm& form, const MSG& message) {
+  const TKey key = keyOf(message.wParam);
+  if (key == TKey::none) {
+    return false;
+  }
+  if (message.message == WM_KEYUP) {
+    return keysTaken.erase(message.wParam) != 0;
+  }
+  if (form.KeyDown(key)) {
+    keysTaken.insert(message.wParam);
+    return true;
+  }
+  return false;
 }
 
 // The message loop's window for a stop from outside, or nullptr.
@@ -378,6 +555,9 @@ HWND win32Window(const TControl* control) { return control->native()->window; }
 void destroyNative(NativeControl* native) noexcept {
   if (native == nullptr) {
     return;
+  }
+  if (native->edit != nullptr && IsWindow(native->edit) != 0) {
+    SetWindowLongPtrW(native->edit, GWLP_USERDATA, 0);
   }
   if (native->window != nullptr && IsWindow(native->window) != 0) {
     SetWindowLongPtrW(native->window, GWLP_USERDATA, 0);
@@ -445,7 +625,16 @@ void TControl::setVisible(bool shown) {
 
 bool TControl::Visible() const { return visible; }
 
-void TControl::setEnabled(bool enabled) { EnableWindow(native()->window, enabled ? TRUE : FALSE); }
+void TControl::setEnabled(bool enabled) {
+  const BOOL taking = enabled ? TRUE : FALSE;
+  EnableWindow(native()->window, taking);
+  // A spin edit's box and arrows look as their frame does.
+  for (const HWND inner : {native()->edit, native()->arrows}) {
+    if (inner != nullptr) {
+      EnableWindow(inner, taking);
+    }
+  }
+}
 
 bool TControl::Enabled() const { return IsWindowEnabled(native()->window) != 0; }
 
@@ -734,6 +923,158 @@ void TProgressBar::apply() {
   SendMessageW(window, PBM_SETPOS, static_cast<WPARAM>(current), 0);
 }
 
+// ---- TSpinEdit
+
+TSpinEdit::TSpinEdit(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, makeChild(spinClass, WS_CLIPCHILDREN, containerExStyle, parent)) {
+  NativeControl* spin = native();
+  spin->control = this;
+  spin->edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 0,
+                               0, 0, 0, spin->window, nullptr, GetModuleHandleW(nullptr), nullptr);
+  // The box leads back to the spin edit: the form finds it with the focus.
+  SetWindowLongPtrW(spin->edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(spin));
+  spin->arrows = CreateWindowExW(0, UPDOWN_CLASSW, L"",
+                                 WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS |
+                                     UDS_NOTHOUSANDS,
+                                 0, 0, 0, 0, spin->window, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+  SendMessageW(spin->arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(spin->edit), 0);
+  SendMessageW(spin->edit, WM_SETFONT,
+               static_cast<WPARAM>(SendMessageW(spin->window, WM_GETFONT, 0, 0)), FALSE);
+  apply(minimum);
+}
+
+void TSpinEdit::apply(int value) {
+  NativeControl* spin = native();
+  spin->quiet = true;
+  SendMessageW(spin->arrows, UDM_SETRANGE32, static_cast<WPARAM>(minimum),
+               static_cast<LPARAM>(maximum));
+  SendMessageW(spin->arrows, UDM_SETPOS32, 0, static_cast<LPARAM>(value));
+  setWindowText(spin->edit, std::to_string(value));
+  spin->quiet = false;
+  spin->shownValue = value;
+}
+
+int TSpinEdit::Value() const { return std::clamp(native()->shownValue, minimum, maximum); }
+
+// ---- TListView
+
+TListView::TListView(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent,
+                  makeChild(WC_LISTVIEWW,
+                            WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                                LVS_NOSORTHEADER,
+                            WS_EX_CLIENTEDGE, parent)) {
+  native()->control = this;
+  native()->isListView = true;
+  SendMessageW(native()->window, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
+               LVS_EX_FULLROWSELECT);
+}
+
+void TListView::setColumns(const std::vector<TListColumn>& columns) {
+  const HWND list = native()->window;
+  while (SendMessageW(list, LVM_DELETECOLUMN, 0, 0) != 0) {
+  }
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    std::wstring heading = wideText(columns[index].caption);
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = columns[index].width;
+    column.pszText = heading.data();
+    SendMessageW(list, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+  }
+}
+
+void TListView::setRows(const std::vector<std::vector<std::string>>& rows) {
+  shownRows = rows;
+  const HWND list = native()->window;
+  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    for (std::size_t cell = 0; cell < rows[row].size(); ++cell) {
+      std::wstring text = wideText(rows[row][cell]);
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = static_cast<int>(row);
+      item.iSubItem = static_cast<int>(cell);
+      item.pszText = text.data();
+      SendMessageW(list, cell == 0 ? LVM_INSERTITEMW : LVM_SETITEMTEXTW, row,
+                   reinterpret_cast<LPARAM>(&item));
+    }
+  }
+}
+
+void TListView::setItemIndex(int row) {
+  const HWND list = native()->window;
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  constexpr WPARAM everyRow = static_cast<WPARAM>(-1);
+  SendMessageW(list, LVM_SETITEMSTATE, everyRow, reinterpret_cast<LPARAM>(&state));
+  if (row < 0 || row >= RowCount()) {
+    return;
+  }
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+  SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+int TListView::ItemIndex() const {
+  constexpr WPARAM fromTheStart = static_cast<WPARAM>(-1);
+  return static_cast<int>(
+      SendMessageW(native()->window, LVM_GETNEXTITEM, fromTheStart, LVNI_SELECTED));
+}
+
+// ---- TTimer
+
+struct NativeTimer {
+  UINT_PTR id = 0; // the id of the timer's messages while it runs; 0 when stopped
+};
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), nativeTimer(new NativeTimer) {
+  Application->Initialize();
+}
+
+TTimer::~TTimer() {
+  running = false;
+  apply();
+  delete nativeTimer;
+}
+
+void TTimer::apply() {
+  if (nativeTimer->id != 0) {
+    KillTimer(timerWindow, nativeTimer->id);
+    runningTimers.erase(nativeTimer->id);
+    nativeTimer->id = 0;
+  }
+  if (running) {
+    nativeTimer->id = nextTimerId++;
+    runningTimers[nativeTimer->id] = this;
+    SetTimer(timerWindow, nativeTimer->id, static_cast<UINT>(interval), nullptr);
+  }
+}
+
+HWND win32TimerWindow() { return timerWindow; }
+
+UINT_PTR win32TimerId(const TTimer* timer) { return timer->native()->id; }
+
+// ---- the event loop
+
+void win32HandleMessage(MSG& message) {
+  const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  TForm* form = formOfWindow(root);
+  if (form != nullptr && (message.message == WM_KEYDOWN || message.message == WM_KEYUP) &&
+      IsWindowEnabled(root) != 0 && previewKey(*form, message)) {
+    return;
+  }
+  // The dialog manager moves the focus with Tab and the arrows and
+  // presses buttons with the space bar.
+  if (form != nullptr && IsDialogMessageW(root, &message) != 0) {
+    return;
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
 // ---- TApplication
 
 TApplication::~TApplication() { destroyComponents(); }
@@ -743,7 +1084,8 @@ void TApplication::Initialize() {
     return;
   }
   initialized = true;
-  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
   registerClasses();
 }
@@ -762,12 +1104,7 @@ void TApplication::Run() {
   }
   MSG message{};
   while (!terminated && GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // The dialog manager moves the focus with Tab and the arrows and
-    // presses buttons with the space bar.
-    if (IsDialogMessageW(window, &message) == 0) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    win32HandleMessage(message);
   }
   SetConsoleCtrlHandler(onConsoleStop, FALSE);
   stopTarget = nullptr;

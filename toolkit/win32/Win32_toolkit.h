@@ -14,8 +14,20 @@
 
 namespace toolkit {
 
-// The window of a control.
+// The window of a control (a spin edit's: the frame around its box and
+// arrows).
 HWND win32Window(const TControl* control);
+
+// The window whose WM_TIMER messages run the timers, and the id of timer's
+// messages while it runs (0 when it is stopped).
+HWND win32TimerWindow();
+UINT_PTR win32TimerId(const TTimer* timer);
+
+// Handles one message of the thread's queue as the application's event
+// loop does: a key for a form with key preview goes to the form first, a
+// message for a form's window through the dialog manager (Tab, the arrows,
+// the space bar), every other to its window.
+void win32HandleMessage(MSG& message);
 
 // The place of a control's window in its parent's client area (a form's:
 // on the screen) and its size (a form's: that of its client area).
