@@ -25,6 +25,7 @@
 #include <pulse/pulseaudio.h>
 #include <sys/resource.h>
 
+#include "bench/Monitor_recorder.h"
 #include "playback/Sound_output.h"
 #include "tests/support/Test_plumbing.h"
 
@@ -35,9 +36,6 @@ using Playback_ns::OutputFormat;
 
 constexpr OutputFormat tapeFormat{44100, 1};
 constexpr int defaultRuns = 10;
-// The recorder's fragments: a millisecond, so that it hears a frame soon
-// after the sink has played it.
-constexpr std::chrono::microseconds recorderFragment{1000};
 // How long the processor time is measured over, and the goal.
 constexpr auto playingTime = std::chrono::seconds(4);
 constexpr double cpuGoalPercent = 2.0;
@@ -45,125 +43,9 @@ constexpr double startGoalMilliseconds = 50.0;
 // The tone played: a quiet sine, never 0.
 constexpr double toneHz = 1000.0;
 constexpr double toneAmplitude = 8000.0;
-// How long a run waits for the recorder before it gives up.
-constexpr auto patience = std::chrono::seconds(10);
 // Silence before a resume is timed, so that the frames heard come after it.
 constexpr auto settle = std::chrono::milliseconds(200);
 constexpr double bytesPerKiB = 1024.0;
-
-// A recorder of the default sink's monitor, on a thread of libpulse's own:
-// notes when the first sample other than 0 arrives after it was armed.
-class MonitorRecorder {
-public:
-  MonitorRecorder() : loop(pa_threaded_mainloop_new()) {
-    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "sinuvane bench recorder");
-    pa_context_set_state_callback(context, onContext, this);
-    pa_threaded_mainloop_start(loop);
-    pa_threaded_mainloop_lock(loop);
-    pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
-    while (pa_context_get_state(context) != PA_CONTEXT_READY &&
-           PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
-      pa_threaded_mainloop_wait(loop);
-    }
-    if (pa_context_get_state(context) == PA_CONTEXT_READY) {
-      const pa_sample_spec spec{PA_SAMPLE_S16NE, tapeFormat.rate, 1};
-      stream = pa_stream_new(context, "monitor", &spec, nullptr);
-      pa_stream_set_state_callback(stream, onStream, this);
-      pa_stream_set_read_callback(stream, onRead, this);
-      pa_buffer_attr attributes{};
-      attributes.maxlength = static_cast<std::uint32_t>(-1);
-      attributes.fragsize =
-          static_cast<std::uint32_t>(pa_usec_to_bytes(recorderFragment.count(), &spec));
-      pa_stream_connect_record(stream, "@DEFAULT_MONITOR@", &attributes, PA_STREAM_ADJUST_LATENCY);
-      while (pa_stream_get_state(stream) != PA_STREAM_READY &&
-             PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        pa_threaded_mainloop_wait(loop);
-      }
-      ready = pa_stream_get_state(stream) == PA_STREAM_READY;
-    }
-    pa_threaded_mainloop_unlock(loop);
-  }
-  MonitorRecorder(const MonitorRecorder&) = delete;
-  MonitorRecorder& operator=(const MonitorRecorder&) = delete;
-  ~MonitorRecorder() {
-    pa_threaded_mainloop_stop(loop);
-    if (stream != nullptr) {
-      pa_stream_disconnect(stream);
-      pa_stream_unref(stream);
-    }
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-    pa_threaded_mainloop_free(loop);
-  }
-
-  // Whether it records.
-  bool records() const { return ready; }
-  // Listens for sound from now on.
-  void arm() {
-    heardAt.store(Clock::time_point{});
-    armed.store(true);
-  }
-  // Waits until sound is heard after arm; returns when it arrived, or
-  // nothing when it does not within the patience.
-  std::optional<Clock::time_point> waitForSound() const {
-    const Clock::time_point deadline = Clock::now() + patience;
-    while (heardAt.load() == Clock::time_point{}) {
-      if (Clock::now() >= deadline) {
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return heardAt.load();
-  }
-
-private:
-  static void wake(void* self) {
-    pa_threaded_mainloop_signal(static_cast<MonitorRecorder*>(self)->loop, 0);
-  }
-  static void onContext(pa_context* /*context*/, void* self) { wake(self); }
-  static void onStream(pa_stream* /*stream*/, void* self) { wake(self); }
-  static void onRead(pa_stream* stream, std::size_t /*bytes*/, void* self) {
-    auto& recorder = *static_cast<MonitorRecorder*>(self);
-    const void* data = nullptr;
-    std::size_t length = 0;
-    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &length) == 0) {
-      if (length == 0) {
-        break;
-      }
-      if (data != nullptr && recorder.armed.load()) {
-        const std::span samples(static_cast<const std::int16_t*>(data),
-                                length / sizeof(std::int16_t));
-        if (std::any_of(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; })) {
-          recorder.heardAt.store(Clock::now());
-          recorder.armed.store(false);
-        }
-      }
-      pa_stream_drop(stream);
-    }
-  }
-
-  pa_threaded_mainloop* loop;
-  pa_context* context = nullptr;
-  pa_stream* stream = nullptr;
-  bool ready = false;
-  std::atomic<bool> armed{false};
-  std::atomic<Clock::time_point> heardAt{};
-};
-
-// Milliseconds between two times.
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// The processor time this process has used, in seconds.
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The deck's way of drawing: one buffer of a sine at a time, carried on
 // from where the last ended.
@@ -206,7 +88,7 @@ int main(int argc, char** argv) {
   std::size_t bufferFrames = 0;
   // The recorder goes before the processor time is measured: it takes 1000
   // fragments a second.
-  auto recording = std::make_unique<MonitorRecorder>();
+  auto recording = std::make_unique<MonitorRecorder>(tapeFormat.rate);
   MonitorRecorder& recorder = *recording;
   if (!recorder.records()) {
     std::fprintf(stderr, "bench_playback: cannot record the default sink's monitor\n");
@@ -285,7 +167,7 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double processor = processorSeconds() - processorBefore;
   const std::uint64_t played = output->playedFrames();
-  output->waitUntilPlayed(patience);
+  output->waitUntilPlayed(recorderPatience);
   std::printf("playing %.1f s (%.1f s played): %.2f%% of one core (goal under %.0f%%), "
               "%llu position readings\n",
               wall, static_cast<double>(played) / tapeFormat.rate, 100.0 * processor / wall,

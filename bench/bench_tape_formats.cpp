@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "bench/Conversion_timing.h"
+#include "bench/Rom_tape.h"
 #include "conversion/Mainprogram.h"
 #include "tape/Rom_block.h"
 #include "tape/Tape_events.h"
@@ -31,44 +31,11 @@
 #include "tests/support/Uef_builder.h"
 #include "tests/support/Zx81_builder.h"
 #include "tests/support/Test_plumbing.h"
-#include "tests/support/Tzx_builder.h"
 
 namespace {
 
 constexpr std::uint64_t tapeSeconds = 600;
-using Tape_ns::tStatesPerSecond;
-constexpr std::size_t bytesPerBlock = 512;
-constexpr std::size_t headerBytes = 17;
-constexpr std::uint16_t pauseMilliseconds = 250;
 constexpr int defaultRuns = 5;
-
-// Header and data blocks of random bytes until the tape lasts ten minutes,
-// as TZX standard speed blocks.
-test_support::Bytes tenMinuteTzx() {
-  // A pair of blocks lasts a header's and a data block's pilot, about two
-  // pulses of the mean of a 0 and a 1 bit's pulse a bit, and two pauses.
-  namespace rom = Tape_ns::rom_encoding;
-  constexpr std::uint64_t pilotT =
-      (rom::headerPilotPulses + rom::dataPilotPulses) * rom::pilotPulse;
-  constexpr std::uint64_t byteT =
-      rom::bitsPerByte * rom::pulsesPerBit * ((rom::zeroBitPulse + rom::oneBitPulse) / 2);
-  constexpr std::uint64_t pauseT = pauseMilliseconds * Tape_ns::tStatesPerMs;
-  test_support::TzxBuilder tzx;
-  std::mt19937 random(2026);
-  std::uniform_int_distribution<int> byte(0, 255);
-  for (std::uint64_t t = 0; t < tapeSeconds * tStatesPerSecond;) {
-    std::vector<std::uint8_t> payload(bytesPerBlock);
-    std::generate(payload.begin(), payload.end(),
-                  [&] { return static_cast<std::uint8_t>(byte(random)); });
-    tzx.standard(
-        test_support::romBlockBytes(
-            0x00, std::vector<std::uint8_t>(payload.begin(), payload.begin() + headerBytes)),
-        pauseMilliseconds);
-    tzx.standard(test_support::romBlockBytes(0xFF, payload), pauseMilliseconds);
-    t += pilotT + 2 * pauseT + (headerBytes + bytesPerBlock) * byteT;
-  }
-  return tzx.bytes();
-}
 
 // The median seconds of runs conversions of input.
 double medianSeconds(const std::string& input, int runs) {
@@ -190,7 +157,7 @@ int main(int argc, char** argv) {
   const std::string tzx = (folder / "ten-minutes.tzx").string();
   const std::string csw = (folder / "ten-minutes.csw").string();
 
-  const test_support::Bytes tzxFile = tenMinuteTzx();
+  const test_support::Bytes tzxFile = romTapeTzx(tapeSeconds);
   if (!test_support::writeFile(tzx, tzxFile)) {
     std::fprintf(stderr, "bench_tape_formats: cannot write %s\n", tzx.c_str());
     return 1;

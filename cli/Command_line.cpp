@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -11,8 +12,10 @@
 #include <utility>
 
 #include "arguments/Command_arguments.h"
+#include "cli/Deck_play.h"
 #include "cli/Info_report.h"
 #include "cli/Interrupt_cleanup.h"
+#include "cli/Terminal_line.h"
 #include "conversion/Mainprogram.h"
 #include "conversion/Tape_report.h"
 #include "csw/Csw_errors.h"
@@ -22,7 +25,7 @@
 
 namespace {
 
-constexpr std::string_view programName = "sinuvane-cli";
+constexpr std::string_view programName = cliProgramName;
 constexpr std::string_view closeFailedNotice = "A file has not closed.";
 constexpr std::string_view stdoutFailure = "cannot write to standard output";
 // What is said of each FILE the run did not come to after a file that has
@@ -33,10 +36,15 @@ constexpr std::string_view notConvertedAfterStop =
 constexpr std::string_view usageText =
     "Usage: sinuvane-cli [OPTION...] FILE...\n"
     "       sinuvane-cli --info [--json] [OPTION...] FILE...\n"
+    "       sinuvane-cli --play [--from-block N] [OPTION...] FILE\n"
     "Converts each tape image FILE (CSW, TZX, TAP or PZX) into an 8-bit mono WAV\n"
     "file of sine half-waves, written beside it under the same name with the\n"
     "extension \"wav\". FILE \"-\" is the tape on standard input, told by its\n"
     "signature only (so not a TAP file), with -o or --output-dir naming its WAV.\n"
+    "With --play the one FILE plays into the sound output as a tape deck plays\n"
+    "it, the samples of its WAV file; in a terminal the keys space (pause, play\n"
+    "on), n (next block), p (this block's start, or the one before) and q (quit)\n"
+    "work without Return, and the tape stops by itself where it says stop.\n"
     "\n"
     "  -o, --output FILE     write the WAV file of the one FILE as FILE; \"-\" writes\n"
     "                        it to standard output (for a player: | aplay)\n"
@@ -52,6 +60,11 @@ constexpr std::string_view usageText =
     "  --rate HZ             write the WAV file at HZ samples per second, 8000 to\n"
     "                        192000; without it a TZX, TAP or PZX file gets 44100\n"
     "                        and a CSW file keeps its own rate\n"
+    "  --level PERCENT       draw the half-waves' peak at PERCENT of the full level,\n"
+    "                        1 to 100 (default 100), for a machine that wants less\n"
+    "  --stereo-inverted     two channels instead of one, the second the first\n"
+    "                        negated, for an input that wants the two sides of a\n"
+    "                        stereo plug in opposition\n"
     "  --ignore-pulse-total  take the pulse total from the data when the header\n"
     "                        declares another, with a warning naming both; every\n"
     "                        other check still applies\n"
@@ -59,6 +72,10 @@ constexpr std::string_view usageText =
     "  --info                write nothing: report on each FILE its header, its\n"
     "                        pulses and playing time, and what converting it gives\n"
     "  --json                with --info: the report as JSON\n"
+    "  --play                play the one FILE into the sound output instead of\n"
+    "                        writing its WAV file; it ends once the last sample\n"
+    "                        has played, or at q\n"
+    "  --from-block N        with --play: start at block N, as --info numbers them\n"
     "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "  --                    end of the options: every later argument is a FILE\n"
@@ -66,8 +83,9 @@ constexpr std::string_view usageText =
     "A short option's value may follow it at once (-oFILE), a long option's\n"
     "after '=' (--output=FILE); short options without a value combine (-nh).\n"
     "\n"
-    "Exit status: 0 when every FILE converted (with --info: would convert) or was\n"
-    "left alone by -n, 1 when any failed, 2 on a usage error.\n";
+    "Exit status: 0 when every FILE converted (with --info: would convert; with\n"
+    "--play: played to its end or until q) or was left alone by -n, 1 when any\n"
+    "failed, 2 on a usage error.\n";
 
 // A progress bar on one terminal line, naming the file it is for, advanced
 // by the driver's progress calls; the driver signals about one call per
@@ -77,7 +95,7 @@ constexpr std::string_view usageText =
 class ProgressBar {
 public:
   ProgressBar(std::ostream& stream, std::size_t (*terminalColumns)())
-      : err(stream), columns(terminalColumns) {}
+      : line(stream, terminalColumns) {}
 
   // Starts the bar of the file name, at 0%.
   void begin(const std::string& name) {
@@ -95,12 +113,8 @@ public:
 
   // Removes the bar, leaving the line empty for the next message.
   void clear() {
-    if (drawn > 0) {
-      show('\r' + std::string(drawn, ' ') + '\r');
-    }
-    drawn = 0;
+    line.clear();
     percent = 0;
-    InterruptCleanup::progressLineDrawn(0);
   }
 
 private:
@@ -109,8 +123,6 @@ private:
   static constexpr std::size_t widestBar = 40;
   // The narrowest bar that leaves room for the name.
   static constexpr std::size_t narrowestBarBesideName = 10;
-  // The width assumed when the terminal does not tell.
-  static constexpr std::size_t defaultColumns = 80;
   // The characters around the bar: "[", "] " and the widest "100%".
   static constexpr std::size_t aroundBar = 7;
   // Room for the widest percentage alone.
@@ -144,45 +156,25 @@ private:
   }
 
   void draw() {
-    std::size_t width = columns != nullptr ? columns() : 0;
-    if (width == 0) {
-      width = defaultColumns;
-    }
-    // The last column is left free: a character there makes some
-    // terminals move on to the next line.
-    const std::size_t room = width - 1;
+    const std::size_t room = line.room();
     const std::string figure = std::to_string(percent) + '%';
-    std::string line;
+    std::string text;
     if (room > aroundBar) {
       const std::string name = fittedName(room);
       const std::size_t barRoom = room - (name.empty() ? 0 : name.size() + 1);
       const std::size_t bar = std::min(widestBar, barRoom - aroundBar);
       const std::size_t filled = static_cast<std::size_t>(percent) * bar / fullPercent;
-      line = (name.empty() ? std::string() : name + ' ') + '[' + std::string(filled, '#') +
+      text = (name.empty() ? std::string() : name + ' ') + '[' + std::string(filled, '#') +
              std::string(bar - filled, ' ') + "] " + figure;
     } else if (room >= percentOnly) {
-      line = figure;
+      text = figure;
     }
-    if (line.empty() && drawn == 0) {
-      return;
-    }
-    // Spaces over what a wider line before left.
-    const std::size_t length = line.size();
-    line.resize(std::max(length, drawn), ' ');
-    drawn = std::max(length, drawn);
-    InterruptCleanup::progressLineDrawn(drawn);
-    show('\r' + line);
+    line.draw(text);
   }
 
-  // Puts text on the terminal in one write, so that a stop arriving
-  // meanwhile finds either all of a drawing there or none of it.
-  void show(const std::string& text) { err << text << std::flush; }
-
-  std::ostream& err;
-  std::size_t (*columns)();
+  TerminalLine line;
   std::string file; // the file the bar is for
   int percent = 0;
-  std::size_t drawn = 0; // characters the line holds
 };
 
 // The name -o takes for standard output.
@@ -201,10 +193,16 @@ struct Request {
   bool info = false;
   bool json = false;
   bool noClobber = false; // -n: an output that exists is left alone
+  bool play = false;      // --play: the one FILE plays into the sound output
+  bool stereoInverted = false; // --stereo-inverted: two channels in opposition
   std::optional<std::string> output;    // -o: the output of the one FILE; "-" standard output
   std::optional<std::string> outputDir; // --output-dir: the folder of every output
   std::optional<std::string> rateText;  // --rate: the rate as given
   std::optional<std::uint32_t> rate;    // the rate, once checked
+  std::optional<std::string> levelText; // --level: the level as given
+  std::uint32_t level = MainProgram_ns::fullLevel; // the level, once checked
+  std::optional<std::string> fromBlockText; // --from-block: the block as given
+  std::optional<std::size_t> fromBlock;      // the block, once checked
   CommandArguments command; // --help, --version, the FILEs and a usage error
 
   // Whether the WAV goes to standard output.
@@ -228,21 +226,28 @@ constexpr std::array valueOptions{
     ValueOption{"--output", "FILE", &Request::output},
     ValueOption{"--output-dir", "DIR", &Request::outputDir},
     ValueOption{"--rate", "HZ", &Request::rateText},
+    ValueOption{"--level", "PERCENT", &Request::levelText},
+    ValueOption{"--from-block", "N", &Request::fromBlockText},
 };
 
-// What --rate says when its value is no rate that can be chosen.
+// What --rate, --level and --from-block say when their value is not one
+// that can be chosen.
 constexpr std::string_view rateUsage =
     "--rate needs a number of samples per second from 8000 to 192000";
+constexpr std::string_view levelUsage = "--level needs a percentage from 1 to 100";
+constexpr std::string_view fromBlockUsage = "--from-block needs a block number from 1 on";
 
-// The rate of a --rate value; nothing when it is no rate that can be chosen.
-std::optional<std::uint32_t> rateOf(std::string_view digits) {
-  std::uint32_t rate = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rate);
+// The number the decimal digits give, from lowest to highest; nothing when
+// they give none in that range.
+template <class Number>
+std::optional<Number> numberIn(std::string_view digits, Number lowest, Number highest) {
+  Number number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty() ||
-      rate < MainProgram_ns::lowestRate || rate > MainProgram_ns::highestRate) {
+      number < lowest || number > highest) {
     return std::nullopt;
   }
-  return rate;
+  return number;
 }
 
 Request parse(const std::vector<std::string>& arguments) {
@@ -288,6 +293,10 @@ Request parse(const std::vector<std::string>& arguments) {
           request.info = true;
         } else if (option == "--json") {
           request.json = true;
+        } else if (option == "--play") {
+          request.play = true;
+        } else if (option == "--stereo-inverted") {
+          request.stereoInverted = true;
         } else {
           return false;
         }
@@ -296,9 +305,42 @@ Request parse(const std::vector<std::string>& arguments) {
       valueNames, takeValue, StandardInput::read);
   const std::vector<std::string>& files = request.command.files;
   if (request.rateText) {
-    request.rate = rateOf(*request.rateText);
+    request.rate =
+        numberIn(*request.rateText, MainProgram_ns::lowestRate, MainProgram_ns::highestRate);
     if (!request.rate) {
       refuse(std::string(rateUsage));
+    }
+  }
+  if (request.levelText) {
+    const std::optional<std::uint32_t> level =
+        numberIn(*request.levelText, MainProgram_ns::lowestLevel, MainProgram_ns::fullLevel);
+    if (!level) {
+      refuse(std::string(levelUsage));
+    }
+    request.level = level.value_or(MainProgram_ns::fullLevel);
+  }
+  if (request.fromBlockText) {
+    request.fromBlock = numberIn(*request.fromBlockText, std::size_t{1},
+                                 std::numeric_limits<std::size_t>::max());
+    if (!request.fromBlock) {
+      refuse(std::string(fromBlockUsage));
+    }
+    if (!request.play) {
+      refuse("--from-block needs --play");
+    }
+  }
+  if (request.play) {
+    // The deck writes no file: what names or guards one has no use.
+    for (const auto& [given, option] :
+         {std::pair{request.info, "--info"}, std::pair{request.output.has_value(), "-o"},
+          std::pair{request.outputDir.has_value(), "--output-dir"},
+          std::pair{request.noClobber, "-n"}}) {
+      if (given) {
+        refuse(std::string("--play and ") + option + " exclude each other");
+      }
+    }
+    if (files.size() > 1) {
+      refuse("--play plays a single FILE");
     }
   }
   if (request.json && !request.info) {
@@ -322,7 +364,8 @@ Request parse(const std::vector<std::string>& arguments) {
   if (request.standardInputs() > 1) {
     refuse("'-' (standard input) is given twice");
   }
-  if (request.standardInputs() > 0 && !request.info && !request.output && !request.outputDir) {
+  if (request.standardInputs() > 0 && !request.info && !request.play && !request.output &&
+      !request.outputDir) {
     refuse("'-' (standard input) needs -o or --output-dir to name its WAV file");
   }
   std::error_code unknown;
@@ -363,6 +406,7 @@ ReportSettings reportSettings(const Request& request, const std::string& file) {
   settings.outputIsStream = request.toStandardOutput();
   settings.outputName = outputNameFor(request, file);
   settings.rate = request.rate;
+  settings.stereoInverted = request.stereoInverted;
   return settings;
 }
 
@@ -447,6 +491,55 @@ std::string failureText(const std::string& file, const std::exception& error,
   return text;
 }
 
+// While it lives, the driver loads and draws as the request chooses; its
+// own choices come back when it goes.
+class DriverChoices {
+public:
+  explicit DriverChoices(const Request& request) {
+    MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
+    MainProgram_ns::keepEdges(request.keepEdges);
+    MainProgram_ns::acceptVersion1(request.acceptVersion1);
+    MainProgram_ns::chooseRate(request.rate);
+    MainProgram_ns::chooseLevel(request.level);
+    MainProgram_ns::chooseStereoInverted(request.stereoInverted);
+  }
+  DriverChoices(const DriverChoices&) = delete;
+  DriverChoices& operator=(const DriverChoices&) = delete;
+  ~DriverChoices() {
+    MainProgram_ns::ignorePulseTotal(false);
+    MainProgram_ns::keepEdges(false);
+    MainProgram_ns::acceptVersion1(false);
+    MainProgram_ns::chooseRate(std::nullopt);
+    MainProgram_ns::chooseLevel(MainProgram_ns::fullLevel);
+    MainProgram_ns::chooseStereoInverted(false);
+  }
+};
+
+// Plays the one FILE into the sound output, after loading it as a
+// conversion loads it: whatever a conversion refuses is refused, in its
+// words, before any sound.
+int play(const Request& request, std::ostream& err, const Console& console) {
+  const std::string& file = request.command.files.front();
+  const DriverChoices choices(request);
+  try {
+    MainProgram_ns::loadPulses(file);
+    for (const std::string& warning : MainProgram_ns::allowedFaultWarnings()) {
+      err << programName << ": " << file << ": warning: " << warning << '\n';
+    }
+    MainProgram_ns::refuseWhatWouldNotConvert();
+  } catch (const ErrorFamily& error) {
+    err << programName << ": " << file << ": " << failureText(file, error, request) << '\n';
+    return exitFailed;
+  }
+  DeckChoices deck;
+  deck.negate = request.negate;
+  deck.keepEdges = request.keepEdges;
+  deck.level = request.level;
+  deck.stereoInverted = request.stereoInverted;
+  deck.fromBlock = request.fromBlock;
+  return playLoadedTape(file, deck, err, console);
+}
+
 // Converts every file in turn; the status tells whether all converted.
 int convertAll(const Request& request, std::ostream& out, std::ostream& err,
                const Console& console) {
@@ -459,10 +552,7 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
       bar.step();
     }
   });
-  MainProgram_ns::ignorePulseTotal(request.ignorePulseTotal);
-  MainProgram_ns::keepEdges(request.keepEdges);
-  MainProgram_ns::acceptVersion1(request.acceptVersion1);
-  MainProgram_ns::chooseRate(request.rate);
+  const DriverChoices choices(request);
   // A stop from outside removes the output being written.
   const InterruptCleanup cleanup;
 
@@ -523,10 +613,6 @@ int convertAll(const Request& request, std::ostream& out, std::ostream& err,
     }
   }
   MainProgram_ns::registerProgressCallback({});
-  MainProgram_ns::ignorePulseTotal(false);
-  MainProgram_ns::keepEdges(false);
-  MainProgram_ns::acceptVersion1(false);
-  MainProgram_ns::chooseRate(std::nullopt);
   return status;
 }
 
@@ -556,6 +642,9 @@ int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   }
   if (request.info) {
     return checkedStatus(report(request, out), out, err);
+  }
+  if (request.play) {
+    return play(request, err, console);
   }
   if (request.toStandardOutput()) {
     if (console.outputIsTerminal) {

@@ -4,9 +4,13 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arguments/Command_arguments.h"
+
+// The program's name, as its messages begin.
+inline constexpr std::string_view cliProgramName = "sinuvane-cli";
 
 // Exit status when every file converted.
 inline constexpr int exitConverted = 0;
@@ -38,7 +42,10 @@ struct Console {
 // converts each FILE in turn, reports each result on out (success) or err
 // (failure), and draws a progress bar on err as console says. With "-o -"
 // the WAV goes into out's buffer and nothing else goes to out; a FILE "-"
-// is read from std::cin's buffer. Returns the exit status.
+// is read from std::cin's buffer. With --play it plays the one FILE into
+// the system's sound output instead (cli/Deck_play.h), its keys from the
+// terminal on standard input, its status line on err as console says.
+// Returns the exit status.
 int runCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    const Console& console);
 

@@ -54,6 +54,9 @@ bool keepingEdges = false;
 bool outputKeepsEdges = false;
 // The level of the half-waves' peak the synthesis draws, in percent.
 std::uint32_t chosenLevel = fullLevel;
+// The channels the next createOutput chooses, and those of the open output.
+std::uint16_t chosenChannels = WaveFormat_ns::monoChannels;
+std::uint16_t outputChannels = WaveFormat_ns::monoChannels;
 // The samples the header of the last output counts.
 std::uint64_t headerSamples = 0;
 
@@ -197,6 +200,7 @@ void createOutputWith(const std::string& inputName, const std::optional<std::str
   output.inputName = inputName;
   output.outputName = outputName;
   output.samples = sampleCount;
+  output.channels = chosenChannels;
   refuseWhenRefused(output);
   if (loaded.tooLong) {
     throwError(DriverError::tooManySamples);
@@ -205,9 +209,10 @@ void createOutputWith(const std::string& inputName, const std::optional<std::str
   // The header takes the count as a signed 32-bit value; its bits are
   // written unchanged, so counts above 2^31 - 1 come out right.
   const auto count = static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCount));
-  closingOnFailure([count] { wavOutput.writeHeader(loaded.sampleRate, count); },
+  closingOnFailure([count] { wavOutput.writeHeader(loaded.sampleRate, count, chosenChannels); },
                    closeWavOutputQuietly);
   outputKeepsEdges = keepingEdges;
+  outputChannels = chosenChannels;
   headerSamples = sampleCount;
 }
 
@@ -231,7 +236,8 @@ std::optional<Refusal> refusalOf(const TapeFacts& tape) {
   if (tape.outputName && namesTheSameFile(tape.inputName, *tape.outputName)) {
     return Refusal{DriverError::outputWouldReplaceInput, {}};
   }
-  if (tape.samples > maxWavSamples) {
+  // The header counts bytes: a stereo file holds two a sample.
+  if (tape.samples > maxWavSamples / std::max<std::uint64_t>(tape.channels, 1)) {
     return Refusal{DriverError::tooManySamples, {}};
   }
   // An empty list is drawn without a check.
@@ -245,6 +251,37 @@ void setAvailableMemoryProbe(std::function<std::optional<std::uint64_t>()> probe
   memoryProbe = std::move(probe);
 }
 
+namespace {
+
+// Draws the loaded pulses, the first on the side negate says, as rendering
+// says, handing each sample to write, and signals the progress steps; then
+// refuses a data that ended before their total.
+template <class Write> void drawLoadedPulses(bool negate, const Rendering& rendering, Write write) {
+  bool positive = loaded.startsHigh != negate;
+  ProgressSchedule schedule(pulses.size());
+  std::size_t pulsesDone = 0;
+  for (const std::uint32_t n : pulses) {
+    PulseShape(n, positive, rendering).draw(0, n, write);
+    ++pulsesDone;
+    if (schedule.stepDue(pulsesDone, !positive) && progressCallback) {
+      progressCallback();
+    }
+    positive = !positive;
+  }
+  // The edge that ends the last pulse, drawn as the start of a half-wave on
+  // the next side; it is no pulse of the tape.
+  if (rendering.keepEdges && !drawnAsSilence(pulses.back(), rendering.sampleRate)) {
+    const PulseShape closing = PulseShape::closingHalfWave(positive, rendering);
+    closing.draw(0, closing.length(), write);
+  }
+  TapeFacts drawn;
+  drawn.pulsesDrawn = pulsesDone;
+  drawn.endedShortOfTotal = loaded.endedShortOfTotal;
+  refuseWhenRefused(drawn);
+}
+
+} // namespace
+
 void synthesiseSineWaves(bool negate) {
   if (pulses.empty()) {
     return;
@@ -252,30 +289,31 @@ void synthesiseSineWaves(bool negate) {
   closingOnFailure(
       [negate] {
         const Rendering rendering{loaded.sampleRate, outputKeepsEdges, chosenLevel};
-        const auto write = [](std::int8_t sample) { wavOutput.writeSample(sample); };
-        bool positive = loaded.startsHigh != negate;
-        ProgressSchedule schedule(pulses.size());
-        std::size_t pulsesDone = 0;
-        for (const std::uint32_t n : pulses) {
-          PulseShape(n, positive, rendering).draw(0, n, write);
-          ++pulsesDone;
-          if (schedule.stepDue(pulsesDone, !positive) && progressCallback) {
-            progressCallback();
-          }
-          positive = !positive;
+        if (outputChannels == WaveFormat_ns::stereoChannels) {
+          drawLoadedPulses(negate, rendering, [](std::int8_t sample) {
+            wavOutput.writeSample(sample);
+            wavOutput.writeSample(opposedSample(sample));
+          });
+        } else {
+          drawLoadedPulses(negate, rendering,
+                           [](std::int8_t sample) { wavOutput.writeSample(sample); });
         }
-        // The edge that ends the last pulse, drawn as the start of a
-        // half-wave on the next side; it is no pulse of the tape.
-        if (outputKeepsEdges && !drawnAsSilence(pulses.back(), rendering.sampleRate)) {
-          const PulseShape closing = PulseShape::closingHalfWave(positive, rendering);
-          closing.draw(0, closing.length(), write);
-        }
-        TapeFacts drawn;
-        drawn.pulsesDrawn = pulsesDone;
-        drawn.endedShortOfTotal = loaded.endedShortOfTotal;
-        refuseWhenRefused(drawn);
       },
       closeWavOutputQuietly);
+}
+
+void refuseWhatWouldNotConvert() {
+  TapeFacts output;
+  output.samples = renderedSamples(pulses, loaded.sampleRate, keepingEdges);
+  output.channels = chosenChannels;
+  refuseWhenRefused(output);
+  if (loaded.tooLong) {
+    throwError(DriverError::tooManySamples);
+  }
+  TapeFacts drawn;
+  drawn.pulsesDrawn = pulses.size();
+  drawn.endedShortOfTotal = loaded.endedShortOfTotal;
+  refuseWhenRefused(drawn);
 }
 
 void closeOutput() {
@@ -314,6 +352,10 @@ std::vector<std::string> allowedFaultWarnings() {
 const TapeLoad& lastLoad() { return lastLoaded; }
 
 void keepEdges(bool keep) { keepingEdges = keep; }
+
+void chooseStereoInverted(bool stereo) {
+  chosenChannels = stereo ? WaveFormat_ns::stereoChannels : WaveFormat_ns::monoChannels;
+}
 
 void chooseLevel(std::uint32_t percent) {
   chosenLevel = std::clamp(percent, lowestLevel, fullLevel);

@@ -67,6 +67,13 @@ void createOutputOn(std::streambuf& stream, const std::string& shownName);
 // header of createOutput was written for.
 void synthesiseSineWaves(bool negate);
 
+// Throws what a conversion of the last load into a stream would refuse
+// once the tape is read, in the order it meets it (more samples than a WAV
+// header counts at the channels chosen, a data that ended before their
+// total), before anything is drawn; nothing when it converts. For whoever
+// plays the loaded pulses instead of writing them: what plays converts.
+void refuseWhatWouldNotConvert();
+
 // Closes the WAV file and puts it in place of the named output; throws
 // "Could not close WAV file" when that failed. Until then a file of that
 // name stays as it was, and every failure leaves it so.
@@ -83,8 +90,8 @@ dataType takeLoadedPulses();
 // The sample rate of the pulses of the last load.
 std::int32_t loadedSampleRate();
 
-// The samples the header of the last createOutput counts: what the WAV file
-// holds once the synthesis has drawn them.
+// The samples of each channel the header of the last createOutput counts:
+// what the WAV file holds of each once the synthesis has drawn them.
 std::uint64_t writtenSamples();
 
 // Whether the most recent close of either device left a stream in error.
@@ -99,7 +106,8 @@ struct TapeFacts {
   std::string inputName;                 // the tape file
   std::optional<std::string> outputName; // the WAV file; none when written to a stream
   std::uint64_t pulses = 0;              // pulses the list has to hold
-  std::uint64_t samples = 0;             // samples the conversion writes
+  std::uint64_t samples = 0;             // samples the conversion writes on each channel
+  std::uint16_t channels = WaveFormat_ns::monoChannels; // the WAV file's channels
   std::uint64_t pulsesDrawn = 0;         // pulses the synthesis draws
   bool endedShortOfTotal = false;        // the data ended before their total
 };
@@ -113,7 +121,7 @@ struct Refusal {
 // The one place that decides what the driver refuses once a tape is
 // read, in the order the driver meets it: a pulse list too large for the
 // memory available (loadPulses), an output that would replace the input and
-// more samples than a WAV header holds (createOutput), a data that ended
+// more bytes of samples than a WAV header counts (createOutput), a data that ended
 // before their total (the synthesis). The first that applies to tape, or
 // none. Each step asks with the facts it has; the report on a file asks
 // with all.
@@ -175,6 +183,12 @@ void keepEdges(bool keep);
 // input that wants a lower level gets it. At fullLevel every byte is as it
 // always was.
 void chooseLevel(std::uint32_t percent);
+
+// Whether the next createOutput, and the synthesis after it, write two
+// channels, the second the first's opposedSample, for a machine's input
+// that wants the two sides of a stereo plug in opposition. Off until set:
+// the WAV file is mono, every byte as it always was.
+void chooseStereoInverted(bool stereo);
 
 // The output name for an input name: everything after the last dot of the
 // file part replaced by "wav"; a file part without a dot gets ".wav" added.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace MainProgram_ns {
@@ -42,6 +43,16 @@ struct Rendering {
   bool keepEdges = false;           // the rendering that keeps every edge
   std::uint32_t level = fullLevel;  // the peak, lowestLevel to fullLevel percent of 127
 };
+
+// The sample on the other side of a stereo plug in opposition to sample:
+// its negation, so that the two sides always add up to the rest level; the
+// lowest value, -128, whose negation 8 bits do not hold, becomes the
+// highest, 127. As WAV bytes v: 256 - v, and 255 for 0 (128 stays 128).
+constexpr std::int8_t opposedSample(std::int8_t sample) {
+  return sample == std::numeric_limits<std::int8_t>::min()
+             ? std::numeric_limits<std::int8_t>::max()
+             : static_cast<std::int8_t>(-sample);
+}
 
 // One pulse's samples, drawn in any pieces.
 class PulseShape {

@@ -268,6 +268,8 @@ std::exception_ptr conversionRefusal(const MainProgram_ns::TapeLoad& load,
   tape.inputName = name;
   tape.outputName = reportedOutput(name, settings);
   tape.samples = load.tooLong ? MainProgram_ns::maxWavSamples + 1 : data ? data->samples : 0;
+  tape.channels = settings.stereoInverted ? WaveFormat_ns::stereoChannels
+                                          : WaveFormat_ns::monoChannels;
   tape.pulsesDrawn = load.pulses.size();
   tape.endedShortOfTotal = load.endedShortOfTotal;
   if (const auto refusal = MainProgram_ns::refusalOf(tape)) {

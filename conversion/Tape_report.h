@@ -75,6 +75,7 @@ struct ReportSettings {
   std::string outputName;        // the WAV file's name; empty: beside the input
   std::optional<std::uint32_t> rate; // the rate chosen; none: a tape image's default, a
                                      // CSW file's own
+  bool stereoInverted = false;       // the WAV file has two channels in opposition
 };
 
 // Loads the tape file name once and reports on it as a conversion with

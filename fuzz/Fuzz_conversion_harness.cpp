@@ -33,6 +33,7 @@ constexpr std::size_t cswNegateOffset =
     test_support::cswApplicationEnd - 1;         // last byte of the application text
 constexpr std::uint8_t negateBit = 0x01;         // bit of cswNegateOffset that negates
 constexpr std::uint8_t keepEdgesBit = 0x02;      // bit of cswNegateOffset that keeps edges
+constexpr std::uint8_t stereoBit = 0x04;         // bit of cswNegateOffset that writes stereo
 constexpr std::uint8_t silence = 0x80;           // a sample of 0 as stored
 constexpr std::int64_t sineLengthDivisor = 220;  // longer pulses are silence
 constexpr std::int32_t edgeLengthDivisor = 1000; // an edge's half-wave: rate / 1000 samples,
@@ -78,9 +79,9 @@ std::uint32_t edgeLengthAt(std::uint32_t rate) {
 // half-wave of the edge's length (or of its own, when shorter) on its side,
 // and a last pulse that is not silent is followed by one of the edge's
 // length on the next side.
-Verdict checkSynthesis(const Bytes& output, const MainProgram_ns::dataType& pulses,
-                       std::uint32_t rate, bool startsPositive, bool keepEdges,
-                       std::uint64_t samples) {
+Verdict checkMonoSynthesis(const Bytes& output, const MainProgram_ns::dataType& pulses,
+                           std::uint32_t rate, bool startsPositive, bool keepEdges,
+                           std::uint64_t samples) {
   if (output.size() != wavHeaderSize + samples) {
     return fault("the WAV file holds " + std::to_string(output.size()) + " bytes, not " +
                  std::to_string(wavHeaderSize + samples));
@@ -119,6 +120,32 @@ Verdict checkSynthesis(const Bytes& output, const MainProgram_ns::dataType& puls
   return {};
 }
 
+// The output of a synthesis in stereo: its header, and frames of the mono
+// synthesis's sample and its opposite, byte 256 - v (255 for 0).
+Verdict checkSynthesis(const Bytes& output, const MainProgram_ns::dataType& pulses,
+                       std::uint32_t rate, bool startsPositive, bool keepEdges, bool stereo,
+                       std::uint64_t samples) {
+  if (!stereo) {
+    return checkMonoSynthesis(output, pulses, rate, startsPositive, keepEdges, samples);
+  }
+  constexpr std::uint16_t stereoChannels = 2;
+  const auto count = static_cast<std::uint32_t>(samples);
+  if (output.size() != wavHeaderSize + stereoChannels * samples ||
+      !std::equal(output.begin(), output.begin() + wavHeaderSize,
+                  test_support::writtenHeader(rate, count, stereoChannels).begin())) {
+    return fault("the stereo WAV file is not its header and two samples a frame");
+  }
+  Bytes mono = test_support::writtenHeader(rate, count);
+  for (std::size_t at = wavHeaderSize; at < output.size(); at += stereoChannels) {
+    const std::uint8_t first = output[at];
+    if (output[at + 1] != (first == 0 ? 0xFF : 0x100 - first)) {
+      return fault("the second channel is not the opposite of the first");
+    }
+    mono.push_back(first);
+  }
+  return checkMonoSynthesis(mono, pulses, rate, startsPositive, keepEdges, samples);
+}
+
 // The four steps on the fuzzed tape and the checks of what each leaves.
 Verdict checkConversion(const fs::path& input, const fs::path& output, const Bytes& bytes) {
   namespace driver = MainProgram_ns;
@@ -148,7 +175,10 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
   if (keepEdges && !pulses.empty() && !silentAt(pulses.back(), rate)) {
     samples += edgeLengthAt(rate);
   }
+  const bool stereo = (bytes[cswNegateOffset] & stereoBit) != 0;
+  const std::uint16_t channels = stereo ? 2 : 1;
   driver::keepEdges(keepEdges);
+  driver::chooseStereoInverted(stereo);
   try {
     driver::createOutput(input.string());
   } catch (const SoundError& error) {
@@ -156,10 +186,10 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
       return fault("a failed createOutput left a WAV file");
     }
     const bool expected =
-        test_support::hasCode(error, tooManySamples) && samples > largestWavSamples;
+        test_support::hasCode(error, tooManySamples) && samples * channels > largestWavSamples;
     return judgeRefusal("createOutput", error.what(), expected);
   }
-  if (samples > largestWavSamples) {
+  if (samples * channels > largestWavSamples) {
     return fault("a tape of more samples than a WAV header holds got a WAV file");
   }
   if (samples > maxSynthesisedSamples) {
@@ -169,7 +199,7 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
       return judgeRefusal("closeOutput", error.what(), false);
     }
     return fileContent(output) ==
-                   test_support::writtenHeader(rate, static_cast<std::uint32_t>(samples))
+                   test_support::writtenHeader(rate, static_cast<std::uint32_t>(samples), channels)
                ? Verdict{}
                : fault("the WAV file of a skipped synthesis is not its header alone");
   }
@@ -192,7 +222,8 @@ Verdict checkConversion(const fs::path& input, const fs::path& output, const Byt
     }
     return fs::exists(output) ? fault("a count mismatch left a WAV file") : Verdict{};
   }
-  return checkSynthesis(fileContent(output), pulses, rate, high != negate, keepEdges, samples);
+  return checkSynthesis(fileContent(output), pulses, rate, high != negate, keepEdges, stereo,
+                        samples);
 }
 
 // Converts the probe tape with the same driver: its devices must be closed
@@ -214,6 +245,7 @@ Verdict checkProbe() {
   const fs::path output = fs::path(probe).replace_extension("wav");
   try {
     driver::keepEdges(false);
+    driver::chooseStereoInverted(false);
     driver::loadPulses(probe.string());
     driver::createOutput(probe.string());
     driver::synthesiseSineWaves(false);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <span>
 #include <utility>
 
@@ -90,6 +89,11 @@ DeckTape deckTapeOf(const MainProgram_ns::TapeLoad& load, const std::vector<std:
     tape.blocks.push_back(DeckBlock{1, {}, {}, 0, tape.length});
   }
   return tape;
+}
+
+std::string stopNotice(const DeckStop& stop, std::string_view play) {
+  return "The tape stops here, after block " + std::to_string(stop.afterBlock) + ": press " +
+         std::string(play) + " when the program asks for the tape";
 }
 
 TapeDeck::TapeDeck(DeckTape tape, TapeSamples& samples, SoundOutput& output, bool pausesAtStops)
@@ -215,13 +219,11 @@ void TapeDeck::feed(std::uint64_t limit) {
         static_cast<std::size_t>(std::min<std::uint64_t>(drawn.size(), limit - source.position()));
     const std::size_t got = source.draw(std::span(drawn.data(), wanted));
     for (std::size_t i = 0; i < got; ++i) {
-      const std::int16_t sample = streamSample(drawn[i]);
-      pending.push_back(sample);
+      pending.push_back(streamSample(drawn[i]));
       if (channels > 1) {
-        // The other side of a stereo plug in opposition.
-        pending.push_back(sample == std::numeric_limits<std::int16_t>::min()
-                              ? std::numeric_limits<std::int16_t>::max()
-                              : static_cast<std::int16_t>(-sample));
+        // The other side of a stereo plug in opposition, as the stereo WAV
+        // file's second channel has it.
+        pending.push_back(streamSample(MainProgram_ns::opposedSample(drawn[i])));
       }
     }
     if (got == 0) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/Pulse_drawing.h"
@@ -51,6 +52,11 @@ struct DeckTape {
 // as rendering says.
 DeckTape deckTapeOf(const MainProgram_ns::TapeLoad& load, const std::vector<std::uint32_t>& pulses,
                     const MainProgram_ns::Rendering& rendering);
+
+// What is said where the deck stopped by itself at stop: "The tape stops
+// here, after block 7: press Play when the program asks for the tape", with
+// play naming what plays on (the window's Play, a terminal's space).
+std::string stopNotice(const DeckStop& stop, std::string_view play);
 
 // What a pump found.
 enum class DeckEvent : std::uint8_t {
@@ -99,6 +105,8 @@ public:
   std::uint64_t position();
   // The index (from 0) of the block the position lies in.
   std::size_t currentBlock();
+  // The index (from 0) of the block sample lies in.
+  std::size_t blockAt(std::uint64_t sample) const;
   // Whether the deck is playing.
   bool isPlaying() const { return playing; }
   // Where the deck stopped by itself at the tape's word, until it plays on.
@@ -106,8 +114,10 @@ public:
   // The tape.
   const DeckTape& tape() const { return deckTape; }
 
-  // The stream's samples of one tape sample: its 8-bit value v as
-  // (v - 128) * 256, on every channel.
+  // The stream's sample of one tape sample: its WAV byte v as
+  // (v - 128) * 256. A 2-channel output gets this of the sample on the
+  // first channel and of its opposedSample on the second, as the stereo WAV
+  // file holds them.
   static std::int16_t streamSample(std::int8_t sample) {
     constexpr int scale = 256;
     return static_cast<std::int16_t>(sample * scale);
@@ -116,8 +126,6 @@ public:
 private:
   // Moves the deck to sample, dropping what is queued.
   void seekTo(std::uint64_t sample);
-  // The index of the block sample lies in.
-  std::size_t blockAt(std::uint64_t sample) const;
   // The first stop at or after sample, when the deck pauses at stops.
   const DeckStop* stopFrom(std::uint64_t sample) const;
   // Queues what is pending, and more of the tape up to limit.

@@ -1032,6 +1032,101 @@ TEST_F(CommandLineTest, KeepEdgesKeepsTheEdgeBeforeEachPauseOfEveryFile) {
   EXPECT_NE(out.str().find("\"lostEdges\": 0, \"converts\""), std::string::npos) << out.str();
 }
 
+// ------------------------------------------------- level, stereo and the deck
+
+TEST_F(CommandLineTest, LevelStereoAndPlayOptionsAndTheirUsageErrors) {
+  const std::string input = tape("tape.csw", {2, 2});
+  const std::string other = tape("other.csw", {2, 2});
+  fs::create_directory(dir.file("out"));
+  struct Usage {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<Usage> usages{
+      {{"--level", "0", input}, "--level needs a percentage from 1 to 100"},
+      {{"--level", "101", input}, "--level needs a percentage from 1 to 100"},
+      {{"--level=50%", input}, "--level needs a percentage from 1 to 100"},
+      {{input, "--level"}, "--level needs a PERCENT"},
+      {{"--from-block", "2", input}, "--from-block needs --play"},
+      {{"--play", "--from-block", "0", input}, "--from-block needs a block number from 1 on"},
+      {{"--play", "--from-block=x", input}, "--from-block needs a block number from 1 on"},
+      {{"--play", input, other}, "--play plays a single FILE"},
+      {{"--play", "--info", input}, "--play and --info exclude each other"},
+      {{"--play", "-o", dir.file("out.wav"), input}, "--play and -o exclude each other"},
+      {{"--play", "--output-dir", dir.file("out"), input},
+       "--play and --output-dir exclude each other"},
+      {{"--play", "-n", input}, "--play and -n exclude each other"},
+      {{"--play"}, "no FILE given"},
+  };
+  for (const Usage& c : usages) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(run(c.arguments), exitUsage);
+    EXPECT_EQ(err.str(), "sinuvane-cli: " + c.error + "\nTry 'sinuvane-cli --help'.\n");
+  }
+  EXPECT_EQ(dir.listing(), (test_support::Listing{"other.csw", "out/", "tape.csw"}));
+}
+
+// --level lowers every half-wave's peak, and at 100 changes no byte;
+// --stereo-inverted adds the opposite channel to the mono file of the same
+// options.
+TEST_F(CommandLineTest, LevelAndStereoShapeTheWavFile) {
+  // Half-waves of 200 samples, each with a sample at its very top.
+  const std::string input = tape("tape.csw", {200, 200, 300, 200});
+  const auto wav = [&](std::vector<std::string> options) {
+    options.push_back(input);
+    EXPECT_EQ(run(options), exitConverted) << err.str();
+    return test_support::readBytes(dir.file("tape.wav"));
+  };
+  const Bytes full = wav({});
+  EXPECT_EQ(wav({"--level", "100"}), full);
+  const Bytes lower = wav({"--level", "40"});
+  ASSERT_EQ(lower.size(), full.size());
+  EXPECT_TRUE(std::equal(full.begin(), full.begin() + wavHeaderSize, lower.begin()));
+  // 40 % of 127 is 50.8: 51 above the zero line, 52 below it.
+  EXPECT_EQ(*std::max_element(lower.begin() + wavHeaderSize, lower.end()), 0x80 + 51);
+  EXPECT_EQ(*std::min_element(lower.begin() + wavHeaderSize, lower.end()), 0x80 - 52);
+
+  const std::vector<std::string> options{"--negate", "--keep-edges", "--level", "40"};
+  const Bytes mono = wav(options);
+  std::vector<std::string> stereoOptions = options;
+  stereoOptions.push_back("--stereo-inverted");
+  const Bytes stereo = wav(stereoOptions);
+  ASSERT_EQ(stereo.size(), wavHeaderSize + 2 * (mono.size() - wavHeaderSize));
+  EXPECT_EQ(stereo[22], 2) << "channels";
+  for (std::size_t i = wavHeaderSize; i < mono.size(); ++i) {
+    const std::size_t frame = wavHeaderSize + 2 * (i - wavHeaderSize);
+    ASSERT_EQ(stereo[frame], mono[i]) << "sample " << i;
+    ASSERT_EQ(stereo[frame + 1], mono[i] == 0 ? 0xFF : 0x100 - mono[i]) << "sample " << i;
+  }
+}
+
+// What is refused when the tape plays is what a conversion refuses, in
+// its words, and a block the tape has not: before any sound.
+TEST_F(CommandLineTest, PlayRefusesWhatAConversionRefusesBeforeAnySound) {
+  const std::string broken = dir.write("broken.tzx", test_support::bytesOf("ZXTape!\x1A\x01"));
+  EXPECT_EQ(run({broken}), exitFailed);
+  const std::string refused = err.str();
+  EXPECT_EQ(run({"--play", broken}), exitFailed);
+  EXPECT_EQ(err.str(), refused);
+
+  // Two bytes a sample in a stereo file: one sample too many for its
+  // header, which a mono file holds.
+  constexpr std::uint32_t largestStereoCount = (4294967295U - 36U) / 2;
+  const std::string large = tape("large.csw", {largestStereoCount - 1, 2});
+  const std::string tooMany = errorText(driver::DriverError::tooManySamples);
+  EXPECT_EQ(run({"--info", large}), exitConverted);
+  EXPECT_EQ(run({"--stereo-inverted", "--info", large}), exitFailed);
+  EXPECT_NE(out.str().find(tooMany), std::string::npos) << out.str();
+  EXPECT_EQ(run({"--stereo-inverted", "--play", large}), exitFailed);
+  EXPECT_EQ(err.str(), "sinuvane-cli: " + large + ": " + tooMany + "\n");
+
+  const std::string small = tape("small.csw", {2, 2});
+  EXPECT_EQ(run({"--play", "--from-block", "2", small}), exitFailed);
+  EXPECT_EQ(err.str(),
+            "sinuvane-cli: " + small + ": the tape has no block 2 (--info lists its blocks)\n");
+  EXPECT_TRUE(out.str().empty());
+}
+
 // ------------------------------------------------- ignoring the pulse total
 
 TEST_F(CommandLineTest, IgnoringThePulseTotalGivesTheWavOfTheCorrectedFile) {

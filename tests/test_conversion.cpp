@@ -57,6 +57,7 @@ protected:
   void TearDown() override {
     driver::registerProgressCallback({});
     driver::keepEdges(false);
+    driver::chooseStereoInverted(false);
     for (const auto& [path, bytes] : inputs) {
       EXPECT_EQ(test_support::readBytes(path), bytes) << path << " changed";
     }
@@ -398,6 +399,64 @@ TEST_F(ConversionTest, TheSynthesisDrawsTheRenderingOfTheHeader) {
     ASSERT_EQ(samples.size(), 302U);
     EXPECT_EQ(samples[2 + 22], keep ? 0x00 : silence) << "the peak of the edge's half-wave";
   }
+}
+
+// --stereo-inverted: each sample of the mono file, then its opposite, whose
+// WAV byte is 256 - v, the lowest (0) becoming the highest (255); the
+// header counts two bytes a frame.
+TEST_F(ConversionTest, TheStereoFileHoldsEachSampleBesideItsOpposite) {
+  // Half-waves that reach both extremes, silence, and a last sine pulse.
+  const std::string input = tape({2, 4, 10, 300, 18, 7});
+  for (const bool negate : {false, true}) {
+    for (const bool keepEdges : {false, true}) {
+      SCOPED_TRACE(std::string(negate ? "negated" : "as stored") +
+                   (keepEdges ? ", keeping edges" : ""));
+      convert(input, negate, keepEdges);
+      const Bytes mono = test_support::readBytes(driver::outputFileName(input));
+      const Bytes monoSamples(mono.begin() + wavHeaderSize, mono.end());
+      driver::chooseStereoInverted(true);
+      convert(input, negate, keepEdges);
+      driver::chooseStereoInverted(false);
+      EXPECT_EQ(driver::writtenSamples(), monoSamples.size()) << "the frames";
+      const Bytes samples = samplesOf(input);
+      const Bytes stereo = test_support::readBytes(driver::outputFileName(input));
+      EXPECT_EQ(stereo[22], 2) << "channels";
+      EXPECT_EQ(test_support::le32At(stereo, 28), 2U * 44100U) << "bytes per second";
+      EXPECT_EQ(stereo[32], 2) << "block align";
+      EXPECT_EQ(stereo[34], 8) << "bits per sample";
+      ASSERT_EQ(samples.size(), 2 * monoSamples.size());
+      bool lowestMet = false;
+      for (std::size_t i = 0; i < monoSamples.size(); ++i) {
+        const std::uint8_t v = monoSamples[i];
+        lowestMet = lowestMet || v == 0;
+        ASSERT_EQ(samples[2 * i], v) << "frame " << i;
+        ASSERT_EQ(samples[2 * i + 1], v == 0 ? 255 : 256 - v) << "frame " << i;
+      }
+      EXPECT_TRUE(lowestMet);
+    }
+  }
+}
+
+TEST_F(ConversionTest, TheStereoFileCountsTwoBytesASampleInTheTooManySamplesCheck) {
+  constexpr std::uint64_t largestByteCount = 4294967295U - 36U;
+  constexpr std::uint64_t largestStereoCount = largestByteCount / 2;
+  driver::TapeFacts facts;
+  facts.channels = 2;
+  facts.samples = largestStereoCount;
+  EXPECT_FALSE(driver::refusalOf(facts));
+  facts.samples = largestStereoCount + 1;
+  ASSERT_TRUE(driver::refusalOf(facts));
+  EXPECT_EQ(driver::refusalOf(facts)->code, driver::DriverError::tooManySamples);
+  facts.channels = 1;
+  EXPECT_FALSE(driver::refusalOf(facts)) << "a mono file holds it";
+
+  const std::string input = tape({static_cast<std::uint32_t>(largestStereoCount), 1});
+  driver::loadPulses(input);
+  EXPECT_NO_THROW(driver::refuseWhatWouldNotConvert());
+  driver::chooseStereoInverted(true);
+  EXPECT_THROW_CODE(driver::refuseWhatWouldNotConvert(), driver::DriverError::tooManySamples);
+  EXPECT_THROW_CODE(driver::createOutput(input), driver::DriverError::tooManySamples);
+  EXPECT_FALSE(fs::exists(dir.file("tape.wav")));
 }
 
 TEST_F(ConversionTest, TheClosingHalfWaveCountsInTheTooManySamplesCheck) {

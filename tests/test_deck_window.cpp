@@ -384,7 +384,7 @@ TEST_F(DeckWindowTest, AChangeOfDrawingGoesOnFromTheSamplePlaying) {
       for (std::size_t sample = 0; sample + 1 < both.size(); sample += 2) {
         const int first = both[sample];
         ASSERT_EQ(both[sample + 1], first == std::numeric_limits<std::int16_t>::min()
-                                        ? std::numeric_limits<std::int16_t>::max()
+                                        ? std::numeric_limits<std::int8_t>::max() * 256
                                         : -first);
       }
     }

@@ -40,7 +40,7 @@ Stream onChannels(const Stream& mono, std::size_t channels) {
   for (const std::int16_t sample : mono) {
     both.push_back(sample);
     both.push_back(sample == std::numeric_limits<std::int16_t>::min()
-                       ? std::numeric_limits<std::int16_t>::max()
+                       ? static_cast<std::int16_t>(std::numeric_limits<std::int8_t>::max() * 256)
                        : static_cast<std::int16_t>(-sample));
   }
   return both;

@@ -45,7 +45,7 @@ using test_support::soundRuns;
 // How long a wait for room lasts before the feeding loop looks again.
 constexpr auto roomWait = 10ms;
 // The silence after the sound that shows the sink has gone on without it.
-constexpr auto silenceAfter = 100ms;
+constexpr auto silenceAfter = test_support::silenceAfterSound;
 // What may still reach the sink after a pause or a discard is asked: what
 // the sink had taken ahead of playing it (the null sink takes about 5 ms;
 // Wine's driver hands on 10 ms periods).
@@ -98,11 +98,7 @@ std::size_t soundFrames(const Samples& samples, std::size_t channels) {
 class SoundOutputTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    sink = test_support::privateSink();
-    if (!sink) {
-      GTEST_SKIP() << "runs beside a private sound server: ctest starts one with "
-                      "tests/support/with_sound_server.sh";
-    }
+    SKIP_WITHOUT_PRIVATE_SINK(sink);
     SKIP_UNDER_WINE_WITHOUT_DISPLAY("Wine's waveOut");
     recording.emplace(*sink);
     try {

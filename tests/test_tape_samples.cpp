@@ -185,14 +185,19 @@ TEST_F(TapeDeckTest, WithoutKeysTheDeckPlaysTheWavFile) {
     EXPECT_EQ(deck.position(), conversion.wav.size());
     EXPECT_FALSE(deck.isPlaying());
     if (channels == 2) {
-      // The second side is the first negated, the lowest value becoming the
-      // highest, which is one less than its negation.
-      constexpr int lowest = std::numeric_limits<std::int16_t>::min();
-      constexpr int highest = std::numeric_limits<std::int16_t>::max();
+      // The second side is the first negated, as the stereo WAV file has
+      // it: the lowest sample, -128 (WAV byte 0), becomes the highest, 127
+      // (byte 255), one less than its negation, which 8 bits do not hold.
+      constexpr int scale = 256;
+      constexpr int lowest = std::numeric_limits<std::int8_t>::min() * scale;
+      constexpr int highest = std::numeric_limits<std::int8_t>::max() * scale;
+      bool lowestMet = false;
       for (std::size_t at = 0; at + 1 < output.all().size(); at += 2) {
         const int first = output.all()[at];
+        lowestMet = lowestMet || first == lowest;
         ASSERT_EQ(output.all()[at + 1], first == lowest ? highest : -first);
       }
+      EXPECT_TRUE(lowestMet) << "the tape never reaches the lowest sample";
     }
   }
 }

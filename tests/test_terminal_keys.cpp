@@ -13,6 +13,7 @@
 
 #include "cli/Terminal.h"
 #include "sound/File_name.h"
+#include "tests/support/Terminal_session.h"
 #include "tests/support/Test_support.h"
 #include "tests/support/Wine.h"
 
@@ -82,13 +83,7 @@ public:
     }
     child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
-      // The signals act as in a fresh shell, whatever the test runner set.
-      for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGTSTP, SIGCONT}) {
-        std::signal(signal, SIG_DFL);
-      }
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
+      test_support::freshShellSignals();
       if (withShell) {
         shell(reports[1], goAheads[0]);
       }
@@ -398,17 +393,7 @@ public:
   }
   // Presses and releases keys.
   void type(const std::wstring& keys) const {
-    for (const wchar_t key : keys) {
-      std::array<INPUT_RECORD, 2> records{};
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].EventType = KEY_EVENT;
-        records[i].Event.KeyEvent.bKeyDown = i == 0 ? TRUE : FALSE;
-        records[i].Event.KeyEvent.wRepeatCount = 1;
-        records[i].Event.KeyEvent.uChar.UnicodeChar = key;
-      }
-      DWORD written = 0;
-      EXPECT_NE(WriteConsoleInputW(input, records.data(), 2, &written), 0);
-    }
+    EXPECT_TRUE(test_support::typeOnConsole(input, keys));
   }
   // Waits for the probe's end and returns its exit code.
   DWORD status() const {
@@ -426,21 +411,7 @@ public:
 
 private:
   // The characters of the console's screen, line after line.
-  std::string screenText() const {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(screen, &info) == 0) {
-      return {};
-    }
-    const auto cells = static_cast<DWORD>(info.dwSize.X * info.dwSize.Y);
-    std::wstring characters(cells, L' ');
-    DWORD read = 0;
-    ReadConsoleOutputCharacterW(screen, characters.data(), cells, COORD{0, 0}, &read);
-    std::string text;
-    for (DWORD i = 0; i < read; ++i) {
-      text += static_cast<char>(characters[i]);
-    }
-    return text;
-  }
+  std::string screenText() const { return test_support::consoleScreenText(screen); }
 
   PROCESS_INFORMATION process{};
   HANDLE input = INVALID_HANDLE_VALUE;

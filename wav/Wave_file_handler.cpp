@@ -141,12 +141,17 @@ void WAVSound::discardTemporaryFile() noexcept {
 }
 
 void WAVSound::writeHeader(std::int32_t rate, std::int32_t sampleCount) {
-  // Unsigned, so that the sum wraps in 32 bits instead of overflowing.
-  const auto count = static_cast<std::uint32_t>(sampleCount);
+  writeHeader(rate, sampleCount, monoChannels);
+}
+
+void WAVSound::writeHeader(std::int32_t rate, std::int32_t frameCount, std::uint16_t channels) {
+  // Unsigned, so that the sums wrap in 32 bits instead of overflowing.
+  const std::uint32_t dataLength = static_cast<std::uint32_t>(frameCount) * channels;
   const auto samplesPerSecond = static_cast<std::uint32_t>(rate);
+  const auto frameBytes = static_cast<std::uint16_t>(bytesPerSample * channels);
   // Each group is tested once; a stream in error takes no further bytes.
   putTag(riffTag);
-  putLongWord(count + riffLengthBase);
+  putLongWord(dataLength + riffLengthBase);
   checkOutput();
   putTag(waveTag);
   putTag(fmtTag);
@@ -154,18 +159,18 @@ void WAVSound::writeHeader(std::int32_t rate, std::int32_t sampleCount) {
   checkOutput();
   putWord(pcmFormat);
   checkOutput();
-  putWord(monoChannels);
+  putWord(channels);
   checkOutput();
   putLongWord(samplesPerSecond);
   checkOutput();
-  putLongWord(samplesPerSecond * bytesPerFrame);
+  putLongWord(samplesPerSecond * frameBytes);
   checkOutput();
-  putWord(bytesPerFrame);
+  putWord(frameBytes);
   checkOutput();
   putWord(bitsPerSample);
   checkOutput();
   putTag(dataTag);
-  putLongWord(count);
+  putLongWord(dataLength);
   checkOutput();
 }
 

@@ -11,8 +11,8 @@
 #include "sound/Sound_device_base.h"
 #include "wav/Wave_format.h"
 
-// The WAV device: writes 8-bit mono PCM WAV files (a 44-byte header, then one
-// byte per sample) and reads RIFF/WAVE files of 8-bit mono PCM sample by
+// The WAV device: writes 8-bit PCM WAV files (a 44-byte header, then one
+// byte per sample; mono, or stereo frames of two samples) and reads RIFF/WAVE files of 8-bit mono PCM sample by
 // sample. The input and the output side open and close independently;
 // closeFiles closes both.
 //
@@ -59,8 +59,12 @@ public:
   bool finishOutput() noexcept;
   // Why the output failed: "<name>: <the system's reason>", or empty.
   std::string outputFailureReason() const { return outputFile.reason(); }
-  // Writes the 44-byte header of sampleCount samples at the given rate.
+  // Writes the 44-byte header of sampleCount mono samples at the given rate.
   void writeHeader(std::int32_t rate, std::int32_t sampleCount) override;
+  // Writes the 44-byte header of frameCount frames of channels samples
+  // each (monoChannels or stereoChannels) at the given rate; the counts of
+  // bytes it holds wrap in 32 bits, as the RIFF length always did.
+  void writeHeader(std::int32_t rate, std::int32_t frameCount, std::uint16_t channels);
   // Writes the input's header up to its first sample, RIFF length adjusted
   // to a file that ends with the data chunk; the input then stands at dataStart.
   void writeHeaderFromInput() override;

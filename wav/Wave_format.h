@@ -1,8 +1,9 @@
 #ifndef SINUVANE_WAV_WAVE_FORMAT_H
 #define SINUVANE_WAV_WAVE_FORMAT_H
 
-// The RIFF/WAVE tags and the layout of the 8-bit mono PCM WAV files that
-// WAVSound writes, and the few values its reader checks.
+// The RIFF/WAVE tags and the layout of the 8-bit PCM WAV files that
+// WAVSound writes (mono, or stereo with the two sides in opposition), and
+// the few values its reader checks.
 
 #include <array>
 #include <cstdint>
@@ -24,21 +25,23 @@ inline constexpr WaveTag dataTag{'d', 'a', 't', 'a'};
 
 namespace WaveFormat_ns {
 
-// The header as written, 44 bytes, every number little-endian:
+// The header as written, 44 bytes, every number little-endian, for frames
+// of C channels (C samples a frame, one byte each):
 //   offset  0, 4 bytes: "RIFF"
-//   offset  4, 4 bytes: RIFF length, sampleCount + riffLengthBase
+//   offset  4, 4 bytes: RIFF length, frames * C + riffLengthBase
 //   offset  8, 4 bytes: "WAVE"
 //   offset 12, 4 bytes: "fmt "
 //   offset 16, 4 bytes: fmt chunk length, fmtChunkLength
 //   offset 20, 2 bytes: format tag, pcmFormat
-//   offset 22, 2 bytes: channels, monoChannels
+//   offset 22, 2 bytes: channels, C (monoChannels or stereoChannels)
 //   offset 24, 4 bytes: samples per second, the sample rate
-//   offset 28, 4 bytes: bytes per second, the sample rate again
-//   offset 32, 2 bytes: block align, bytesPerFrame
+//   offset 28, 4 bytes: bytes per second, the sample rate * C
+//   offset 32, 2 bytes: block align, bytesPerSample * C
 //   offset 34, 2 bytes: bits per sample, bitsPerSample
 //   offset 36, 4 bytes: "data"
-//   offset 40, 4 bytes: data length, sampleCount
-//   offset 44: the samples, one byte each; nothing follows them.
+//   offset 40, 4 bytes: data length, frames * C
+//   offset 44: the frames, each its channels' samples in turn (left
+//   first); nothing follows them.
 
 // Size of the written header; the first sample lies at this offset.
 inline constexpr std::int32_t headerSize = 44;
@@ -56,10 +59,11 @@ inline constexpr std::int32_t fmtChunkLength = 16;
 inline constexpr std::uint16_t pcmFormat = 1;
 // Channel count of a mono file.
 inline constexpr std::uint16_t monoChannels = 1;
-// Channel count of a stereo file, recognised and then refused.
+// Channel count of a stereo file: written with the sides in opposition,
+// recognised and then refused by the reader.
 inline constexpr std::uint16_t stereoChannels = 2;
-// Bytes of one frame of 8-bit mono samples.
-inline constexpr std::uint16_t bytesPerFrame = 1;
+// Bytes of one 8-bit sample: of one frame of a mono file.
+inline constexpr std::uint16_t bytesPerSample = 1;
 // Bits of one sample as written and as accepted.
 inline constexpr std::uint16_t bitsPerSample = 8;
 // Bits of one 16-bit sample, recognised and then refused.

@@ -27,6 +27,12 @@ struct ProgramRun {
   std::size_t outputLimit = SIZE_MAX; // the most bytes read from the pipe
 };
 
+#ifdef _WIN32
+// The command line that starts program with arguments (UTF-8), each quoted
+// the way the C runtime's parser reads it back.
+std::wstring commandLineOf(const std::string& program, const std::vector<std::string>& arguments);
+#endif
+
 // Runs the program and waits for it to end. Returns its exit status, or -1
 // when it could not be started or was ended by a signal.
 int runProgram(const ProgramRun& run);

@@ -83,6 +83,14 @@ void copyFromPipe(HANDLE readEnd, const ProgramRun& run) {
 
 } // namespace
 
+std::wstring commandLineOf(const std::string& program, const std::vector<std::string>& arguments) {
+  std::wstring commandLine = quoted(wide(program));
+  for (const std::string& argument : arguments) {
+    commandLine += L" " + quoted(wide(argument));
+  }
+  return commandLine;
+}
+
 int runProgram(const ProgramRun& run) {
   // A handle open for reading only refuses every write (ERROR_ACCESS_DENIED).
   HANDLE readEnd = nullptr;
@@ -109,10 +117,7 @@ int runProgram(const ProgramRun& run) {
     return -1;
   }
 
-  std::wstring commandLine = quoted(wide(run.program));
-  for (const std::string& argument : run.arguments) {
-    commandLine += L" " + quoted(wide(argument));
-  }
+  std::wstring commandLine = commandLineOf(run.program, run.arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -54,6 +54,8 @@ Samples soundOf(const Samples& samples, std::size_t channels);
 // The longest a test waits for the recording: far beyond what it needs
 // under a sanitizer or Wine on two busy cores.
 inline constexpr std::chrono::seconds recordingPatience{60};
+// The silence after the sound that shows the sink has gone on without it.
+inline constexpr std::chrono::milliseconds silenceAfterSound{100};
 
 // The recording from the moment the object is made: what the sink plays
 // from then on.
@@ -79,5 +81,14 @@ private:
 };
 
 } // namespace test_support
+
+// Ends a test as skipped, saying why, when the program does not run beside
+// a private sound server; sink (an optional PrivateSink) gets its sink
+// otherwise.
+#define SKIP_WITHOUT_PRIVATE_SINK(sink)                                                            \
+  sink = test_support::privateSink();                                                              \
+  if (!sink)                                                                                       \
+  GTEST_SKIP() << "runs beside a private sound server: ctest starts one with "                     \
+                  "tests/support/with_sound_server.sh"
 
 #endif

@@ -40,14 +40,16 @@ Bytes riffFile(const Bytes& chunks) {
          Bytes(wave.begin(), wave.end()) + chunks;
 }
 
-Bytes writtenHeader(std::uint32_t rate, std::uint32_t count) {
+Bytes writtenHeader(std::uint32_t rate, std::uint32_t count, std::uint16_t channels) {
   // The RIFF length counts the form type, the "fmt " chunk and the data
   // chunk's own header on top of the samples, in 32 bits.
   constexpr std::uint32_t headerBytesCounted = 36;
   constexpr std::string_view riff = "RIFF";
   constexpr std::string_view wave = "WAVE";
-  return Bytes(riff.begin(), riff.end()) + le32(count + headerBytesCounted) +
-         Bytes(wave.begin(), wave.end()) + fmtChunk(rate) + claimingChunk("data", count);
+  const std::uint32_t bytes = count * channels;
+  return Bytes(riff.begin(), riff.end()) + le32(bytes + headerBytesCounted) +
+         Bytes(wave.begin(), wave.end()) + fmtChunk(rate, channels) +
+         claimingChunk("data", bytes);
 }
 
 } // namespace test_support

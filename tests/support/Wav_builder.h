@@ -30,8 +30,9 @@ Bytes fmtChunk(std::uint32_t rate = 22050, std::uint16_t channels = 1, std::uint
 // A RIFF/WAVE file holding chunks, its RIFF length fitting its size.
 Bytes riffFile(const Bytes& chunks);
 
-// The 44-byte header the writer produces for rate and count.
-Bytes writtenHeader(std::uint32_t rate, std::uint32_t count);
+// The 44-byte header the writer produces for rate and count frames of
+// channels 8-bit samples.
+Bytes writtenHeader(std::uint32_t rate, std::uint32_t count, std::uint16_t channels = 1);
 
 } // namespace test_support
 

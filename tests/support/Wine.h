@@ -25,7 +25,7 @@ inline bool runsUnderWine() {
 inline bool wineHasNoDisplay() { return runsUnderWine() && std::getenv("DISPLAY") == nullptr; }
 
 // Whether Wine has its driver for PulseAudio servers, through which its
-// waveOut reaches a private server of the tests.
+// waveOut reaches a private sound server.
 inline bool wineHasPulseDriver() {
 #ifdef _WIN32
   const HMODULE driver = LoadLibraryW(L"winepulse.drv");
