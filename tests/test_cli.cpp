@@ -1110,7 +1110,8 @@ TEST_F(CommandLineTest, PlayRefusesWhatAConversionRefusesBeforeAnySound) {
   EXPECT_EQ(err.str(), refused);
 
   // Two bytes a sample in a stereo file: one sample too many for its
-  // header, which a mono file holds.
+  // header, which a mono file holds (pulses of 2 samples or more, which
+  // every rate draws).
   constexpr std::uint32_t largestStereoCount = (4294967295U - 36U) / 2;
   const std::string large = tape("large.csw", {largestStereoCount - 1, 2});
   const std::string tooMany = errorText(driver::DriverError::tooManySamples);
