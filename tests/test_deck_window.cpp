@@ -363,10 +363,12 @@ TEST_F(DeckWindowTest, AChangeOfDrawingGoesOnFromTheSamplePlaying) {
   at += step;
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
-    const FailingOutput* before = output;
+    // Counted, not compared by address: a new output may be made where
+    // the one it replaces was.
+    const std::size_t outputsBefore = formats.size();
     const Stream playedSoFar = played();
     change.make();
-    if (output != before) {
+    if (formats.size() != outputsBefore) {
       playedBefore = playedSoFar;
     }
     ASSERT_NE(output, nullptr);
