@@ -156,7 +156,20 @@ public:
     load.playing = true;
     passes.start(block, renderer.time());
   }
-  void event(const Tape_ns::TapeEvent& tapeEvent) override {
+  void event(const Tape_ns::TapeEvent& tapeEvent) override { take(tapeEvent); }
+  void eventRun(std::span<const Tape_ns::TapeEvent> stretches) override {
+    for (const Tape_ns::TapeEvent& tapeEvent : stretches) {
+      take(tapeEvent);
+    }
+  }
+  // Whether the tape is too long for the output.
+  bool tooLong() const { return knownTooLong || renderer.tooLong(); }
+  // The blocks played, once the tape ended at the rule's time.
+  std::vector<LoadedBlock> blocks() { return passes.finish(renderer.time()); }
+
+private:
+  // One stretch to the rule; a tape too long is played no further.
+  void take(const Tape_ns::TapeEvent& tapeEvent) {
     ++load.events;
     renderer.event(tapeEvent);
     if (tapeEvent.stop) {
@@ -166,12 +179,7 @@ public:
       throw TooLongForTheOutput{};
     }
   }
-  // Whether the tape is too long for the output.
-  bool tooLong() const { return knownTooLong || renderer.tooLong(); }
-  // The blocks played, once the tape ended at the rule's time.
-  std::vector<LoadedBlock> blocks() { return passes.finish(renderer.time()); }
 
-private:
   TapeLoad& load;
   Tape_ns::PulseRenderer& renderer;
   std::uint64_t limit;       // the most samples the output holds

@@ -1,7 +1,8 @@
 #include "csw/Csw_reader.h"
 
 #include <algorithm>
-#include <optional>
+#include <array>
+#include <span>
 #include <vector>
 
 #include "csw/Csw_errors.h"
@@ -23,6 +24,8 @@ using Tape_ns::TapeField;
 constexpr std::uint64_t largestInflation = 1032;
 // What the report calls the one block of a CSW file.
 constexpr const char* blockKind = "CSW recording";
+// The pulses handed to the sink at a time.
+constexpr std::size_t pulsesPerRun = 256;
 // The report's word for a field a version 1 header lacks.
 constexpr const char* absent = "absent";
 
@@ -204,30 +207,35 @@ void readCsw(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
                " pulses, the data holds " + std::to_string(read.pulseTotal)});
     }
   };
-  // Each pulse is held back until the next shows whether it ends the block.
-  std::optional<Tape_ns::TapeEvent> held;
+  // The pulses go to the sink a run at a time; the last read is held back
+  // until the next shows whether it ends the block.
+  std::array<Tape_ns::TapeEvent, pulsesPerRun> run;
+  std::size_t inRun = 0;
   bool high = header.startsHigh;
   std::uint64_t pulses = 0;
   try {
     for (std::uint32_t pulse = csw.readPulse(); pulse != 0; pulse = csw.readPulse()) {
-      if (held) {
-        sink.event(*held);
+      if (inRun == run.size()) {
+        const Tape_ns::TapeEvent last = run.back();
+        // Handed over: a fault of the sink's own plays none of them again.
+        inRun = 0;
+        sink.eventRun(std::span(run).first(run.size() - 1));
+        run.front() = last;
+        inRun = 1;
       }
-      held = Tape_ns::TapeEvent{pulse, high ? Tape_ns::Level::high : Tape_ns::Level::low};
+      run[inRun++] = Tape_ns::TapeEvent{pulse, high ? Tape_ns::Level::high : Tape_ns::Level::low};
       high = !high;
       ++pulses;
     }
   } catch (...) {
     // Every pulse read before the fault was played.
-    if (held) {
-      sink.event(*held);
-    }
+    sink.eventRun(std::span(run).first(inRun));
     tellTotal();
     throw;
   }
-  if (held) {
-    held->blockEnd = true;
-    sink.event(*held);
+  if (inRun > 0) {
+    run[inRun - 1].blockEnd = true;
+    sink.eventRun(std::span(run).first(inRun));
   }
   if (pulses != csw.headerSummary().pulseTotal) {
     sink.endedShortOfTotal();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "tape/Tape_fields.h"
@@ -116,6 +117,14 @@ public:
   virtual void blockStart(const TapeBlock& block) { static_cast<void>(block); }
   // The next stretch of the signal.
   virtual void event(const TapeEvent& tapeEvent) = 0;
+  // The next stretches, in order: the same as an event of each. A reader of
+  // many short stretches (a CSW file's pulses) hands them over a run at a
+  // time, so that a sink can take them without a call for each.
+  virtual void eventRun(std::span<const TapeEvent> stretches) {
+    for (const TapeEvent& tapeEvent : stretches) {
+      event(tapeEvent);
+    }
+  }
 };
 
 } // namespace Tape_ns

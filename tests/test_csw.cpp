@@ -18,6 +18,7 @@
 #include "sound/Sound_error.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Csw_decoder.h"
+#include "tests/support/Tape_builder.h"
 #include "tests/support/Test_support.h"
 
 namespace {
@@ -582,6 +583,44 @@ TEST(CswReaderTest, ACutZlibStreamIsRefusedWhateverTheTotal) {
                                    static_cast<std::uint32_t>(pulses.size())),
                   whole);
   EXPECT_EQ(whole.events, pulses.size());
+}
+
+// The reader hands its pulses over a run at a time: whatever number of
+// pulses a file holds, each reaches the sink once, in order, at its level,
+// and only the last ends the block; and when the data end inside a long
+// pulse, every pulse before it has reached the sink, none ending it.
+TEST(CswReaderTest, EveryPulseReachesTheSinkOnceWhereverTheRunsEnd) {
+  // The RLE bytes of a long pulse whose four length bytes are cut after one.
+  const Bytes cutLongPulse{0x00, 0x10};
+  // The pulses mixedPulses adds after those asked for.
+  constexpr std::size_t addedAtTheEnd = 4;
+  // Files of one run but a pulse, one run, one run and a pulse, two runs
+  // (of 256 pulses), and many.
+  for (const std::size_t count :
+       {std::size_t{4}, std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{511},
+        std::size_t{512}, std::size_t{513}, std::size_t{5000}}) {
+    SCOPED_TRACE(std::to_string(count) + " pulses");
+    const Pulses pulses = mixedPulses(count - addedAtTheEnd);
+    ASSERT_EQ(pulses.size(), count);
+    std::vector<Tape_ns::TapeEvent> expected;
+    for (std::size_t i = 0; i < pulses.size(); ++i) {
+      expected.push_back({pulses[i], i % 2 == 0 ? Tape_ns::Level::low : Tape_ns::Level::high});
+    }
+    Bytes cut = encodeRle(pulses);
+    cut.insert(cut.end(), cutLongPulse.begin(), cutLongPulse.end());
+    const Bytes cutFile =
+        buildCswWithData(CswHeader{}, cut, static_cast<std::uint32_t>(pulses.size() + 1));
+    test_support::TapeRecorder cutShort;
+    EXPECT_THROW_CODE(Csw_ns::readCsw(cutFile, cutShort), SoundFileError::fileReadingError,
+                      " (the file ends at byte " + std::to_string(cutFile.size()) +
+                          ", inside a long pulse)");
+    EXPECT_EQ(test_support::eventsText(cutShort.events()), test_support::eventsText(expected));
+
+    expected.back().blockEnd = true;
+    test_support::TapeRecorder whole;
+    Csw_ns::readCsw(buildCsw(CswHeader{}, pulses), whole);
+    EXPECT_EQ(test_support::eventsText(whole.events()), test_support::eventsText(expected));
+  }
 }
 
 TEST_F(CswTest, PulseOfLengthZeroEndsTheData) {
