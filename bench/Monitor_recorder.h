@@ -41,14 +41,14 @@ public:
       pa_threaded_mainloop_wait(loop);
     }
     if (pa_context_get_state(context) == PA_CONTEXT_READY) {
-      const pa_sample_spec spec{PA_SAMPLE_S16NE, rate, 1};
-      stream = pa_stream_new(context, "monitor", &spec, nullptr);
+      const pa_sample_spec streamShape{PA_SAMPLE_S16NE, rate, 1};
+      stream = pa_stream_new(context, "monitor", &streamShape, nullptr);
       pa_stream_set_state_callback(stream, onStream, this);
       pa_stream_set_read_callback(stream, onRead, this);
       pa_buffer_attr attributes{};
       attributes.maxlength = static_cast<std::uint32_t>(-1);
       attributes.fragsize =
-          static_cast<std::uint32_t>(pa_usec_to_bytes(recorderFragment.count(), &spec));
+          static_cast<std::uint32_t>(pa_usec_to_bytes(recorderFragment.count(), &streamShape));
       pa_stream_connect_record(stream, "@DEFAULT_MONITOR@", &attributes, PA_STREAM_ADJUST_LATENCY);
       while (pa_stream_get_state(stream) != PA_STREAM_READY &&
              PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {

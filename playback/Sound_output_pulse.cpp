@@ -263,9 +263,9 @@ PulseOutput::PulseOutput(const OutputFormat& format)
       noOutput(PA_ERR_TIMEOUT);
     }
   };
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, format.rate,
-                            static_cast<std::uint8_t>(format.channels)};
-  if (format.channels < 1 || format.channels > 2 || pa_sample_spec_valid(&spec) == 0) {
+  const pa_sample_spec streamShape{PA_SAMPLE_S16NE, format.rate,
+                                   static_cast<std::uint8_t>(format.channels)};
+  if (format.channels < 1 || format.channels > 2 || pa_sample_spec_valid(&streamShape) == 0) {
     throwError(PlaybackError::noSoundOutput, {}, pa_strerror(PA_ERR_NOTSUPPORTED));
   }
   loop = pa_mainloop_new();
@@ -285,12 +285,12 @@ PulseOutput::PulseOutput(const OutputFormat& format)
     awaitOpen([&] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); },
               [&] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
 
-    stream = pa_stream_new(context, streamName, &spec, nullptr);
+    stream = pa_stream_new(context, streamName, &streamShape, nullptr);
     if (stream == nullptr) {
       noOutput(PA_OK);
     }
     const auto bufferBytes = static_cast<std::uint32_t>(
-        pa_usec_to_bytes(std::chrono::microseconds(bufferLength).count(), &spec));
+        pa_usec_to_bytes(std::chrono::microseconds(bufferLength).count(), &streamShape));
     pa_buffer_attr attributes{};
     attributes.maxlength = buffersHeld * bufferBytes;
     attributes.tlength = buffersHeld * bufferBytes;
