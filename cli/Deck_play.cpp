@@ -13,6 +13,7 @@
 #include "cli/Terminal.h"
 #include "cli/Terminal_line.h"
 #include "conversion/Mainprogram.h"
+#include "conversion/Tape_report.h"
 #include "playback/Playback_errors.h"
 #include "playback/Sound_output.h"
 #include "playback/Tape_deck.h"
@@ -35,21 +36,11 @@ constexpr std::string_view keysHelp =
     "before), q quits";
 // What plays on after a stop of the tape, as the stop's notice names it.
 constexpr std::string_view playKeyName = "space";
-constexpr std::uint64_t secondsPerMinute = 60;
 constexpr std::uint64_t fullPercent = 100;
 // What stands for the end of a kind or a name cut short.
 constexpr std::string_view cutMark = "...";
 // Between the parts of the status line.
 constexpr std::string_view gap = "  ";
-
-// The time of samples at rate as m:ss, the seconds cut down.
-std::string minutesAndSeconds(std::uint64_t samples, std::uint32_t rate) {
-  constexpr std::uint64_t tens = 10;
-  const std::uint64_t seconds = rate == 0 ? 0 : samples / rate;
-  const std::uint64_t second = seconds % secondsPerMinute;
-  return std::to_string(seconds / secondsPerMinute) + ':' + (second < tens ? "0" : "") +
-         std::to_string(second);
-}
 
 // The deck's one status line on a terminal: the block playing by its
 // number, of the highest number, its kind and name, then what has played

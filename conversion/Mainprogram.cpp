@@ -190,21 +190,36 @@ void createOutput(std::string inputName) { createOutputAs(inputName, outputFileN
 
 namespace {
 
-// The refusals of createOutput, then the output opened by openOutput and its
-// header written for the loaded pulses.
-template <class OpenOutput>
-void createOutputWith(const std::string& inputName, const std::optional<std::string>& outputName,
-                      OpenOutput&& openOutput) {
-  const std::uint64_t sampleCount = renderedSamples(pulses, loaded.sampleRate, keepingEdges);
+// Refuses an output of the loaded pulses that could not be written, named
+// inputName and outputName in the refusal; gives its samples on each channel.
+std::uint64_t refuseTheOutput(const std::string& inputName,
+                              const std::optional<std::string>& outputName) {
   TapeFacts output;
   output.inputName = inputName;
   output.outputName = outputName;
-  output.samples = sampleCount;
+  output.samples = renderedSamples(pulses, loaded.sampleRate, keepingEdges);
   output.channels = chosenChannels;
   refuseWhenRefused(output);
   if (loaded.tooLong) {
     throwError(DriverError::tooManySamples);
   }
+  return output.samples;
+}
+
+// Refuses the loaded tape once drawn pulses of it are drawn.
+void refuseTheDrawing(std::uint64_t drawn) {
+  TapeFacts facts;
+  facts.pulsesDrawn = drawn;
+  facts.endedShortOfTotal = loaded.endedShortOfTotal;
+  refuseWhenRefused(facts);
+}
+
+// The refusals of createOutput, then the output opened by openOutput and its
+// header written for the loaded pulses.
+template <class OpenOutput>
+void createOutputWith(const std::string& inputName, const std::optional<std::string>& outputName,
+                      OpenOutput&& openOutput) {
+  const std::uint64_t sampleCount = refuseTheOutput(inputName, outputName);
   closingOnFailure(openOutput, closeWavOutputQuietly);
   // The header takes the count as a signed 32-bit value; its bits are
   // written unchanged, so counts above 2^31 - 1 come out right.
@@ -274,10 +289,7 @@ template <class Write> void drawLoadedPulses(bool negate, const Rendering& rende
     const PulseShape closing = PulseShape::closingHalfWave(positive, rendering);
     closing.draw(0, closing.length(), write);
   }
-  TapeFacts drawn;
-  drawn.pulsesDrawn = pulsesDone;
-  drawn.endedShortOfTotal = loaded.endedShortOfTotal;
-  refuseWhenRefused(drawn);
+  refuseTheDrawing(pulsesDone);
 }
 
 } // namespace
@@ -303,17 +315,8 @@ void synthesiseSineWaves(bool negate) {
 }
 
 void refuseWhatWouldNotConvert() {
-  TapeFacts output;
-  output.samples = renderedSamples(pulses, loaded.sampleRate, keepingEdges);
-  output.channels = chosenChannels;
-  refuseWhenRefused(output);
-  if (loaded.tooLong) {
-    throwError(DriverError::tooManySamples);
-  }
-  TapeFacts drawn;
-  drawn.pulsesDrawn = pulses.size();
-  drawn.endedShortOfTotal = loaded.endedShortOfTotal;
-  refuseWhenRefused(drawn);
+  refuseTheOutput({}, {});
+  refuseTheDrawing(pulses.size());
 }
 
 void closeOutput() {

@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "cas/Cas_format.h"
-#include "cas/Cas_reader.h"
 #include "c64/C64_format.h"
 #include "c64/C64_reader.h"
+#include "cas/Cas_format.h"
+#include "cas/Cas_reader.h"
 #include "cdt/Cdt_format.h"
 #include "cdt/Cdt_reader.h"
+#include "conversion/Tape_extensions.h"
 #include "csw/Csw_format.h"
 #include "csw/Csw_reader.h"
 #include "pzx/Pzx_format.h"
@@ -20,8 +21,8 @@
 #include "tap/Tap_format.h"
 #include "tap/Tap_reader.h"
 #include "tape/Tape_file.h"
-#include "tzx/Tzx_reader.h"
 #include "tzx/Tzx_format.h"
+#include "tzx/Tzx_reader.h"
 #include "uef/Uef_format.h"
 #include "uef/Uef_reader.h"
 #include "zx81/Zx81_format.h"
@@ -113,32 +114,19 @@ constexpr std::array rows{
 };
 
 // The words joined as a list: "a", "a or b", "a, b or c".
-std::string listOf(const std::vector<std::string_view>& words) {
+std::string listOf(const std::vector<std::string>& words) {
   std::string text;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
   }
   return text;
 }
 
-// The endings of a row's nameEndings, in order.
-std::vector<std::string_view> endingsOf(std::string_view endings) {
-  std::vector<std::string_view> list;
-  for (std::string_view rest = endings; !rest.empty();) {
-    const std::size_t space = std::min(rest.find(' '), rest.size());
-    if (space > 0) {
-      list.push_back(rest.substr(0, space));
-    }
-    rest.remove_prefix(std::min(space + 1, rest.size()));
-  }
-  return list;
-}
-
 // Whether name ends in one of the row's name endings.
 bool claimsName(const TapeFormatRow& row, std::string_view name) {
-  const std::vector<std::string_view> endings = endingsOf(row.nameEndings);
+  const std::vector<std::string> endings = wordsOf(row.nameEndings);
   return std::any_of(endings.begin(), endings.end(),
-                     [name](std::string_view ending) { return hasExtension(name, ending); });
+                     [name](const std::string& ending) { return hasExtension(name, ending); });
 }
 
 } // namespace
@@ -177,8 +165,8 @@ const TapeFormatRow& tapeFormatOf(std::span<const std::uint8_t> bytes, std::stri
 }
 
 std::string unrecognisedReason() {
-  std::vector<std::string_view> signatures;
-  std::vector<std::string_view> endings;
+  std::vector<std::string> signatures;
+  std::vector<std::string> endings;
   for (const TapeFormatRow& row : rows) {
     if (row.signatureAndName) {
       continue;
@@ -186,7 +174,7 @@ std::string unrecognisedReason() {
     if (row.signature != nullptr) {
       signatures.emplace_back(row.name);
     }
-    const std::vector<std::string_view> own = endingsOf(row.nameEndings);
+    const std::vector<std::string> own = wordsOf(row.nameEndings);
     endings.insert(endings.end(), own.begin(), own.end());
   }
   std::string reason = "no " + listOf(signatures) + " signature";

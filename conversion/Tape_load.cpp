@@ -245,9 +245,6 @@ constexpr double msInASecond = 1000.0;
 // Decimals of the warnings' figures.
 constexpr int figureDecimals = 3;
 
-// value with three decimals, in the C locale.
-std::string threeDecimals(double value) { return Tape_ns::fixedDecimals(value, figureDecimals); }
-
 // Warns of every ROM block played whose checksum fails, once a block.
 void warnOfChecksums(TapeLoad& load) {
   std::vector<std::size_t> warned;
@@ -276,7 +273,7 @@ void warnOfTheRate(TapeLoad& load) {
       "the header's sample rate of " + std::to_string(load.clock) + " Hz is likely wrong";
   if (load.format->ownRate && shortest > load.clock) {
     load.warnings.push_back("the shortest pulses last more than a second (" +
-                            threeDecimals(seconds) + " s): " + headerRate);
+                            Tape_ns::fixedDecimals(seconds, figureDecimals) + " s): " + headerRate);
     return;
   }
   // Drawn at its own rate, a recording of a rate no WAV file holds (its
@@ -293,7 +290,8 @@ void warnOfTheRate(TapeLoad& load) {
   if (load.rate >= leastRate) {
     return;
   }
-  std::string text = "the shortest pulses (" + threeDecimals(seconds * msInASecond) +
+  std::string text = "the shortest pulses (" +
+                     Tape_ns::fixedDecimals(seconds * msInASecond, figureDecimals) +
                      " ms) come to fewer than 2 samples at " + std::to_string(load.rate) +
                      " Hz, too few to be drawn";
   const auto* rate = std::find_if(suggestedRates.begin(), suggestedRates.end(),

@@ -23,9 +23,6 @@ constexpr std::uint64_t secondsPerMinute = 60;
 // The hint beside the edges the default rendering loses.
 constexpr const char* keepEdgesHint = "--keep-edges keeps them";
 
-// value with a fixed number of decimals, in the C locale.
-std::string decimals(double value, int count) { return Tape_ns::fixedDecimals(value, count); }
-
 // value written with at least two digits.
 std::string twoDigits(std::uint64_t value) {
   constexpr std::uint64_t firstTwoDigitNumber = 10;
@@ -35,7 +32,7 @@ std::string twoDigits(std::uint64_t value) {
 // Seconds with three decimals, and minutes:seconds from a minute on.
 std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
   const double seconds = playingSeconds(samples, sampleRate);
-  std::string text = decimals(seconds, 3) + " s";
+  std::string text = Tape_ns::fixedDecimals(seconds, 3) + " s";
   if (sampleRate != 0 && samples / sampleRate >= secondsPerMinute) {
     text += " (" + minutesAndSeconds(samples, sampleRate) + ")";
   }
@@ -44,7 +41,8 @@ std::string durationText(std::uint64_t samples, std::uint32_t sampleRate) {
 
 // Seconds of a stretch of ticks of clock with count decimals.
 std::string tickDecimals(std::uint64_t ticks, std::uint64_t clock, int count) {
-  return decimals(clock == 0 ? 0.0 : static_cast<double>(ticks) / static_cast<double>(clock), count);
+  return Tape_ns::fixedDecimals(
+      clock == 0 ? 0.0 : static_cast<double>(ticks) / static_cast<double>(clock), count);
 }
 
 // The name of a ROM header's type byte.
@@ -215,12 +213,14 @@ void addDataFields(std::vector<TapeField>& fields, const TapePulseReport& data,
   const std::string samples = std::to_string(data.samples);
   fields.push_back(bothField("samples", samples, "samples", samples));
   fields.push_back(bothField("playing time", durationText(data.samples, rate), "seconds",
-                             decimals(playingSeconds(data.samples, rate), 6)));
-  fields.push_back(bothField(
-      "longest pulse",
-      std::to_string(data.longestPulse) + " samples (" +
-          decimals(playingSeconds(data.longestPulse, rate) * millisecondsPerSecond, 1) + " ms)",
-      "longestPulse", std::to_string(data.longestPulse)));
+                             Tape_ns::fixedDecimals(playingSeconds(data.samples, rate), 6)));
+  fields.push_back(
+      bothField("longest pulse",
+                std::to_string(data.longestPulse) + " samples (" +
+                    Tape_ns::fixedDecimals(
+                        playingSeconds(data.longestPulse, rate) * millisecondsPerSecond, 1) +
+                    " ms)",
+                "longestPulse", std::to_string(data.longestPulse)));
   const std::string silent = std::to_string(data.silentPulses);
   fields.push_back(bothField("silent pulses", silent, "silentPulses", silent));
   const std::string lost = std::to_string(data.lostEdges);
