@@ -10,9 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include <pulse/pulseaudio.h>
 #include <sys/resource.h>
@@ -24,6 +26,10 @@ using RecorderClock = std::chrono::steady_clock;
 inline constexpr std::chrono::microseconds recorderFragment{1000};
 // How long a wait for sound lasts before it gives up.
 inline constexpr auto recorderPatience = std::chrono::seconds(10);
+// The goals: from a start to the first sample heard, and the processor time
+// while playing, in percent of one core.
+inline constexpr double startGoalMilliseconds = 50.0;
+inline constexpr double cpuGoalPercent = 2.0;
 
 // A recorder of the default sink's monitor, on a thread of libpulse's own:
 // notes when the first sample other than 0 arrives after it was armed.
@@ -143,6 +149,13 @@ inline double processorSeconds() {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
   };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Prints the median and largest of times, in milliseconds, against the goal.
+inline void reportTimes(const char* what, std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  std::printf("%-38s median %6.1f ms, largest %6.1f ms of %zu (goal under %.0f ms)\n", what,
+              times[times.size() / 2], times.back(), times.size(), startGoalMilliseconds);
 }
 
 #endif

@@ -50,10 +50,8 @@ constexpr int defaultRuns = 10;
 constexpr std::uint64_t secondsPerMinute = 60;
 // The command line pumps the deck this often.
 constexpr auto pumpInterval = deckPumpInterval;
-// How long the processor time is measured over, and the goals.
+// How long the processor time is measured over.
 constexpr auto playingTime = std::chrono::seconds(5);
-constexpr double cpuGoalPercent = 2.0;
-constexpr double startGoalMilliseconds = 50.0;
 // Silence before a start is timed, so that the sound heard comes after it.
 constexpr auto settle = std::chrono::milliseconds(200);
 constexpr double bytesPerMiB = 1024.0 * 1024.0;
@@ -63,13 +61,6 @@ constexpr double nanosecondsPerSecond = 1e9;
 
 // MiB of bytes.
 double mebibytes(std::uint64_t bytes) { return static_cast<double>(bytes) / bytesPerMiB; }
-
-// Median and largest of times, against the goal.
-void reportTimes(const char* what, std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  std::printf("%-38s median %6.1f ms, largest %6.1f ms of %zu (goal under %.0f ms)\n", what,
-              times[times.size() / 2], times.back(), times.size(), startGoalMilliseconds);
-}
 
 // Pumps the deck as the command line does until the recorder hears sound;
 // the milliseconds from start, or nothing when none came.
@@ -231,7 +222,7 @@ int main(int argc, char** argv) {
               mebibytes(loadPeak > residentBefore ? loadPeak - residentBefore : 0),
               mebibytes(pulseListBytes), mebibytes(length));
 
-  Playback_ns::TapeSamples samples(pulses, !MainProgram_ns::lastLoad().startsHigh, rendering);
+  Playback_ns::TapeSamples samples(pulses, MainProgram_ns::lastLoad().startsHigh, rendering);
   const auto output = Playback_ns::openSoundOutput({rate, 1});
   Playback_ns::TapeDeck deck(std::move(deckTape), samples, *output, true);
   // The recorder goes before the processor time is measured: it takes 1000

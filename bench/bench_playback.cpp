@@ -25,6 +25,7 @@
 #include <pulse/pulseaudio.h>
 #include <sys/resource.h>
 
+#include "bench/Conversion_timing.h"
 #include "bench/Monitor_recorder.h"
 #include "playback/Sound_output.h"
 #include "tests/support/Test_plumbing.h"
@@ -36,10 +37,8 @@ using Playback_ns::OutputFormat;
 
 constexpr OutputFormat tapeFormat{44100, 1};
 constexpr int defaultRuns = 10;
-// How long the processor time is measured over, and the goal.
+// How long the processor time is measured over.
 constexpr auto playingTime = std::chrono::seconds(4);
-constexpr double cpuGoalPercent = 2.0;
-constexpr double startGoalMilliseconds = 50.0;
 // The tone played: a quiet sine, never 0.
 constexpr double toneHz = 1000.0;
 constexpr double toneAmplitude = 8000.0;
@@ -70,17 +69,10 @@ private:
   std::uint64_t frame = 0;
 };
 
-// Median and largest of times.
-void reportTimes(const char* what, std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  std::printf("%-34s median %6.1f ms, largest %6.1f ms of %zu (goal under %.0f ms)\n", what,
-              times[times.size() / 2], times.back(), times.size(), startGoalMilliseconds);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRuns;
+  const int runs = benchmarkRuns(argc, argv, defaultRuns);
   std::vector<double> opens;
   std::vector<double> afterOpen;
   std::vector<double> afterQueue;

@@ -412,15 +412,21 @@ ReportSettings reportSettings(const Request& request, const std::string& file) {
   return settings;
 }
 
+// Loads file as a conversion loads it and tells on err what the load let
+// pass.
+void loadTelling(const std::string& file, std::ostream& err) {
+  MainProgram_ns::loadPulses(file);
+  for (const std::string& warning : MainProgram_ns::allowedFaultWarnings()) {
+    err << programName << ": " << file << ": warning: " << warning << '\n';
+  }
+}
+
 // One conversion, the same steps in the same order as the window's, into
 // output or, when that is empty, into wav (standard output); a pulse total
 // ignored by the load is told on err.
 void convert(const std::string& file, const std::string& output, std::streambuf& wav, bool negate,
              std::ostream& err) {
-  MainProgram_ns::loadPulses(file);
-  for (const std::string& warning : MainProgram_ns::allowedFaultWarnings()) {
-    err << programName << ": " << file << ": warning: " << warning << '\n';
-  }
+  loadTelling(file, err);
   if (output.empty()) {
     MainProgram_ns::createOutputOn(wav, std::string(standardOutputShown));
   } else {
@@ -524,10 +530,7 @@ int play(const Request& request, std::ostream& err, const Console& console) {
   const std::string& file = request.command.files.front();
   const DriverChoices choices(request);
   try {
-    MainProgram_ns::loadPulses(file);
-    for (const std::string& warning : MainProgram_ns::allowedFaultWarnings()) {
-      err << programName << ": " << file << ": warning: " << warning << '\n';
-    }
+    loadTelling(file, err);
     MainProgram_ns::refuseWhatWouldNotConvert();
   } catch (const ErrorFamily& error) {
     err << programName << ": " << file << ": " << failureText(file, error, request) << '\n';

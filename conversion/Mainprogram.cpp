@@ -285,7 +285,7 @@ template <class Write> void drawLoadedPulses(bool negate, const Rendering& rende
   }
   // The edge that ends the last pulse, drawn as the start of a half-wave on
   // the next side; it is no pulse of the tape.
-  if (rendering.keepEdges && !drawnAsSilence(pulses.back(), rendering.sampleRate)) {
+  if (closesWithHalfWave(pulses, rendering.sampleRate, rendering.keepEdges)) {
     const PulseShape closing = PulseShape::closingHalfWave(positive, rendering);
     closing.draw(0, closing.length(), write);
   }

@@ -26,6 +26,11 @@ inline bool drawnAsSilence(std::uint32_t n, std::int32_t sampleRate);
 // sampleRate, and never less than 2 samples.
 inline std::uint32_t edgeHalfWaveLength(std::int32_t sampleRate);
 
+// Whether pulses at sampleRate end with the closing half-wave: when keeping
+// edges, after a last pulse drawn as a sine half-wave.
+bool closesWithHalfWave(const std::vector<std::uint32_t>& pulses, std::int32_t sampleRate,
+                        bool keepsEdges);
+
 // The samples the synthesis writes for pulses at sampleRate: the sum of the
 // pulses, and when keeping edges the closing half-wave after a last pulse
 // drawn as a sine half-wave.

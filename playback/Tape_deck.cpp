@@ -109,7 +109,6 @@ void TapeDeck::seekTo(std::uint64_t sample) {
   streamBase = out.queuedFrames();
   pending.clear();
   pendingTaken = 0;
-  ended = false;
 }
 
 std::size_t TapeDeck::blockAt(std::uint64_t sample) const {
@@ -245,9 +244,7 @@ DeckEvent TapeDeck::pump() {
     return DeckEvent::stopped;
   }
   const bool allHanded = source.position() >= deckTape.length && pending.empty();
-  if (allHanded && !ended && out.waitUntilPlayed(std::chrono::milliseconds{0}) &&
-      at >= deckTape.length) {
-    ended = true;
+  if (allHanded && out.waitUntilPlayed(std::chrono::milliseconds{0}) && at >= deckTape.length) {
     playing = false;
     return DeckEvent::ended;
   }

@@ -141,8 +141,7 @@ private:
   std::uint64_t streamBase = 0;    // the stream's frames queued when queueStart was sought
   std::vector<std::int8_t> drawn;  // samples drawn, one buffer at a time
   std::vector<std::int16_t> pending; // frames drawn and not yet taken by the stream
-  std::size_t pendingTaken = 0;    // of them, the frames taken
-  bool ended = false;              // the end was told
+  std::size_t pendingTaken = 0;      // of them, the frames taken
 };
 
 } // namespace Playback_ns

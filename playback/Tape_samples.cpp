@@ -7,14 +7,12 @@ namespace Playback_ns {
 TapeSamples::TapeSamples(const std::vector<std::uint32_t>& pulses, bool firstPositive,
                          const MainProgram_ns::Rendering& rendering)
     : list(pulses), startsPositive(firstPositive), drawing(rendering),
-      total(MainProgram_ns::renderedSamples(pulses, rendering.sampleRate, rendering.keepEdges)) {
-  std::uint64_t sum = 0;
-  for (const std::uint32_t length : pulses) {
-    sum += length;
-  }
-  // The closing half-wave is one shape more, after the last pulse.
-  shapes = pulses.size() + (total > sum ? 1 : 0);
-}
+      // The closing half-wave is one shape more, after the last pulse.
+      shapes(pulses.size() +
+             (MainProgram_ns::closesWithHalfWave(pulses, rendering.sampleRate, rendering.keepEdges)
+                  ? 1
+                  : 0)),
+      total(MainProgram_ns::renderedSamples(pulses, rendering.sampleRate, rendering.keepEdges)) {}
 
 MainProgram_ns::PulseShape TapeSamples::shapeOf(std::size_t index) const {
   // Sides alternate from the first pulse's.
@@ -31,9 +29,12 @@ void TapeSamples::seek(std::uint64_t sample) {
     pulse = 0;
     pulseStart = 0;
   }
-  while (pulse < shapes && pulseStart + shapeOf(pulse).length() <= sample) {
-    pulseStart += shapeOf(pulse).length();
-    ++pulse;
+  for (; pulse < shapes; ++pulse) {
+    const std::uint32_t length = shapeOf(pulse).length();
+    if (pulseStart + length > sample) {
+      break;
+    }
+    pulseStart += length;
   }
   at = sample;
 }
