@@ -15,7 +15,6 @@ namespace C64_ns {
 namespace {
 
 using namespace c64_format;
-using Tape_ns::Level;
 
 // The halves of a full cycle.
 constexpr std::uint64_t halvesPerCycle = 2;
@@ -111,36 +110,6 @@ void checkValues(std::span<const std::uint8_t> data, std::uint8_t version) {
   }
 }
 
-// Sends each stretch once the next shows that it does not end the block.
-class HeldStretch {
-public:
-  explicit HeldStretch(Tape_ns::TapeEventSink& sink) : out(sink) {}
-  HeldStretch(const HeldStretch&) = delete;
-  HeldStretch& operator=(const HeldStretch&) = delete;
-
-  // The next stretch: duration ticks at level.
-  void add(std::uint64_t duration, Level level) {
-    if (holding) {
-      out.event(held);
-    }
-    held = Tape_ns::TapeEvent{duration, level, false, false};
-    holding = true;
-  }
-  // The block ends with the stretch held.
-  void finish() {
-    if (holding) {
-      held.blockEnd = true;
-      out.event(held);
-      holding = false;
-    }
-  }
-
-private:
-  Tape_ns::TapeEventSink& out; // where the stretches go
-  Tape_ns::TapeEvent held;     // the stretch not yet sent
-  bool holding = false;        // whether one is held
-};
-
 // The header's facts for the report.
 void logFields(const Header& header, std::uint64_t clock, Tape_ns::TapeEventSink& sink) {
   using Tape_ns::bothField;
@@ -177,7 +146,7 @@ void readC64Tap(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink
 
   const Machine& machine = machines[header.machine];
   const std::uint64_t clock = header.video == pal ? machine.palClock : machine.ntscClock;
-  sink.tapeClock(ticksPerCycle * clock);
+  Tape_ns::TapePlayer player(sink, ticksPerCycle * clock);
   logFields(header, clock, sink);
   if (const std::size_t present = file.size() - headerSize; present > header.size) {
     sink.warning(unplayedBytesWarning(header.size, present));
@@ -186,26 +155,19 @@ void readC64Tap(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink
   block.number = 1;
   block.offset = headerSize;
   block.kind = blockKind;
-  sink.blockStart(block);
-
-  HeldStretch stretches(sink);
-  if (header.version == version2) {
-    // Every value is one half-wave; levels alternate from low.
-    Level level = Level::low;
-    for (std::size_t at = 0; at < data.size();) {
-      stretches.add(ticksPerCycle * nextValue(data, at, header.version), level);
-      level = Tape_ns::opposite(level);
-    }
-  } else {
-    // Every value is a full cycle: two equal halves, low first.
-    for (std::size_t at = 0; at < data.size();) {
-      const std::uint64_t half =
-          ticksPerCycle * nextValue(data, at, header.version) / halvesPerCycle;
-      stretches.add(half, Level::low);
-      stretches.add(half, Level::high);
+  player.block(block);
+  // Levels alternate from low: in version 2 every value is one half-wave;
+  // before, every value is a full cycle of two equal halves, low first.
+  for (std::size_t at = 0; at < data.size();) {
+    const std::uint64_t ticks = ticksPerCycle * nextValue(data, at, header.version);
+    if (header.version == version2) {
+      player.pulse(ticks);
+    } else {
+      player.pulse(ticks / halvesPerCycle);
+      player.pulse(ticks / halvesPerCycle);
     }
   }
-  stretches.finish();
+  player.endOnLastPulse();
 }
 
 } // namespace C64_ns

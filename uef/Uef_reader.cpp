@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tape/Byte_order.h"
+#include "tape/Tape_player.h"
 #include "uef/Uef_chunks.h"
 #include "uef/Uef_format.h"
 #include "uef/Uef_gzip.h"
@@ -21,28 +22,17 @@ using Tape_ns::Level;
 using Tape_ns::u16At;
 using Tape_ns::u24At;
 
-// The signal of the chunks as events: stretches of one level in units,
-// joined while their level stays, the last of a chunk marked so.
+// The signal of the chunks as stretches of one level in units, played on
+// the tape's clock; each chunk's last stretch ends it.
 class Signal {
 public:
-  explicit Signal(Tape_ns::TapeEventSink& sink) : out(sink) {}
-  Signal(const Signal&) = delete;
-  Signal& operator=(const Signal&) = delete;
+  Signal(Tape_ns::TapeEventSink& sink, std::uint64_t ticksPerSecond)
+      : player(sink, ticksPerSecond) {}
 
   // The ticks of one unit from now on.
   void ticksPerUnit(std::uint64_t ticks) { unit = ticks; }
   // A stretch of units at level; none for 0 units.
-  void stretch(std::uint64_t units, Level level) {
-    if (units == 0) {
-      return;
-    }
-    if (held.duration != 0 && held.level == level) {
-      held.duration += units * unit;
-      return;
-    }
-    flush(false);
-    held = Tape_ns::TapeEvent{units * unit, level, false, false};
-  }
+  void stretch(std::uint64_t units, Level level) { player.stretch(units * unit, level); }
   // One cycle: halfUnits low, then halfUnits high.
   void cycle(std::uint64_t halfUnits) {
     stretch(halfUnits, Level::low);
@@ -74,21 +64,14 @@ public:
     }
     bit(true, baud);
   }
-  // The chunk ends: its last stretch goes out marked so.
-  void endChunk() { flush(true); }
+  // A chunk begins; the one before it ends.
+  void chunk(const Tape_ns::TapeBlock& block) { player.block(block); }
+  // The tape ends with the last chunk's last stretch.
+  void end() { player.endOnLastPulse(); }
 
 private:
-  void flush(bool blockEnd) {
-    if (held.duration != 0) {
-      held.blockEnd = blockEnd;
-      out.event(held);
-      held = Tape_ns::TapeEvent{};
-    }
-  }
-
-  Tape_ns::TapeEventSink& out; // where the events go
-  std::uint64_t unit = 1;      // ticks of one unit
-  Tape_ns::TapeEvent held{};   // the stretch not yet sent; none while of 0 ticks
+  Tape_ns::TapePlayer player; // the stretches' way to the sink
+  std::uint64_t unit = 1;     // ticks of one unit
 };
 
 void playRawBits(Signal& signal, const Chunk& chunk) {
@@ -230,7 +213,7 @@ void readUef(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   const std::vector<Chunk> chunks = checkedChunks(data);
   const Clock clock = clockOf(chunks);
 
-  sink.tapeClock(clock.ticksPerSecond);
+  Signal signal(sink, clock.ticksPerSecond);
   std::string frequencies;
   for (const std::uint64_t frequency : clock.frequencies) {
     frequencies += (frequencies.empty() ? "" : ", ") + std::to_string(frequency) + " Hz";
@@ -241,7 +224,6 @@ void readUef(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   const std::string ticks = std::to_string(clock.ticksPerSecond);
   sink.field(Tape_ns::bothField("tape clock", ticks + " ticks per second", "clock", ticks));
 
-  Signal signal(sink);
   const std::uint64_t common = clock.ticksPerSecond / unitsPerCycleOfF;
   for (const Chunk& chunk : chunks) {
     Tape_ns::TapeBlock block;
@@ -249,14 +231,14 @@ void readUef(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
     block.offset = chunk.offset;
     block.kind = kindOf(chunk);
     block.text = chunkText(chunk);
-    sink.blockStart(block);
+    signal.chunk(block);
     if (const auto warning = chunkWarning(chunk)) {
       sink.warning(*warning);
     }
     signal.ticksPerUnit(common / chunk.frequency);
     play(signal, chunk);
-    signal.endChunk();
   }
+  signal.end();
 }
 
 } // namespace Uef_ns
