@@ -453,7 +453,7 @@ public:
   // Replaces every row: each row's texts, one a column. No row is selected.
   void setRows(const std::vector<std::vector<std::string>>& rows);
   // The number of rows.
-  int RowCount() const { return static_cast<int>(shownRows.size()); }
+  int RowCount() const;
   // Selects row (from 0; -1: none) and scrolls it into view.
   void setItemIndex(int row);
   // The row selected, or -1.
@@ -466,9 +466,6 @@ public:
   // the application's exception handler. The backends' double clicks come
   // here.
   void DblClickRow(int row);
-
-private:
-  std::vector<std::vector<std::string>> shownRows; // the rows as set
 };
 
 // The backend's side of a timer. Each backend defines it.

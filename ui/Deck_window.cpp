@@ -66,12 +66,6 @@ std::unique_ptr<Playback_ns::SoundOutput> openOutput(const Playback_ns::OutputFo
   return installedOpener ? installedOpener(format) : Playback_ns::openSoundOutput(format);
 }
 
-// What the window says where the tape stopped after block number.
-std::string stopText(std::size_t number) {
-  return "The tape stops here, after block " + std::to_string(number) +
-         ": press Play when the program asks for the tape";
-}
-
 // The counter: what has played of the whole, and in percent.
 std::string counterText(std::uint64_t played, std::uint64_t length, std::uint32_t rate) {
   const std::uint64_t percent = length == 0 ? 0 : played * wholePercent / length;
@@ -211,7 +205,7 @@ void TdeckWindow::rebuild() {
   bool playing = false;
   if (deck) {
     playing = deck->isPlaying();
-    heldPlace = deck->stoppedAt() ? deck->stoppedAt()->goesOnAt : deck->position();
+    heldPlace = placeToGoOn();
   }
   deck.reset();
   samples.reset();
@@ -240,7 +234,7 @@ void TdeckWindow::withDeck(const std::function<void()>& action) {
     // the next Play opens the output again.
     try {
       if (deck) {
-        heldPlace = deck->stoppedAt() ? deck->stoppedAt()->goesOnAt : deck->position();
+        heldPlace = placeToGoOn();
       }
     } catch (const SoundError&) {
     }
@@ -255,6 +249,10 @@ void TdeckWindow::withDeck(const std::function<void()>& action) {
   showDeck();
 }
 
+std::uint64_t TdeckWindow::placeToGoOn() {
+  return deck->stoppedAt() ? deck->stoppedAt()->goesOnAt : deck->position();
+}
+
 void TdeckWindow::showDeck() {
   if (!deck) {
     return;
@@ -265,7 +263,7 @@ void TdeckWindow::showDeck() {
   if (counterLabel->Caption() != counter) {
     counterLabel->setCaption(counter);
   }
-  if (const std::size_t block = deck->currentBlock(); block != shownBlock) {
+  if (const std::size_t block = deck->blockAt(played); block != shownBlock) {
     shownBlock = block;
     blockList->setItemIndex(static_cast<int>(block));
   }
@@ -341,7 +339,7 @@ void TdeckWindow::deckTimerTimer(TObject*) {
   withDeck([this] {
     switch (deck->pump()) {
     case Playback_ns::DeckEvent::stopped:
-      messageLabel->setCaption(stopText(deck->stoppedAt()->afterBlock));
+      messageLabel->setCaption(Playback_ns::stopNotice(*deck->stoppedAt(), playCaption));
       break;
     case Playback_ns::DeckEvent::ended:
       messageLabel->setCaption(endText);

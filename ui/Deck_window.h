@@ -114,6 +114,9 @@ private:
   // Shows the deck as it stands: the counter, the block playing, Play or
   // Pause, and the timer running while it plays.
   void showDeck();
+  // Where the deck goes on from: after a stop of the tape, where that stop
+  // goes on; else where it stands.
+  std::uint64_t placeToGoOn();
   // The level chosen, in percent.
   std::uint32_t level() const;
 

@@ -7,13 +7,13 @@
 // stop.
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "conversion/Mainprogram.h"
 #include "tests/support/Scripted_output.h"
 #include "tests/support/Tape_signal.h"
+#include "tests/support/Test_plumbing.h"
 #include "tests/support/Tzx_builder.h"
 #include "ui/Deck_window.h"
 #include "ui/User_Interface.h"
@@ -48,11 +48,7 @@ inline TdeckWindow* showDeckAtItsStop(const std::string& shownPath) {
       .standard(data(levelBytes), 0);
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / "sinuvane-render-skylark.tzx";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(tape.bytes().data()),
-              static_cast<std::streamsize>(tape.bytes().size()));
-  }
+  test_support::writeFile(file, tape.bytes());
   test_support::ScriptedOutput* output = nullptr;
   TdeckWindow::setSoundOutputOpener([&output](const Playback_ns::OutputFormat& format) {
     auto made = std::make_unique<test_support::ScriptedOutput>(format.channels, format.rate);

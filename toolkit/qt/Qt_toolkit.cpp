@@ -713,7 +713,6 @@ void TListView::setColumns(const std::vector<TListColumn>& columns) {
 }
 
 void TListView::setRows(const std::vector<std::vector<std::string>>& rows) {
-  shownRows = rows;
   QTreeWidget* tree = treeOf(this);
   tree->clear();
   QList<QTreeWidgetItem*> items;
@@ -737,6 +736,8 @@ void TListView::setItemIndex(int row) {
   tree->setCurrentItem(item);
   tree->scrollToItem(item);
 }
+
+int TListView::RowCount() const { return treeOf(this)->topLevelItemCount(); }
 
 int TListView::ItemIndex() const {
   const QList<QTreeWidgetItem*> selected = treeOf(this)->selectedItems();

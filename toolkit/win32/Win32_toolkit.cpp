@@ -987,7 +987,6 @@ void TListView::setColumns(const std::vector<TListColumn>& columns) {
 }
 
 void TListView::setRows(const std::vector<std::vector<std::string>>& rows) {
-  shownRows = rows;
   const HWND list = native()->window;
   SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
   for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -1016,6 +1015,10 @@ void TListView::setItemIndex(int row) {
   state.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
   SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+int TListView::RowCount() const {
+  return static_cast<int>(SendMessageW(native()->window, LVM_GETITEMCOUNT, 0, 0));
 }
 
 int TListView::ItemIndex() const {
