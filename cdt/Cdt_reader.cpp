@@ -21,8 +21,7 @@ namespace fmt = tzx_format;
 namespace ids = tzx_format::id;
 namespace fw = cdt_format::firmware;
 
-// Bits per byte, and the top bit of a CRC.
-constexpr unsigned bitsPerByte = 8;
+// The top bit of a CRC.
 constexpr unsigned crcTopBit = 0x8000;
 // Between the entries of a hardware type block in its report text.
 constexpr const char* listSeparator = "; ";
@@ -49,8 +48,8 @@ constexpr std::array runsWords{"runs", "uses its hardware", "runs without its ha
 std::uint16_t firmwareCrc(std::span<const std::uint8_t> bytes) {
   unsigned crc = fw::crcStart;
   for (const std::uint8_t byte : bytes) {
-    crc ^= static_cast<unsigned>(byte) << bitsPerByte;
-    for (unsigned bit = 0; bit < bitsPerByte; ++bit) {
+    crc ^= static_cast<unsigned>(byte) << byteBits;
+    for (unsigned bit = 0; bit < byteBits; ++bit) {
       crc = (crc & crcTopBit) != 0 ? (crc << 1) ^ fw::crcPolynomial : crc << 1;
     }
   }
@@ -106,7 +105,7 @@ void cpcTurboText(TapeBlock& info, TzxBody body) {
   std::size_t firstBad = 0;
   for (std::size_t segment = 0; segment < segments && firstBad == 0; ++segment) {
     const auto bytes = data.subspan(fw::syncSize + perSegment * segment, perSegment);
-    const auto stored = static_cast<std::uint16_t>((bytes[fw::segmentSize] << bitsPerByte) |
+    const auto stored = static_cast<std::uint16_t>((bytes[fw::segmentSize] << byteBits) |
                                                    bytes[fw::segmentSize + 1]);
     if (firmwareCrc(bytes.first(fw::segmentSize)) != stored) {
       firstBad = segment + 1;

@@ -87,12 +87,31 @@ bool nextEntry(std::span<const std::uint8_t> data, std::size_t& at, PulseEntry& 
   return true;
 }
 
+// Where the fields of a DATA block lie; its fixed fields must be there.
+struct DataLayout {
+  std::uint32_t bits;    // the bits it plays
+  std::size_t zeroCount; // pulses of a 0 bit
+  std::size_t oneCount;  // pulses of a 1 bit
+  std::size_t zeroTable; // offset of the 0 bit's pulses
+  std::size_t oneTable;  // offset of the 1 bit's pulses
+  std::size_t bytes;     // offset of the bits' bytes
+};
+
+DataLayout layoutOf(std::span<const std::uint8_t> data) {
+  DataLayout layout{};
+  layout.bits = le32(data, 0) & ~levelBit;
+  layout.zeroCount = data[dataZeroCountOffset];
+  layout.oneCount = data[dataOneCountOffset];
+  layout.zeroTable = dataFixedSize;
+  layout.oneTable = layout.zeroTable + wordSize * layout.zeroCount;
+  layout.bytes = layout.oneTable + wordSize * layout.oneCount;
+  return layout;
+}
+
 // The bytes a DATA block's fields need.
 std::size_t dataNeeds(std::span<const std::uint8_t> data) {
-  const std::uint64_t bits = le32(data, 0) & ~levelBit;
-  return dataFixedSize +
-         wordSize * (std::size_t{data[dataZeroCountOffset]} + data[dataOneCountOffset]) +
-         static_cast<std::size_t>((bits + bitsPerByte - 1) / bitsPerByte);
+  const DataLayout layout = layoutOf(data);
+  return layout.bytes + (std::size_t{layout.bits} + bitsPerByte - 1) / bitsPerByte;
 }
 
 // Refuses a block whose fields do not fit its data.
@@ -171,27 +190,6 @@ std::string headerText(std::span<const std::uint8_t> data) {
     text += "; " + strings[i] + ": " + (i + 1 < strings.size() ? strings[i + 1] : "");
   }
   return text;
-}
-
-// Where the fields of a DATA block (checked) lie.
-struct DataLayout {
-  std::uint32_t bits;     // the bits it plays
-  std::size_t zeroCount;  // pulses of a 0 bit
-  std::size_t oneCount;   // pulses of a 1 bit
-  std::size_t zeroTable;  // offset of the 0 bit's pulses
-  std::size_t oneTable;   // offset of the 1 bit's pulses
-  std::size_t bytes;      // offset of the bits' bytes
-};
-
-DataLayout layoutOf(std::span<const std::uint8_t> data) {
-  DataLayout layout{};
-  layout.bits = le32(data, 0) & ~levelBit;
-  layout.zeroCount = data[dataZeroCountOffset];
-  layout.oneCount = data[dataOneCountOffset];
-  layout.zeroTable = dataFixedSize;
-  layout.oneTable = layout.zeroTable + wordSize * layout.zeroCount;
-  layout.bytes = layout.oneTable + wordSize * layout.oneCount;
-  return layout;
 }
 
 // The ROM's bytes of a DATA block that holds them in the ROM's encoding:

@@ -14,8 +14,6 @@ namespace {
 
 namespace fmt = tzx_format;
 
-// Bits per byte.
-constexpr unsigned bitsPerByte = 8;
 // The lowest bit of a byte.
 constexpr unsigned lowBit = 0x01;
 
@@ -132,8 +130,6 @@ TzxRowLookup::TzxRowLookup(std::span<const TzxBlockRow> base, std::span<const Tz
 void TzxBlockTable::clear() {
   bytes = {};
   table.clear();
-  major = 0;
-  minor = 0;
 }
 
 void TzxBlockTable::frame(std::span<const std::uint8_t> file, const TzxRowLookup& rows,
@@ -164,9 +160,7 @@ void TzxBlockTable::readHeader() {
   if (!hasSignature) {
     throwError(TzxError::notTzx);
   }
-  major = bytes[fmt::majorVersionOffset];
-  minor = bytes[fmt::minorVersionOffset];
-  if (major != fmt::supportedMajorVersion) {
+  if (bytes[fmt::majorVersionOffset] != fmt::supportedMajorVersion) {
     throwError(TzxError::unsupportedVersion);
   }
 }
@@ -399,9 +393,8 @@ GeneralizedLayout generalizedLayout(const std::uint8_t* body) {
   layout.dataTable = layout.pilotStream + std::uint64_t{g::prleSize} * layout.pilotEntries;
   layout.dataStream =
       layout.dataTable + (layout.dataSymbols > 0 ? layout.dataAlphabet * dataSymbolSize : 0);
-  layout.end =
-      layout.dataStream +
-      (std::uint64_t{layout.bitsPerSymbol} * layout.dataSymbols + bitsPerByte - 1) / bitsPerByte;
+  layout.end = layout.dataStream +
+               (std::uint64_t{layout.bitsPerSymbol} * layout.dataSymbols + byteBits - 1) / byteBits;
   return layout;
 }
 
@@ -409,8 +402,8 @@ std::size_t dataSymbolAt(const std::uint8_t* stream, unsigned bits, std::uint64_
   std::size_t symbol = 0;
   std::uint64_t bit = index * bits;
   for (unsigned count = 0; count < bits; ++count, ++bit) {
-    const unsigned byte = stream[bit / bitsPerByte];
-    const unsigned value = (byte >> (bitsPerByte - 1 - bit % bitsPerByte)) & lowBit;
+    const unsigned byte = stream[bit / byteBits];
+    const unsigned value = (byte >> (byteBits - 1 - bit % byteBits)) & lowBit;
     symbol = (symbol << 1) | value;
   }
   return symbol;

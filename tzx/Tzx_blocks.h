@@ -138,11 +138,6 @@ public:
   TzxBody body(std::size_t index) const {
     return bytes.subspan(table[index].offset + 1, table[index].bodySize);
   }
-  // Major version byte of the file header.
-  std::uint8_t majorVersion() const { return major; }
-  // Minor version byte of the file header.
-  std::uint8_t minorVersion() const { return minor; }
-
   // The refusal of error in the block of the given index.
   TzxException error(TzxError error, std::size_t index) const;
   // The block of the given index as the refusals name it: "TZX block 7
@@ -150,7 +145,7 @@ public:
   std::string place(std::size_t index) const;
 
 private:
-  // Checks the file header and keeps its version.
+  // Checks the file header.
   void readHeader();
   // Frames the block whose ID is at offset; returns the offset after it.
   std::size_t frameBlock(std::size_t offset, const TzxRowLookup& rows);
@@ -160,8 +155,6 @@ private:
   std::span<const std::uint8_t> bytes; // the whole file
   std::vector<TzxBlock> table;         // the blocks in file order
   std::string format = "TZX";          // the name in front of a refusal
-  std::uint8_t major = 0;              // major version byte
-  std::uint8_t minor = 0;              // minor version byte
 };
 
 // Checks of the rows (see TzxCheck): the data blocks, 0x16/0x17, 0x18, 0x19,

@@ -17,8 +17,6 @@ namespace {
 
 namespace fmt = tzx_format;
 
-// Bits per byte.
-constexpr unsigned bitsPerByte = 8;
 // The most significant bit of a byte.
 constexpr unsigned topBit = 0x80;
 // Every bit of a byte.
@@ -55,9 +53,9 @@ std::uint64_t bitsTicks(std::span<const std::uint8_t> data, unsigned bitsInLastB
     ones += static_cast<unsigned>(std::popcount(data[index]));
   }
   // The bits played of the last byte are its top bitsInLastByte.
-  const unsigned lastMask = (byteMask << (bitsPerByte - bitsInLastByte)) & byteMask;
+  const unsigned lastMask = (byteMask << (byteBits - bitsInLastByte)) & byteMask;
   ones += static_cast<unsigned>(std::popcount(static_cast<unsigned>(data.back() & lastMask)));
-  const std::uint64_t bits = (data.size() - 1) * std::uint64_t{bitsPerByte} + bitsInLastByte;
+  const std::uint64_t bits = (data.size() - 1) * std::uint64_t{byteBits} + bitsInLastByte;
   return rom_encoding::pulsesPerBit * (ones * onePulse + (bits - ones) * zeroPulse);
 }
 
@@ -119,7 +117,7 @@ void playSymbol(TzxPlayer& player, const std::uint8_t* definition, std::size_t s
 
 } // namespace
 
-void playTzx(const TzxBlockTable& table, TapeEventSink& sink) {
+void playTzx(const TzxBlockTable& table, std::uint64_t tapeTicks, TapeEventSink& sink) {
   TzxPlayer player(table, sink);
   for (std::size_t index = 0; index < table.size(); ++index) {
     if (const TzxWarn warn = table[index].row->warn) {
@@ -128,7 +126,7 @@ void playTzx(const TzxBlockTable& table, TapeEventSink& sink) {
       }
     }
   }
-  sink.expectTicks(tzxTapeTicks(table));
+  sink.expectTicks(tapeTicks);
   walkTzxFlow(table, [&player](std::size_t index) { player.playBlock(index); });
   player.finish();
 }
@@ -263,14 +261,13 @@ void playDirectRecording(TzxPlayer& player, TzxBody body) {
   const std::size_t size = u24At(p + d::length);
   const std::uint8_t* data = p + d::data;
   if (size > 0) {
-    const std::uint64_t samples = (size - 1) * std::uint64_t{bitsPerByte} + p[d::usedBits];
+    const std::uint64_t samples = (size - 1) * std::uint64_t{byteBits} + p[d::usedBits];
     bool runHigh = (data[0] & topBit) != 0;
     std::uint64_t run = 0;
     for (std::uint64_t sample = 0; sample < samples; ++sample) {
       player.step();
       const bool sampleHigh =
-          ((static_cast<unsigned>(data[sample / bitsPerByte]) << (sample % bitsPerByte)) &
-           topBit) != 0;
+          ((static_cast<unsigned>(data[sample / byteBits]) << (sample % byteBits)) & topBit) != 0;
       if (sampleHigh != runHigh) {
         if (period > 0) {
           player.stretch(run * period, levelOf(runHigh));
@@ -351,8 +348,8 @@ void playKansasCity(TzxPlayer& player, TzxBody body) {
     for (unsigned bit = 0; bit < layout.leadingBits; ++bit) {
       playKansasCityBit(player, layout, layout.leadingOne);
     }
-    for (unsigned bit = 0; bit < bitsPerByte; ++bit) {
-      const unsigned shift = layout.mostSignificantFirst ? bitsPerByte - 1 - bit : bit;
+    for (unsigned bit = 0; bit < byteBits; ++bit) {
+      const unsigned shift = layout.mostSignificantFirst ? byteBits - 1 - bit : bit;
       playKansasCityBit(player, layout, ((byte >> shift) & 1U) != 0);
     }
     for (unsigned bit = 0; bit < layout.trailingBits; ++bit) {
@@ -413,7 +410,7 @@ std::uint64_t directRecordingTicks(TzxBody body) {
   namespace d = fmt::direct;
   const std::uint8_t* p = body.data();
   const std::uint64_t size = u24At(p + d::length);
-  const std::uint64_t samples = size == 0 ? 0 : (size - 1) * bitsPerByte + p[d::usedBits];
+  const std::uint64_t samples = size == 0 ? 0 : (size - 1) * byteBits + p[d::usedBits];
   return samples * u16At(p + d::samplePeriod) + pauseTicksOf(u16At(p + d::pause));
 }
 
@@ -474,7 +471,7 @@ std::uint64_t kansasCityTicks(TzxBody body) {
   const std::uint64_t framing = (layout.leadingOne ? oneBit : zeroBit) * layout.leadingBits +
                                 (layout.trailingOne ? oneBit : zeroBit) * layout.trailingBits;
   return std::uint64_t{layout.pilotPulse} * layout.pilotCount + bytes * framing + ones * oneBit +
-         (bytes * bitsPerByte - ones) * zeroBit + pauseTicksOf(layout.pauseMs);
+         (bytes * byteBits - ones) * zeroBit + pauseTicksOf(layout.pauseMs);
 }
 
 } // namespace Tape_ns

@@ -38,10 +38,11 @@
 
 namespace Tape_ns {
 
-// Plays the tape of a checked table into sink, in the order of its flow:
-// first the warnings of its blocks, in file order, and the ticks the whole
-// tape lasts at least (TapeEventSink::expectTicks), then its events.
-void playTzx(const TzxBlockTable& table, TapeEventSink& sink);
+// Plays the tape of a checked table, which lasts tapeTicks at least
+// (tzxTapeTicks), into sink, in the order of its flow: first the warnings
+// of its blocks, in file order, and tapeTicks (TapeEventSink::expectTicks),
+// then its events.
+void playTzx(const TzxBlockTable& table, std::uint64_t tapeTicks, TapeEventSink& sink);
 
 // What the playing functions of the rows play through.
 class TzxPlayer {

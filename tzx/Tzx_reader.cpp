@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tape/Tape_file.h"
+#include "tzx/Tzx_flow.h"
 #include "tzx/Tzx_player.h"
 #include "tzx/Tzx_texts.h"
 
@@ -11,12 +12,13 @@ namespace Tape_ns {
 namespace {
 
 // Frames and checks file into table under dialect, the flow included;
-// leaves the table empty when it throws.
-void openTable(TzxBlockTable& table, std::span<const std::uint8_t> file,
-               const TzxDialect& dialect) {
+// gives the ticks the tape lasts at least (tzxTapeTicks), whose walk of the
+// flow is its check. Leaves the table empty when it throws.
+std::uint64_t openTable(TzxBlockTable& table, std::span<const std::uint8_t> file,
+                        const TzxDialect& dialect) {
   table.frame(file, tzxRowLookup(dialect), dialect.name);
   try {
-    walkTzxFlow(table, {});
+    return tzxTapeTicks(table);
   } catch (...) {
     table.clear();
     throw;
@@ -31,8 +33,8 @@ void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink) {
 
 void readTzx(std::span<const std::uint8_t> file, TapeEventSink& sink, const TzxDialect& dialect) {
   TzxBlockTable table;
-  openTable(table, file, dialect);
-  playTzx(table, sink);
+  const std::uint64_t ticks = openTable(table, file, dialect);
+  playTzx(table, ticks, sink);
 }
 
 void readTsx(std::span<const std::uint8_t> file, TapeEventSink& sink) {
@@ -43,9 +45,10 @@ void TzxTape::openInputFile(const std::string& name) { open(readTapeFile(name));
 
 void TzxTape::open(std::vector<std::uint8_t> bytes) {
   table.clear();
+  ticks = 0;
   file = std::move(bytes);
   try {
-    openTable(table, file, rules);
+    ticks = openTable(table, file, rules);
   } catch (...) {
     file.clear();
     throw;
@@ -54,6 +57,6 @@ void TzxTape::open(std::vector<std::uint8_t> bytes) {
 
 TapeBlock TzxTape::blockInfo(std::size_t index) const { return tzxBlockInfo(table, index); }
 
-void TzxTape::play(TapeEventSink& sink) const { playTzx(table, sink); }
+void TzxTape::play(TapeEventSink& sink) const { playTzx(table, ticks, sink); }
 
 } // namespace Tape_ns

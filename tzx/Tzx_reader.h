@@ -36,9 +36,6 @@ void readTsx(std::span<const std::uint8_t> file, TapeEventSink& sink);
 // and its playing, as many times as asked.
 class TzxTape {
 public:
-  // The most block visits a tape may make, loops and calls counted.
-  static constexpr std::size_t maxBlockVisits = tzxMaxBlockVisits;
-
   // One block of the file.
   using Block = TzxBlock;
 
@@ -60,10 +57,6 @@ public:
   const std::vector<Block>& blocks() const { return table.blocks(); }
   // The block of the given index (from 0) as the report shows it.
   TapeBlock blockInfo(std::size_t index) const;
-  // Major version byte of the file header.
-  std::uint8_t majorVersion() const { return table.majorVersion(); }
-  // Minor version byte of the file header.
-  std::uint8_t minorVersion() const { return table.minorVersion(); }
 
   // Yields the whole tape into sink, in playing order.
   void play(TapeEventSink& sink) const;
@@ -72,6 +65,7 @@ private:
   TzxDialect rules;               // the dialect read
   std::vector<std::uint8_t> file; // the whole file
   TzxBlockTable table;            // its blocks, over file
+  std::uint64_t ticks = 0;        // the ticks the tape lasts at least
 };
 
 } // namespace Tape_ns

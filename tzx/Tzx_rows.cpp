@@ -182,8 +182,6 @@ constexpr std::array rows{
 
 } // namespace
 
-std::span<const TzxBlockRow> tzxRows() { return rows; }
-
 TzxRowLookup tzxRowLookup(const TzxDialect& dialect) { return TzxRowLookup(rows, dialect.rows); }
 
 const TzxBlockRow& tzxRow(std::uint8_t id) {

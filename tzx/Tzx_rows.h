@@ -15,10 +15,6 @@
 
 namespace Tape_ns {
 
-// The rows of TZX 1.20, one per block ID it defines, and of 0x4B, the
-// block TZX 1.21 adds for MSX tapes, which is played in any 1.x file.
-std::span<const TzxBlockRow> tzxRows();
-
 // The TZX row of id, or the unknown row: for a dialect that changes a few
 // of its fields.
 const TzxBlockRow& tzxRow(std::uint8_t id);
