@@ -124,8 +124,7 @@ void logFields(const Header& header, std::uint64_t clock, Tape_ns::TapeEventSink
   sink.field(bothField("machine clock", std::to_string(clock) + " Hz", "machineClock",
                        std::to_string(clock)));
   const std::string size = std::to_string(header.size);
-  sink.field(
-      bothField("data size", size + (header.size == 1 ? " byte" : " bytes"), "dataSize", size));
+  sink.field(bothField("data size", Tape_ns::byteCount(header.size), "dataSize", size));
 }
 
 // The warning for bytes after the declared data: "Commodore TAP header at

@@ -114,11 +114,6 @@ std::vector<CasBlock> split(std::span<const std::uint8_t> file) {
   return blocks;
 }
 
-// "1 byte", "5 bytes".
-std::string bytesText(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 // Plays blocks as the BIOS writes them, at one baud rate.
 class BlockPlayer {
 public:
@@ -213,7 +208,8 @@ public:
     } else {
       told.block.kind = "Custom block";
       if (data.size() < cas_format::typeBytes) {
-        warn(told.block, "holds " + bytesText(data.size()) + ", fewer than a file descriptor's " +
+        warn(told.block, "holds " + Tape_ns::byteCount(data.size()) +
+                             ", fewer than a file descriptor's " +
                              std::to_string(cas_format::typeBytes) +
                              " type bytes: it plays as a block of its own");
       }

@@ -79,14 +79,6 @@ bool isCas(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= marker.size() && std::equal(marker.begin(), marker.end(), bytes.begin());
 }
 
-// The name endings of a ZX81 or ZX80 file.
-constexpr std::string_view zx81Endings = ".p .81";
-constexpr std::string_view zx80Endings = ".o .80";
-static_assert(zx81Endings.starts_with(zx81_format::zx81.extension) &&
-              zx81Endings.ends_with(zx81_format::zx81.extension2));
-static_assert(zx80Endings.starts_with(zx81_format::zx80.extension) &&
-              zx80Endings.ends_with(zx81_format::zx80.extension2));
-
 // The rows in the order they are tried. A CDT or TSX file is a TZX file of
 // that name; a gzip-compressed UEF file carries no signature that its first
 // bytes show, and a .cas file without the block marker is no MSX CAS file:
@@ -95,20 +87,20 @@ constexpr std::array rows{
     TapeFormatRow{TapeFormat::csw, "CSW", isCsw, {}, false, Csw_ns::readCsw, true},
     TapeFormatRow{TapeFormat::cdt, "CDT", isTzx, cdt_format::extension, true, Tape_ns::readCdt,
                   false},
-    TapeFormatRow{TapeFormat::tsx, "TSX", isTzx, tzx_format::tsxExtension, true,
-                  Tape_ns::readTsx, false},
+    TapeFormatRow{TapeFormat::tsx, "TSX", isTzx, tzx_format::tsxExtension, true, Tape_ns::readTsx,
+                  false},
     TapeFormatRow{TapeFormat::tzx, "TZX", isTzx, {}, false, Tape_ns::readTzx, false},
     TapeFormatRow{TapeFormat::pzx, "PZX", isPzx, {}, false, Pzx_ns::readPzx, false},
-    TapeFormatRow{TapeFormat::c64Tap, "Commodore TAP", isC64Tap, {}, false, C64_ns::readC64Tap,
-                  false},
+    TapeFormatRow{
+        TapeFormat::c64Tap, "Commodore TAP", isC64Tap, {}, false, C64_ns::readC64Tap, false},
     TapeFormatRow{TapeFormat::uef, "UEF", isUef, uef_format::extension, false, Uef_ns::readUef,
                   false},
     TapeFormatRow{TapeFormat::cas, "MSX CAS", isCas, cas_format::extension, false, Cas_ns::readCas,
                   false},
-    TapeFormatRow{TapeFormat::zx81, "ZX81 P", nullptr, zx81Endings, false,
+    TapeFormatRow{TapeFormat::zx81, "ZX81 P", nullptr, zx81_format::zx81.nameEndings, false,
                   Zx81_ns::readZx81Unnamed, false, Zx81_ns::readZx81},
-    TapeFormatRow{TapeFormat::zx80, "ZX80 O", nullptr, zx80Endings, false, Zx81_ns::readZx80,
-                  false},
+    TapeFormatRow{TapeFormat::zx80, "ZX80 O", nullptr, zx81_format::zx80.nameEndings, false,
+                  Zx81_ns::readZx80, false},
     TapeFormatRow{TapeFormat::tap, "TAP", nullptr, tap_format::extension, false, Tap_ns::readTap,
                   false},
 };

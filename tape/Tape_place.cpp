@@ -14,6 +14,10 @@ std::string hexNumber(std::uint64_t value) {
   return "0x" + text;
 }
 
+std::string quantity(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 std::string printableAscii(std::string_view text) {
   constexpr char firstPrintable = 0x20;
   constexpr char lastPrintable = 0x7E;

@@ -16,6 +16,11 @@ namespace Tape_ns {
 // value in hexadecimal with upper-case digits after "0x": 0x1F4.
 std::string hexNumber(std::uint64_t value);
 
+// n and what it counts: "1 byte", "5 bytes".
+std::string quantity(std::uint64_t n, std::string_view one, std::string_view many);
+// n bytes: "1 byte", "5 bytes".
+inline std::string byteCount(std::uint64_t n) { return quantity(n, "byte", "bytes"); }
+
 // text with every byte that is not printable ASCII shown as '?': how a
 // block's kind, name or text read from the file is shown to people.
 std::string printableAscii(std::string_view text);

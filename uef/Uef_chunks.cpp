@@ -58,7 +58,7 @@ std::uint64_t bitUnits(std::uint32_t baud) { return unitsPerCycleOfF * (fastBaud
 void needLength(const Chunk& chunk, std::size_t size) {
   if (chunk.body.size() != size) {
     refuse(UefError::wrongLength, chunk,
-           quantity(chunk.body.size(), "byte", "bytes") + ", not " + std::to_string(size));
+           Tape_ns::byteCount(chunk.body.size()) + ", not " + std::to_string(size));
   }
 }
 
@@ -66,7 +66,7 @@ void needLength(const Chunk& chunk, std::size_t size) {
 void needAtLeast(const Chunk& chunk, std::size_t size) {
   if (chunk.body.size() < size) {
     refuse(UefError::wrongLength, chunk,
-           quantity(chunk.body.size(), "byte", "bytes") + ", fewer than " + std::to_string(size));
+           Tape_ns::byteCount(chunk.body.size()) + ", fewer than " + std::to_string(size));
   }
 }
 
@@ -123,9 +123,9 @@ std::uint64_t securityUnits(const Chunk& chunk) {
   const std::uint64_t bytes = (cycles + dataBitsPerByte - 1) / dataBitsPerByte;
   if (chunk.body.size() != securityFields + bytes) {
     refuse(UefError::wrongLength, chunk,
-           quantity(chunk.body.size(), "byte", "bytes") + ", not " +
+           Tape_ns::byteCount(chunk.body.size()) + ", not " +
                std::to_string(securityFields + bytes) + " for " +
-               quantity(cycles, "cycle", "cycles"));
+               Tape_ns::quantity(cycles, "cycle", "cycles"));
   }
   if (cycles == 1 && first == partCycle && last == partCycle) {
     refuse(UefError::securityHalves, chunk);
@@ -314,10 +314,6 @@ std::string floatText(float value) {
   std::array<char, room> text{};
   const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
   return std::string(text.data(), result.ptr);
-}
-
-std::string quantity(std::uint64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 bool bitOf(unsigned value, std::uint64_t k) { return ((value >> k) & 1U) != 0; }

@@ -55,8 +55,6 @@ std::string place(const Chunk& chunk);
 float floatAt(const std::uint8_t* p);
 // value as its shortest exact decimal text.
 std::string floatText(float value);
-// "1 byte" or "n bytes".
-std::string quantity(std::uint64_t n, std::string_view one, std::string_view many);
 // Bit k of value, counted from the least significant.
 bool bitOf(unsigned value, std::uint64_t k);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tape/Byte_order.h"
+#include "tape/Tape_place.h"
 #include "tape/Tape_player.h"
 #include "uef/Uef_chunks.h"
 #include "uef/Uef_format.h"
@@ -196,9 +197,9 @@ void readUef(std::span<const std::uint8_t> file, Tape_ns::TapeEventSink& sink) {
   if (compressed) {
     inflated = inflateGzip(file);
     data = inflated;
-    sink.field(Tape_ns::bothField(
-        "compression", "gzip, " + quantity(inflated.size(), "byte", "bytes") + " inflated",
-        "compression", Tape_ns::jsonString("gzip")));
+    sink.field(Tape_ns::bothField("compression",
+                                  "gzip, " + Tape_ns::byteCount(inflated.size()) + " inflated",
+                                  "compression", Tape_ns::jsonString("gzip")));
     sink.field(Tape_ns::jsonField("inflatedBytes", std::to_string(inflated.size())));
   }
   if (!beginsAsUef(data)) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "tape/Byte_order.h"
+#include "tape/Tape_place.h"
 
 namespace Uef_ns {
 
@@ -119,21 +120,21 @@ std::string chunkText(const Chunk& chunk) {
   case id::targetMachine:
     return machineOf(chunk.body).value_or("");
   case id::data:
-    return quantity(chunk.body.size(), "byte", "bytes") + atBaud(chunk.baud);
+    return Tape_ns::byteCount(chunk.body.size()) + atBaud(chunk.baud);
   case id::rawBits:
-    return quantity(rawBitCount(chunk), "bit", "bits") + atBaud(chunk.baud);
+    return Tape_ns::quantity(rawBitCount(chunk), "bit", "bits") + atBaud(chunk.baud);
   case id::definedFormat: {
     const int stops = stopBitsOf(chunk);
-    return quantity(chunk.body.size() - definedFormatFields, "byte", "bytes") + " of " +
+    return Tape_ns::byteCount(chunk.body.size() - definedFormatFields) + " of " +
            std::to_string(body[dataBitsOffset]) + static_cast<char>(body[parityOffset]) +
            std::to_string(std::abs(stops)) + (stops < 0 ? " and a cycle" + highCycles : "") +
            atBaud(chunk.baud);
   }
   case id::carrier:
-    return quantity(u16At(body), "cycle", "cycles") + highCycles;
+    return Tape_ns::quantity(u16At(body), "cycle", "cycles") + highCycles;
   case id::carrierWithByte:
-    return quantity(u16At(body), "cycle", "cycles") + highCycles + ", the byte 0xAA, " +
-           quantity(u16At(body + secondCountOffset), "cycle", "cycles");
+    return Tape_ns::quantity(u16At(body), "cycle", "cycles") + highCycles + ", the byte 0xAA, " +
+           Tape_ns::quantity(u16At(body + secondCountOffset), "cycle", "cycles");
   case id::integerGap:
     return std::to_string(u16At(body)) + "/" + std::to_string(2 * chunk.frequency) + " s";
   case id::baseFrequency: {
@@ -142,7 +143,7 @@ std::string chunkText(const Chunk& chunk) {
     return value == std::floor(value) ? hertz : floatText(value) + " rounded to " + hertz;
   }
   case id::securityCycles:
-    return quantity(u24At(body), "cycle", "cycles") + ", first " +
+    return Tape_ns::quantity(u24At(body), "cycle", "cycles") + ", first " +
            static_cast<char>(body[firstLetterOffset]) + ", last " +
            static_cast<char>(body[lastLetterOffset]);
   case id::phaseChange:

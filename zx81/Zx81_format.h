@@ -42,14 +42,13 @@ struct Machine {
   std::uint16_t start;         // the address of the file's first byte
   std::size_t eLineOffset;     // the offset of E_LINE in the file
   bool addsName;               // whether a program name goes before the memory
-  std::string_view extension;  // the extension that marks the file
-  std::string_view extension2; // the other extension that marks it
+  std::string_view nameEndings; // the extensions that mark the file, space-separated
 };
 
-// The ZX81's .P file, and its other extension .81.
-inline constexpr Machine zx81{"ZX81 P", 0x4009, 0x0B, true, ".p", ".81"};
-// The ZX80's .O file, and its other extension .80.
-inline constexpr Machine zx80{"ZX80 O", 0x4000, 0x0A, false, ".o", ".80"};
+// The ZX81's .P file, also named .81.
+inline constexpr Machine zx81{"ZX81 P", 0x4009, 0x0B, true, ".p .81"};
+// The ZX80's .O file, also named .80.
+inline constexpr Machine zx80{"ZX80 O", 0x4000, 0x0A, false, ".o .80"};
 
 // Bytes of E_LINE.
 inline constexpr std::size_t eLineSize = 2;

@@ -23,11 +23,6 @@ constexpr std::uint8_t letterCount = 26;
 // The code without its inverse-video bit.
 constexpr std::uint8_t codeMask = 0x7F;
 
-// "1 byte", "13 bytes".
-std::string bytesText(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 [[noreturn]] void refuse(const Machine& machine, Zx81Error error, const std::string& detail) {
   throw Zx81ReadError(error,
                       "The " + std::string(machine.name) + " file " + errorText(error) + detail);
@@ -39,7 +34,8 @@ std::size_t savedLength(std::span<const std::uint8_t> file, const Machine& machi
   const std::size_t least = zx81_format::leastBytes(machine);
   const std::string eLinePlace = " at offset " + hexNumber(machine.eLineOffset);
   if (file.size() < least) {
-    refuse(machine, Zx81Error::tooShort, eLinePlace + ": it holds " + bytesText(file.size()));
+    refuse(machine, Zx81Error::tooShort,
+           eLinePlace + ": it holds " + Tape_ns::byteCount(file.size()));
   }
   const std::uint32_t eLine = Tape_ns::u16At(file.data() + machine.eLineOffset);
   if (eLine < machine.start + least) {
@@ -50,7 +46,7 @@ std::size_t savedLength(std::span<const std::uint8_t> file, const Machine& machi
   const std::size_t length = eLine - machine.start;
   if (file.size() < length) {
     refuse(machine, Zx81Error::cut,
-           ": E_LINE " + hexNumber(eLine) + eLinePlace + " asks for " + bytesText(length) +
+           ": E_LINE " + hexNumber(eLine) + eLinePlace + " asks for " + Tape_ns::byteCount(length) +
                ", the file holds " + std::to_string(file.size()));
   }
   return length;
@@ -115,13 +111,15 @@ void play(std::span<const std::uint8_t> file, const Machine& machine,
   }
   const std::uint32_t eLine = Tape_ns::u16At(file.data() + machine.eLineOffset);
   sink.field(bothField("E_LINE", hexNumber(eLine), "eLine", std::to_string(eLine)));
-  sink.field(bothField("memory saved", bytesText(length) + " from " + hexNumber(machine.start),
+  sink.field(bothField("memory saved",
+                       Tape_ns::byteCount(length) + " from " + hexNumber(machine.start),
                        "savedBytes", std::to_string(length)));
   if (file.size() > length) {
     const std::size_t after = file.size() - length;
-    sink.warning("The " + std::string(machine.name) + " file holds " + bytesText(file.size()) +
-                 ", but E_LINE " + hexNumber(eLine) + " ends it after " + std::to_string(length) +
-                 ": the last " + (after == 1 ? std::string("byte is") : bytesText(after) + " are") +
+    sink.warning("The " + std::string(machine.name) + " file holds " +
+                 Tape_ns::byteCount(file.size()) + ", but E_LINE " + hexNumber(eLine) +
+                 " ends it after " + std::to_string(length) + ": the last " +
+                 (after == 1 ? std::string("byte is") : Tape_ns::byteCount(after) + " are") +
                  " not played");
   }
   Tape_ns::TapeBlock block;
