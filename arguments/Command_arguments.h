@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tape/Tape_file.h"
+
 // What the options common to both programs and the FILE arguments say.
 struct CommandArguments {
   bool help = false;              // --help or -h
@@ -33,9 +35,6 @@ inline constexpr int commandUsageStatus = 2;
 // The exit status of a run that failed: a file that could not be converted
 // or closed.
 inline constexpr int commandFailureStatus = 1;
-
-// The FILE that names standard input.
-inline constexpr std::string_view standardInputArgument = "-";
 
 // Whether a program reads a FILE "-" from standard input.
 enum class StandardInput : std::uint8_t {
@@ -93,7 +92,7 @@ readCommandArguments(const std::vector<std::string>& arguments,
       return std::nullopt;
     };
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      if (argument == standardInputArgument && standardInput == StandardInput::refused) {
+      if (Tape_ns::namesStandardInput(argument) && standardInput == StandardInput::refused) {
         refuse("'-' (standard input) is not read by this program");
       }
       command.files.push_back(argument);

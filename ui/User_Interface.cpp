@@ -206,8 +206,9 @@ TuserInterface::TuserInterface(TComponent* owner)
   // "CSW Audio" comes first, chosen until the user chooses another; the
   // second entry lists every tape image the converter reads.
   cSWFileOpenDialog->setFilter(tapeFilter());
-  cSWFileOpenDialog->setOptions({ofReadOnly, ofHideReadOnly, ofPathMustExist, ofFileMustExist,
-                                 ofEnableSizing, ofAllowMultiSelect});
+  // One file or several is chosen before each Execute.
+  cSWFileOpenDialog->setOptions(
+      {ofReadOnly, ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
 
   openCSWFileButton = new TButton(this, this);
   place(openCSWFileButton, "openCSWFileButton", buttonBounds);
