@@ -24,6 +24,7 @@
 #include "pzx/Pzx_reader.h"
 #include "tap/Tap_reader.h"
 #include "tape/Tape_events.h"
+#include "tape/Tape_player.h"
 #include "tape/Tape_pulses.h"
 #include "uef/Uef_format.h"
 #include "uef/Uef_gzip.h"
@@ -39,8 +40,6 @@ using Tape_ns::Level;
 using Tape_ns::TapeBlock;
 using Tape_ns::TapeEvent;
 
-// The seconds of pause that stand for a stop of the tape.
-constexpr std::uint64_t stopSeconds = 2;
 constexpr std::string_view offsetMark = " at offset 0x";
 constexpr int hexBase = 16;
 
@@ -58,7 +57,7 @@ public:
       : size(placesSize), renderer(tapeHarnessRate, MainProgram_ns::maxWavSamples) {}
 
   void tapeClock(std::uint64_t ticksPerSecond) override {
-    if (clockNamed || blocks > 0) {
+    if (clockNamed || !offsets.empty()) {
       broken("the clock is named twice or after a block");
     }
     clockNamed = true;
@@ -68,18 +67,17 @@ public:
   }
 
   void blockStart(const TapeBlock& block) override {
-    if (block.number != blocks + 1) {
-      broken("block " + std::to_string(block.number) + " follows block " + std::to_string(blocks));
+    if (block.number != offsets.size() + 1) {
+      broken("block " + std::to_string(block.number) + " follows block " +
+             std::to_string(offsets.size()));
     }
-    if (block.offset >= size || (blocks > 0 && block.offset <= lastOffset)) {
+    if (block.offset >= size || (!offsets.empty() && block.offset <= offsets.back())) {
       broken("block " + std::to_string(block.number) + " lies at offset " +
              std::to_string(block.offset));
     }
-    if (blocks > 0 && playedInBlock && !lastEnded) {
-      broken("block " + std::to_string(blocks) + " ended without an event marked so");
+    if (!offsets.empty() && playedInBlock && !lastEnded) {
+      broken("block " + std::to_string(offsets.size()) + " ended without an event marked so");
     }
-    ++blocks;
-    lastOffset = block.offset;
     offsets.push_back(block.offset);
     playedInBlock = false;
     digest.mix(block.number);
@@ -91,15 +89,16 @@ public:
     if (++events > maxTapeEvents) {
       throw BudgetSpent{};
     }
-    if (blocks == 0) {
+    if (offsets.empty()) {
       broken("an event before the first block");
     }
     if (tapeEvent.level == Level::toggle || (tapeEvent.duration == 0 && !tapeEvent.stop)) {
       broken("an event that states no level or lasts no time");
     }
-    // A stop of 0 ticks is drawn as a pause of 2 s.
-    const std::uint64_t duration =
-        tapeEvent.stop && tapeEvent.duration == 0 ? stopSeconds * clock : tapeEvent.duration;
+    // A stop of 0 ticks is drawn as the pause that stands for a stop.
+    const std::uint64_t duration = tapeEvent.stop && tapeEvent.duration == 0
+                                       ? Tape_ns::ticksInMs(Tape_ns::stopPauseMs, clock)
+                                       : tapeEvent.duration;
     if (duration > std::numeric_limits<std::uint64_t>::max() - time) {
       broken("the tape's time overflows");
     }
@@ -137,7 +136,7 @@ public:
   // The offsets of the blocks announced, in order.
   const std::vector<std::uint64_t>& blockOffsets() const { return offsets; }
   // Whether anything was announced or played.
-  bool anything() const { return blocks > 0 || events > 0; }
+  bool anything() const { return !offsets.empty() || events > 0; }
 
 private:
   // Keeps the first broken promise.
@@ -151,15 +150,14 @@ private:
   bool clockNamed = false;         // the reader named its clock
   std::uint64_t clock = Tape_ns::tStatesPerSecond; // its ticks per second
   Tape_ns::PulseRenderer renderer; // the pulse rule at the harnesses' rate
-  std::size_t blocks = 0;          // blocks announced so far
   std::size_t events = 0;          // events played so far
-  std::uint64_t lastOffset = 0;    // offset of the latest block
   std::uint64_t time = 0;          // ticks played, a stop of 0 T as its pause
   bool playedInBlock = false;      // the latest block played an event
   bool lastEnded = false;          // the latest event ended its block
   PlayDigest digest;               // of everything played
   std::string problem;             // the first broken promise, or empty
-  // The offset of every block announced.
+  // The offset of every block announced, in order: as many as the blocks
+  // announced so far, the latest last.
   std::vector<std::uint64_t> offsets;
 };
 

@@ -19,6 +19,7 @@
 #include "fuzz/Fuzz_harness.h"
 #include "fuzz/Fuzz_plumbing.h"
 #include "tape/Tape_events.h"
+#include "tape/Tape_player.h"
 #include "tape/Tape_pulses.h"
 #include "tests/support/Test_plumbing.h"
 #include "tzx/Tzx_reader.h"
@@ -43,8 +44,9 @@ constexpr std::size_t errorCount = Tape_ns::tzxErrors.size();
 // Ends a play that reached the harness's limit of events.
 struct EnoughEvents {};
 
-// The T-states of the 1 ms a tape gets when it does not end on a pause.
-constexpr std::uint64_t finalPause = 3500;
+// The T-states of the pause a tape gets when it does not end on one.
+constexpr std::uint64_t finalPause =
+    Tape_ns::ticksInMs(Tape_ns::finalPauseMs, Tape_ns::tStatesPerSecond);
 
 // Checks what a play yields against the event model's promises, draws it
 // by the pulse rule and keeps a digest of it, up to maxTzxEvents events

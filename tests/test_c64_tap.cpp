@@ -5,7 +5,6 @@
 // and a cross-check with MAME's castool.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "conversion/Tape_formats.h"
 #include "tape/Tape_pulses.h"
 #include "tests/support/C64_tap_builder.h"
+#include "tests/support/Castool.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
 #include "tests/support/Tape_builder.h"
@@ -433,43 +433,24 @@ struct LevelRun {
   bool high;
 };
 
-// The runs of one sign in the 16-bit mono samples of a WAV file; a sample
-// of 0 joins the run before it.
-std::vector<LevelRun> runsOfWav(const Bytes& wav) {
-  constexpr std::size_t riffHeader = 12;
-  constexpr std::size_t chunkHeader = 8;
+// castool's runs of the tape, converted as MAME's Commodore format: its
+// stretches of one sign, where a stretch of silence joins the run before it.
+std::vector<LevelRun> castoolRuns(const Bytes& tape) {
+  const auto signal = test_support::castoolSignal(tape, ".tap", "cbm");
+  EXPECT_TRUE(signal.has_value()) << "castool refused the tape";
   std::vector<LevelRun> runs;
-  for (std::size_t at = riffHeader; at + chunkHeader <= wav.size();) {
-    const std::uint32_t size = test_support::le32At(wav, at + 4);
-    if (std::string(wav.begin() + static_cast<std::ptrdiff_t>(at),
-                    wav.begin() + static_cast<std::ptrdiff_t>(at) + 4) == "data") {
-      for (std::size_t i = at + chunkHeader; i + 1 < at + chunkHeader + size && i + 1 < wav.size();
-           i += 2) {
-        const auto sample = static_cast<std::int16_t>(test_support::littleEndianAt(wav, i, 2));
-        const bool high = sample == 0 && !runs.empty() ? runs.back().high : sample > 0;
-        if (!runs.empty() && runs.back().high == high) {
-          ++runs.back().samples;
-        } else {
-          runs.push_back({1, high});
-        }
-      }
-      break;
+  if (!signal) {
+    return runs;
+  }
+  for (const auto& [samples, level] : signal->stretches) {
+    const bool high = level == 0 && !runs.empty() ? runs.back().high : level > 0;
+    if (!runs.empty() && runs.back().high == high) {
+      runs.back().samples += samples;
+    } else {
+      runs.push_back({samples, high});
     }
-    at += chunkHeader + size + size % 2;
   }
   return runs;
-}
-
-bool castoolInstalled() { return std::system("command -v castool >/dev/null 2>&1") == 0; }
-
-// castool's runs of the tape, converted as MAME's Commodore format.
-std::vector<LevelRun> castoolRuns(const Bytes& tape) {
-  test_support::TempDir dir;
-  const std::string in = dir.write("tape.tap", tape);
-  const std::string out = dir.file("tape.wav");
-  const std::string command = "castool convert cbm '" + in + "' '" + out + "' >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return runsOfWav(test_support::readBytes(out));
 }
 
 // How castool's half-waves relate to the exact ones of the reader.
@@ -487,7 +468,7 @@ enum class Peer {
 // value, ending high, where the reader plays 8 v cycles from low.
 TEST(C64TapCastool, PlaysTheTapesWithTheDifferencesTheSheetNames) {
   SKIP_WITHOUT_POSIX("castool (Debian's mame-tools)");
-  if (!castoolInstalled()) {
+  if (!test_support::castoolInstalled()) {
     GTEST_SKIP() << "castool (Debian's mame-tools) is not installed";
   }
   struct Row {

@@ -6,10 +6,7 @@
 // pulses, and MAME's castool on the same CDT bytes (castool reads no TSX).
 
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +16,8 @@
 #include "conversion/Tape_formats.h"
 #include "conversion/Tape_load.h"
 #include "tape/Tape_pulses.h"
+#include "tests/support/Cas_builder.h"
+#include "tests/support/Castool.h"
 #include "tests/support/Cdt_tsx_builder.h"
 #include "tests/support/Command_line_fixture.h"
 #include "tests/support/Csw_builder.h"
@@ -249,15 +248,20 @@ TEST(TsxPlayTest, MsxBlocksPlayInTurnWithTheirPauses) {
 // What the report shows of 0x4B blocks: their kind, and an MSX file
 // descriptor's type and name.
 TEST(TsxReportTest, FileDescriptorsAreNamed) {
+  using test_support::casAscii;
+  using test_support::casBasic;
+  using test_support::casBinary;
+  using test_support::casDescriptor;
   using test_support::msxBlock;
-  using test_support::msxDescriptor;
-  Bytes mixed = msxDescriptor(0xD0, "X");
-  mixed[9] = 0xD3;
+  // A type byte of none of the three kinds of file.
+  constexpr std::uint8_t otherType = 0x41;
+  Bytes mixed = casDescriptor(casBinary, "X");
+  mixed[9] = casBasic;
   const Bytes tape = TzxBuilder(1, 21)
-                         .kansasCity(msxBlock(msxDescriptor(0xD3, "GAME"), 0, 0))
-                         .kansasCity(msxBlock(msxDescriptor(0xD0, "CODE12"), 0, 0))
-                         .kansasCity(msxBlock(msxDescriptor(0xEA, "TEXT  "), 0, 0))
-                         .kansasCity(msxBlock(msxDescriptor(0x41, "OTHER"), 0, 0))
+                         .kansasCity(msxBlock(casDescriptor(casBasic, "GAME"), 0, 0))
+                         .kansasCity(msxBlock(casDescriptor(casBinary, "CODE12"), 0, 0))
+                         .kansasCity(msxBlock(casDescriptor(casAscii, "TEXT  "), 0, 0))
+                         .kansasCity(msxBlock(casDescriptor(otherType, "OTHER"), 0, 0))
                          .kansasCity(msxBlock(mixed, 0, 0))
                          .kansasCity(msxBlock(Bytes(17, 0xD3), 0, 0))
                          .bytes();
@@ -383,45 +387,6 @@ TEST_F(DialectCommandLineTest, TheWavIsThatOfACswFileOfThePulsesAndTheReportList
       << out.str();
 }
 
-// MAME's castool (Debian's mame-tools), which converts a tape image into a
-// 16-bit WAV file of square waves. Its level stretches, equal levels merged
-// (-1 low, 0 silence, 1 high), at its rate; nothing when it refuses.
-std::optional<std::vector<std::pair<std::uint64_t, int>>>
-castoolStretches(const Bytes& tape, const std::string& extension, const std::string& format) {
-  test_support::TempDir dir;
-  const std::string in = dir.write("tape" + extension, tape);
-  const std::string out = dir.file("tape.wav");
-  const std::string command =
-      "castool convert " + format + " '" + in + "' '" + out + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) {
-    return std::nullopt;
-  }
-  const Bytes wav = test_support::readBytes(out);
-  constexpr std::size_t firstChunk = 12;
-  constexpr std::size_t chunkHeader = 8;
-  std::vector<std::pair<std::uint64_t, int>> stretches;
-  for (std::size_t at = firstChunk; at + chunkHeader <= wav.size();
-       at += chunkHeader + test_support::le32At(wav, at + 4)) {
-    if (std::string(wav.begin() + static_cast<std::ptrdiff_t>(at),
-                    wav.begin() + static_cast<std::ptrdiff_t>(at + 4)) != "data") {
-      continue;
-    }
-    const std::size_t end =
-        std::min(wav.size(), at + chunkHeader + test_support::le32At(wav, at + 4));
-    for (std::size_t sample = at + chunkHeader; sample + 1 < end; sample += 2) {
-      const auto value = static_cast<std::int16_t>(wav[sample] | (wav[sample + 1] << 8));
-      const int level = value < 0 ? -1 : value > 0 ? 1 : 0;
-      if (!stretches.empty() && stretches.back().second == level) {
-        ++stretches.back().first;
-      } else {
-        stretches.emplace_back(1, level);
-      }
-    }
-    break;
-  }
-  return stretches;
-}
-
 // castool plays every pulse rounded to samples on its own, where the
 // sheet rounds the running total; it plays a pause of 0 ms as 5 s of
 // pause, where the sheet (the CPC's rule) plays none; and it ends every
@@ -431,8 +396,7 @@ castoolStretches(const Bytes& tape, const std::string& extension, const std::str
 // rounds each of the pieces a stretch may be made of, a pulse and a pause).
 TEST(CdtCrossCheckTest, CastoolPlaysTheSameStretchesBut5sForAPauseOf0Ms) {
   SKIP_WITHOUT_POSIX("castool (Debian's mame-tools)");
-  ASSERT_EQ(std::system("command -v castool >/dev/null 2>&1"), 0)
-      << "castool (mame-tools) is not installed";
+  ASSERT_TRUE(test_support::castoolInstalled()) << "castool (mame-tools) is not installed";
   using test_support::cpcFirmwareData;
   const test_support::TzxTurbo timing = test_support::cpcTurbo(test_support::cpc2000Baud, 0);
   struct Tape {
@@ -458,16 +422,17 @@ TEST(CdtCrossCheckTest, CastoolPlaysTheSameStretchesBut5sForAPauseOf0Ms) {
   constexpr double castoolEnd = 44.1;
   for (const Tape& tape : tapes) {
     SCOPED_TRACE(tape.name);
-    const auto theirs = castoolStretches(tape.bytes, ".cdt", "cdt");
-    ASSERT_TRUE(theirs.has_value()) << "castool refused the tape";
+    const auto signal = test_support::castoolSignal(tape.bytes, ".cdt", "cdt");
+    ASSERT_TRUE(signal.has_value()) << "castool refused the tape";
+    const std::vector<test_support::CastoolStretch>& theirs = signal->stretches;
     TapeRecorder recorder;
     Tape_ns::readCdt(tape.bytes, recorder);
     const std::vector<test_support::LevelStretch> ours =
         test_support::stretchesOf(recorder.events());
-    ASSERT_EQ(theirs->size(), ours.size());
+    ASSERT_EQ(theirs.size(), ours.size());
     std::uint64_t theirTotal = 0;
     for (std::size_t index = 0; index < ours.size(); ++index) {
-      const auto [samples, level] = (*theirs)[index];
+      const auto [samples, level] = theirs[index];
       theirTotal += samples;
       EXPECT_EQ(level, ours[index].second == 1 ? 1 : -1) << "stretch " << index;
       const double own = static_cast<double>(ours[index].first) * 44100 / clock;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <random>
 
+#include "tests/support/Cas_builder.h"
 #include "tests/support/Test_plumbing.h"
 
 namespace test_support {
@@ -37,9 +38,6 @@ constexpr std::uint8_t cpcBinary = 2;
 // descriptor, 4,000 before a data block.
 constexpr std::uint16_t msxLongHeader = 32000;
 constexpr std::uint16_t msxShortHeader = 8000;
-constexpr std::size_t msxTypeSize = 10;
-constexpr std::size_t msxNameSize = 6;
-constexpr std::uint8_t msxBinary = 0xD0;
 constexpr std::size_t msxDataBlock = 1024;
 constexpr std::uint16_t msxPauseMs = 1000;
 // Bits of an MSX byte: a start bit, eight data bits, two stop bits.
@@ -143,14 +141,6 @@ TzxKansasCity msxBlock(const Bytes& bytes, std::uint16_t pilotPulses, std::uint1
   return block;
 }
 
-Bytes msxDescriptor(std::uint8_t type, const std::string& name) {
-  Bytes descriptor(msxTypeSize, type);
-  for (std::size_t index = 0; index < msxNameSize; ++index) {
-    descriptor.push_back(index < name.size() ? static_cast<std::uint8_t>(name[index]) : ' ');
-  }
-  return descriptor;
-}
-
 Bytes longCdtTape(std::uint32_t seconds) {
   TzxBuilder tape;
   std::mt19937 random(2026);
@@ -173,7 +163,7 @@ Bytes longTsxTape(std::uint32_t seconds) {
   std::uint64_t t = 0;
   for (unsigned file = 1; t < seconds * tPerSecond; ++file) {
     const TzxKansasCity descriptor = msxBlock(
-        msxDescriptor(msxBinary, "FILE" + std::to_string(file)), msxLongHeader, msxPauseMs);
+        casDescriptor(casBinary, "FILE" + std::to_string(file)), msxLongHeader, msxPauseMs);
     const TzxKansasCity data =
         msxBlock(randomBytes(random, msxDataBlock), msxShortHeader, msxPauseMs);
     tape.kansasCity(descriptor).kansasCity(data);

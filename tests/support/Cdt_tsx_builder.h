@@ -43,10 +43,6 @@ TzxTurbo cpcTurbo(std::uint16_t zeroPulse, std::uint16_t pauseMs);
 // A 0x4B block of the MSX BIOS at 1200 baud: the pilot given, then bytes.
 TzxKansasCity msxBlock(const Bytes& bytes, std::uint16_t pilotPulses, std::uint16_t pauseMs);
 
-// The 16 bytes of an MSX file descriptor: ten of type, then the name
-// padded with spaces to six.
-Bytes msxDescriptor(std::uint8_t type, const std::string& name);
-
 // A CDT tape of files as the CPC firmware saves them at 1000 baud (a header
 // block and data blocks of 2048 random bytes each, 2.5 s of pause after
 // every block) until it lasts at least seconds.

@@ -270,7 +270,7 @@ std::vector<FuzzSeed> tzxFuzzSeeds() {
   {
     // MSX blocks, and the framings and pulse counts 0x4B allows.
     add("kansas-city-msx", TzxBuilder(1, 21)
-                               .kansasCity(msxBlock(msxDescriptor(0xD3, "SEED"), shortPilot, 1))
+                               .kansasCity(msxBlock(casDescriptor(casBasic, "SEED"), shortPilot, 1))
                                .kansasCity(msxBlock({0x41, 0x00, 0xFF}, shortPilot, 0)));
     TzxKansasCity framed;
     framed.pilotPulse = 300;

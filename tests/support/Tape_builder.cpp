@@ -213,9 +213,7 @@ std::string eventsText(const std::vector<Tape_ns::TapeEvent>& events) {
     if (!text.empty()) {
       text += ' ';
     }
-    text += event.level == Tape_ns::Level::high  ? 'H'
-            : event.level == Tape_ns::Level::low ? 'L'
-                                                 : 'T';
+    text += levelLetter(event.level);
     text += std::to_string(event.duration);
     text += event.blockEnd ? "|" : "";
     text += event.stop ? "!" : "";

@@ -10,8 +10,6 @@
 
 namespace test_support {
 
-
-
 namespace {
 constexpr int bitsPerByte = 8;
 constexpr std::uint32_t millisecondsPerSecond = 1000;

@@ -55,11 +55,6 @@ PulseList& PulseList::repeat(const std::vector<std::uint32_t>& pattern, std::uin
   return *this;
 }
 
-PulseList& PulseList::then(const PulseList& more) {
-  list.insert(list.end(), more.list.begin(), more.list.end());
-  return *this;
-}
-
 std::uint64_t PulseList::total() const {
   return std::accumulate(list.begin(), list.end(), std::uint64_t{0});
 }

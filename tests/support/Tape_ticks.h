@@ -41,8 +41,6 @@ public:
   PulseList& join(std::uint32_t ticks);
   // pattern, count times.
   PulseList& repeat(const std::vector<std::uint32_t>& pattern, std::uint64_t count);
-  // Appends another list whose first pulse has the level that follows.
-  PulseList& then(const PulseList& more);
 
   // The pulses.
   const std::vector<std::uint32_t>& pulses() const { return list; }

@@ -11,8 +11,6 @@
 
 namespace test_support {
 
-
-
 namespace {
 
 using Tape_ns::Level;

@@ -28,8 +28,6 @@
 
 namespace test_support {
 
-
-
 // A stretch of one level: its T-states and its level (1 high, 0 low).
 using LevelStretch = std::pair<std::uint64_t, int>;
 

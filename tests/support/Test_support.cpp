@@ -21,7 +21,6 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
   return ResampledPulses{builder.takePulses(), builder.startsHigh(), builder.tooLong()};
 }
 
-
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string jsonText(const std::string& path) {

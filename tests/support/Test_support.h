@@ -32,7 +32,6 @@ ResampledPulses resamplePulses(const std::vector<std::uint32_t>& pulses, bool st
                                std::uint32_t fromRate, std::uint32_t toRate,
                                std::uint64_t maxSamples);
 
-
 // The bytes of a text, without a terminating zero.
 Bytes bytesOf(std::string_view text);
 
